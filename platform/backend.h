@@ -1,0 +1,35 @@
+// What a display back end supplies. Only platform/ sees this header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+
+namespace plat::detail {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool Headless() const = 0;
+    virtual void SetMode(int32_t width, int32_t height) = 0;
+    virtual void RestoreMode() = 0;
+    // Shows 0x00RRGGBB pixels of the logical screen; waits or paces.
+    virtual void Present(const uint32_t* pixels, int32_t width, int32_t height) = 0;
+    // Moves the back end's pending input into the window system's queue
+    // (QueueKeyEvent) and reports a closed window (RequestClose).
+    virtual void PollEvents() = 0;
+    virtual void MessageBox(const std::string& caption, const std::string& text) = 0;
+    virtual double Clock() = 0;  // seconds since midnight
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const DisplayOptions& options);
+std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options);
+
+Backend* ActiveBackend();  // null until OpenDisplay
+
+// The player closed the window: runs the close-request hook.
+void RequestClose();
+
+}  // namespace plat::detail

@@ -1,0 +1,104 @@
+#include "platform/display.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/backend.h"
+
+namespace plat {
+namespace {
+struct DisplayState {
+    std::unique_ptr<detail::Backend> backend;
+    std::vector<uint32_t> shown;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::array<uint32_t, 256> lut{};
+};
+
+DisplayState& ds() {
+    static DisplayState d;
+    return d;
+}
+
+double WallClockSeconds() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    double frac = duration<double>(now.time_since_epoch()).count();
+    frac -= static_cast<double>(static_cast<int64_t>(frac));
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + frac;
+}
+}  // namespace
+
+namespace detail {
+Backend* ActiveBackend() { return ds().backend.get(); }
+}  // namespace detail
+
+void OpenDisplay(const DisplayOptions& options) {
+    DisplayState& d = ds();
+    d.backend.reset();
+    d.shown.clear();
+    d.width = d.height = 0;
+    d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeSdlBackend(options);
+}
+
+bool DisplayIsOpen() { return ds().backend != nullptr; }
+bool DisplayIsHeadless() { return ds().backend && ds().backend->Headless(); }
+
+void SetDisplayMode(int32_t width, int32_t height) {
+    DisplayState& d = ds();
+    if (!d.backend) throw Error(err::Generic, "set display mode: the display is not open");
+    d.backend->SetMode(width, height);
+    d.width = width;
+    d.height = height;
+    d.shown.assign(static_cast<size_t>(width) * height, 0);
+}
+
+void RestoreDisplayMode() {
+    if (ds().backend) ds().backend->RestoreMode();
+}
+
+void CloseDisplay() {
+    DisplayState& d = ds();
+    if (d.backend) d.backend->RestoreMode();
+    d.backend.reset();
+}
+
+void Present(const Surface& back, const Palette& palette) {
+    DisplayState& d = ds();
+    if (!d.backend) throw Error(err::Generic, "flip: the display is not open");
+    if (back.width != d.width || back.height != d.height)
+        throw Error(err::Generic, "flip: the back buffer does not match the display mode");
+    for (int i = 0; i < 256; ++i) {
+        const PaletteEntry& e = palette.entries[i];
+        d.lut[i] = (uint32_t(e.red) << 16) | (uint32_t(e.green) << 8) | e.blue;
+    }
+    const uint8_t* src = back.pixels.data();
+    uint32_t* dst = d.shown.data();
+    const size_t n = d.shown.size();
+    for (size_t i = 0; i < n; ++i) dst[i] = d.lut[src[i]];
+    d.backend->Present(dst, d.width, d.height);
+}
+
+const std::vector<uint32_t>& ShownPixels() { return ds().shown; }
+int32_t ShownWidth() { return ds().width; }
+int32_t ShownHeight() { return ds().height; }
+
+void MessageBoxCritical(const std::string& caption, const std::string& text) {
+    if (ds().backend) {
+        ds().backend->MessageBox(caption, text);
+    } else {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+}
+
+double ClockSeconds() { return ds().backend ? ds().backend->Clock() : WallClockSeconds(); }
+
+namespace detail {
+double SystemClockSeconds() { return WallClockSeconds(); }
+}  // namespace detail
+
+}  // namespace plat

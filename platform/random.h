@@ -1,0 +1,20 @@
+// The one random source of the program: the 24-bit linear congruential
+// generator x := (x * 16598013 + 12820163) mod 2^24, r = x / 2^24.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace plat {
+
+// A draw in [0, 1).
+float Rnd();
+// Re-seed: from the clock, or with a fixed seed S the k-th re-seed of the
+// run sets x := (S + 7919 * k) mod 2^24.
+void Randomize();
+void SetFixedSeed(std::optional<uint32_t> seed);  // resets the re-seed count
+uint32_t RandomState();          // x, for tests and the state dump
+void SetRandomState(uint32_t x); // for tests
+uint32_t ReseedCount();
+
+}  // namespace plat

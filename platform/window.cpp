@@ -1,0 +1,165 @@
+#include "platform/window.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/display.h"
+
+namespace plat {
+namespace {
+
+// Thrown by ShowScreen and EndProgram; caught only by RunScreens. They are
+// not std::exceptions on purpose: nothing in the game may swallow them.
+struct HandOver {};
+struct ProgramEnd {
+    int status;
+};
+
+struct WindowSystem {
+    Screen* current = nullptr;
+    Screen* pending = nullptr;
+    bool running = false;
+    std::deque<KeyEvent> queue;
+    std::array<uint8_t, 256> keys{};
+    std::vector<TimerControl*> timers;
+    std::function<void(const char*)> shownHook;
+    std::function<void()> closeHook;
+};
+
+WindowSystem& ws() {
+    static WindowSystem w;
+    return w;
+}
+
+}  // namespace
+
+void ShowScreen(Screen& next) {
+    ws().pending = &next;
+    if (ws().running) throw HandOver{};
+}
+
+void EndProgram(int status) { throw ProgramEnd{status}; }
+
+Screen* CurrentScreen() { return ws().current; }
+
+int RunScreens() {
+    WindowSystem& w = ws();
+    w.running = true;
+    struct Stop {
+        ~Stop() { ws().running = false; }
+    } stop;
+    try {
+        while (w.pending != nullptr) {
+            Screen* next = w.pending;
+            w.pending = nullptr;
+            if (w.current != nullptr) {
+                Screen* old = w.current;
+                w.current = nullptr;
+                old->Form_Unload();
+            }
+            w.current = next;
+            try {
+                next->Form_Load();
+                if (w.shownHook) w.shownHook(next->Name());
+                next->Form_Activate();
+            } catch (const HandOver&) {
+                continue;
+            }
+            // An activation that returns by itself leaves the program
+            // waiting on a screen that draws nothing more: end there.
+            if (w.pending == nullptr) break;
+        }
+    } catch (const ProgramEnd& end) {
+        if (w.current != nullptr) {
+            Screen* old = w.current;
+            w.current = nullptr;
+            try {
+                old->Form_Unload();
+            } catch (...) {
+            }
+        }
+        return end.status;
+    }
+    if (w.current != nullptr) {
+        Screen* old = w.current;
+        w.current = nullptr;
+        old->Form_Unload();
+    }
+    return 0;
+}
+
+void SetScreenShownHook(std::function<void(const char*)> hook) { ws().shownHook = std::move(hook); }
+void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::move(hook); }
+
+void QueueKeyEvent(const KeyEvent& e) { ws().queue.push_back(e); }
+
+void DoEvents() {
+    WindowSystem& w = ws();
+    if (detail::Backend* b = detail::ActiveBackend()) b->PollEvents();
+    // Only what is queued now is handled now; a key handler that hands over
+    // leaves the rest of the queue to the next screen's first yield.
+    size_t n = w.queue.size();
+    while (n-- > 0 && !w.queue.empty()) {
+        KeyEvent e = w.queue.front();
+        w.queue.pop_front();
+        w.keys[e.vk] = e.down ? 0x80 : 0x00;
+        if (e.down && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
+    }
+    double now = ClockSeconds();
+    // A copy: a tick may enable or disable timers.
+    std::vector<TimerControl*> timers = w.timers;
+    for (TimerControl* t : timers) {
+        if (std::find(w.timers.begin(), w.timers.end(), t) != w.timers.end()) t->Poll(now);
+    }
+}
+
+void GetKeyboardState(std::array<uint8_t, 256>& out) { out = ws().keys; }
+bool KeyHeld(uint8_t vk) { return (ws().keys[vk] & 0x80) != 0; }
+
+TimerControl::TimerControl() { ws().timers.push_back(this); }
+TimerControl::~TimerControl() {
+    auto& t = ws().timers;
+    t.erase(std::remove(t.begin(), t.end(), this), t.end());
+}
+
+void TimerControl::SetInterval(int32_t milliseconds) {
+    interval_ = milliseconds;
+    due_ = ClockSeconds() + interval_ / 1000.0;
+}
+
+void TimerControl::SetEnabled(bool enabled) {
+    if (enabled && !enabled_) due_ = ClockSeconds() + interval_ / 1000.0;
+    enabled_ = enabled;
+}
+
+bool TimerControl::Poll(double now) {
+    if (!enabled_ || interval_ <= 0) return false;
+    // The clock runs from midnight to midnight: a due time far ahead of now
+    // means the day has turned over.
+    if (due_ - now > 43200.0) due_ -= 86400.0;
+    if (now + 1e-9 < due_) return false;
+    due_ = now + interval_ / 1000.0;
+    if (onTick) onTick();
+    return true;
+}
+
+void ResetWindowSystem() {
+    WindowSystem& w = ws();
+    w.current = nullptr;
+    w.pending = nullptr;
+    w.running = false;
+    w.queue.clear();
+    w.keys.fill(0);
+    w.shownHook = nullptr;
+    w.closeHook = nullptr;
+}
+
+namespace detail {
+void RequestClose() {
+    if (ws().closeHook) ws().closeHook();
+}
+}  // namespace detail
+
+}  // namespace plat

@@ -1,0 +1,93 @@
+// The window system: screens with load, activate and key-down events, the
+// hand-over between them, the yield with its keyboard-state table, and the
+// timer controls that tick inside yields.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual const char* Name() const = 0;  // the form's name, e.g. "R_Title"
+    virtual void Form_Load() {}
+    // Runs the screen's frame loop; it leaves only through a hand-over
+    // (ShowScreen) or the end of the program (EndProgram).
+    virtual void Form_Activate() = 0;
+    virtual void Form_KeyDown(int16_t keyCode, int16_t shift) { (void)keyCode; (void)shift; }
+    // Closing: release what Form_Load made.
+    virtual void Form_Unload() {}
+};
+
+// Shows `next`. Called before RunScreens it chooses the first screen.
+// Called from inside a running screen it hands over at once: the call does
+// not return, nothing more of the old screen runs, the old screen is closed
+// (Form_Unload), then the next is loaded and activated from the one
+// top-level loop, so the stack stays flat however often screens change.
+void ShowScreen(Screen& next);
+
+// Ends the program with an exit status. Does not return: unwinds to
+// RunScreens, which returns `status`.
+[[noreturn]] void EndProgram(int status);
+
+// The top-level loop; returns the exit status given to EndProgram.
+// (Exceptions other than the hand-over and the end propagate out.)
+int RunScreens();
+Screen* CurrentScreen();
+
+// Called with the name of every screen as it is activated (for the trace).
+void SetScreenShownHook(std::function<void(const char*)> hook);
+// Called when the player closes the window.
+void SetCloseRequestHook(std::function<void()> hook);
+
+// Queued input events. The back end adds what the player does; an input
+// script adds events at the start of their frame.
+struct KeyEvent {
+    bool down = true;
+    uint8_t vk = 0;  // Windows virtual-key code
+};
+void QueueKeyEvent(const KeyEvent& e);
+
+// The yield: gathers the back end's events, then handles every event queued
+// so far, in order. Each key event updates the keyboard-state table and a
+// key-down goes to the current screen's Form_KeyDown. A due timer fires at
+// most one tick per yield.
+void DoEvents();
+
+// A copy of the 256-entry keyboard-state table: bit 7 set while a key is
+// held, as far as the yields have processed events.
+void GetKeyboardState(std::array<uint8_t, 256>& out);
+bool KeyHeld(uint8_t vk);
+
+// A timer control of a screen. It ticks inside DoEvents on the display clock.
+class TimerControl {
+public:
+    TimerControl();
+    ~TimerControl();
+    TimerControl(const TimerControl&) = delete;
+    TimerControl& operator=(const TimerControl&) = delete;
+
+    void SetInterval(int32_t milliseconds);  // restarts the count
+    int32_t Interval() const { return interval_; }
+    void SetEnabled(bool enabled);            // enabling restarts the count
+    bool Enabled() const { return enabled_; }
+    std::function<void()> onTick;
+
+    // Used by DoEvents: fires onTick when due; true if it fired.
+    bool Poll(double nowSeconds);
+
+private:
+    int32_t interval_ = 0;
+    bool enabled_ = false;
+    double due_ = 0;
+};
+
+// Forgets all state of the window system (screens, queue, key table): for
+// tests that run several programs in one process.
+void ResetWindowSystem();
+
+}  // namespace plat
