@@ -29,6 +29,9 @@ std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options);
 
 Backend* ActiveBackend();  // null until OpenDisplay
 
+// The wall clock in seconds since midnight (local time).
+double SystemClockSeconds();
+
 // The player closed the window: runs the close-request hook.
 void RequestClose();
 

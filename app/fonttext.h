@@ -1,0 +1,12 @@
+// Text in the game's own 16 x 16 bitmap font (FontSurface) and the logo.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Draws `text` at (x, y) of BackBuffer in colour slot `slot` (15-23). A
+// colour other than 0 first becomes the slot's colour (uploading entries 0
+// to 20 when it changed).
+void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour);
+void DrawLogo();
+void DrawLogoRow(int16_t x, int16_t y, std::string_view pattern);
