@@ -90,6 +90,15 @@ int RunScreens() {
     return 0;
 }
 
+int RunProgram(const std::function<void()>& startup) {
+    try {
+        if (startup) startup();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return RunScreens();
+}
+
 void SetScreenShownHook(std::function<void(const char*)> hook) { ws().shownHook = std::move(hook); }
 void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::move(hook); }
 

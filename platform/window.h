@@ -37,6 +37,9 @@ void ShowScreen(Screen& next);
 // The top-level loop; returns the exit status given to EndProgram.
 // (Exceptions other than the hand-over and the end propagate out.)
 int RunScreens();
+// Runs `startup` (which may call ShowScreen and EndProgram, as start-up
+// does), then RunScreens; returns the exit status.
+int RunProgram(const std::function<void()>& startup);
 Screen* CurrentScreen();
 
 // Called with the name of every screen as it is activated (for the trace).
