@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 
@@ -36,60 +37,79 @@ uint8_t NearestEntry(const Palette* palette, uint32_t colour) {
 }
 
 void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, bool keyed) {
-    // Clip the source rectangle to the source, then the destination.
-    int32_t sl = std::max(r.left, 0), st = std::max(r.top, 0);
-    int32_t sr = std::min(r.right, src.width), sb = std::min(r.bottom, src.height);
-    int32_t dx = x + (sl - r.left), dy = y + (st - r.top);
+    // Clip in 64 bits: a rectangle or position near the ends of the 32-bit
+    // range must clip, not wrap around.
+    int64_t sl = std::max<int64_t>(r.left, 0), st = std::max<int64_t>(r.top, 0);
+    int64_t sr = std::min<int64_t>(r.right, src.width), sb = std::min<int64_t>(r.bottom, src.height);
+    int64_t dx = int64_t(x) + (sl - r.left), dy = int64_t(y) + (st - r.top);
     if (dx < 0) { sl -= dx; dx = 0; }
     if (dy < 0) { st -= dy; dy = 0; }
-    sr = std::min(sr, sl + (dst.width - dx));
-    sb = std::min(sb, st + (dst.height - dy));
-    int32_t w = sr - sl, h = sb - st;
+    sr = std::min<int64_t>(sr, sl + (dst.width - dx));
+    sb = std::min<int64_t>(sb, st + (dst.height - dy));
+    const int64_t w = sr - sl, h = sb - st;
     if (w <= 0 || h <= 0) return;
 
+    // A copy within one surface reads what it has not yet overwritten.
+    std::vector<uint8_t> copy;
+    const uint8_t* base = src.pixels.data();
+    int64_t pitch = src.width;
+    if (&src == &dst) {
+        copy.resize(static_cast<size_t>(w * h));
+        for (int64_t row = 0; row < h; ++row)
+            std::memcpy(copy.data() + row * w, base + (st + row) * pitch + sl, static_cast<size_t>(w));
+        base = copy.data();
+        pitch = w;
+        sl = st = 0;
+    }
+    auto srcRow = [&](int64_t row) { return base + (st + row) * pitch + sl; };
+    auto dstRow = [&](int64_t row) { return dst.pixels.data() + (dy + row) * dst.width + dx; };
+
     if (!keyed || !src.hasColorKey) {
-        for (int32_t row = 0; row < h; ++row)
-            std::memcpy(dst.Row(dy + row) + dx, src.Row(st + row) + sl, static_cast<size_t>(w));
+        for (int64_t row = 0; row < h; ++row)
+            std::memcpy(dstRow(row), srcRow(row), static_cast<size_t>(w));
         return;
     }
     const uint8_t lo = src.colorKeyLow, hi = src.colorKeyHigh;
-    for (int32_t row = 0; row < h; ++row) {
-        const uint8_t* s = src.Row(st + row) + sl;
-        uint8_t* d = dst.Row(dy + row) + dx;
+    for (int64_t row = 0; row < h; ++row) {
+        const uint8_t* s = srcRow(row);
+        uint8_t* d = dstRow(row);
         if (lo == 0 && hi == 0) {
             // The usual key: index 0 transparent. Branch-free so it vectorises.
-            for (int32_t i = 0; i < w; ++i) d[i] = s[i] != 0 ? s[i] : d[i];
+            for (int64_t i = 0; i < w; ++i) d[i] = s[i] != 0 ? s[i] : d[i];
         } else {
-            for (int32_t i = 0; i < w; ++i)
+            for (int64_t i = 0; i < w; ++i)
                 if (s[i] < lo || s[i] > hi) d[i] = s[i];
         }
     }
 }
 
 namespace {
-void FillClipped(Surface& s, int32_t l, int32_t t, int32_t r, int32_t b, uint8_t index) {
-    l = std::max(l, 0);
-    t = std::max(t, 0);
-    r = std::min(r, s.width);
-    b = std::min(b, s.height);
+void FillClipped(Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, uint8_t index) {
+    l = std::max<int64_t>(l, 0);
+    t = std::max<int64_t>(t, 0);
+    r = std::min<int64_t>(r, s.width);
+    b = std::min<int64_t>(b, s.height);
     if (l >= r || t >= b) return;
-    for (int32_t y = t; y < b; ++y) std::memset(s.Row(y) + l, index, static_cast<size_t>(r - l));
+    for (int64_t y = t; y < b; ++y)
+        std::memset(s.Row(static_cast<int32_t>(y)) + l, index, static_cast<size_t>(r - l));
 }
 }  // namespace
 
 void DrawBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    int32_t l = std::min(x1, x2), r = std::max(x1, x2);
-    int32_t t = std::min(y1, y2), b = std::max(y1, y2);
+    const int64_t l = std::min(x1, x2), r = std::max(x1, x2);
+    const int64_t t = std::min(y1, y2), b = std::max(y1, y2);
     if (l >= r || t >= b) return;
     const Palette* pal = dst.palette.get();
     FillClipped(dst, l, t, r, b, NearestEntry(pal, dst.fillColor));
-    int32_t w = std::max(dst.drawWidth, 0);
-    if (w == 0) return;
-    uint8_t fore = NearestEntry(pal, dst.foreColor);
-    FillClipped(dst, l, t, r, std::min(t + w, b), fore);
-    FillClipped(dst, l, std::max(b - w, t), r, b, fore);
-    FillClipped(dst, l, t, std::min(l + w, r), b, fore);
-    FillClipped(dst, std::max(r - w, l), t, r, b, fore);
+    if (dst.drawWidth <= 0) return;
+    // An outline wider than half the box just covers it.
+    const int64_t wx = std::min<int64_t>(dst.drawWidth, r - l);
+    const int64_t wy = std::min<int64_t>(dst.drawWidth, b - t);
+    const uint8_t fore = NearestEntry(pal, dst.foreColor);
+    FillClipped(dst, l, t, r, t + wy, fore);
+    FillClipped(dst, l, b - wy, r, b, fore);
+    FillClipped(dst, l, t, l + wx, b, fore);
+    FillClipped(dst, r - wx, t, r, b, fore);
 }
 
 }  // namespace plat
