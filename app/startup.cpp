@@ -37,22 +37,19 @@ std::string ExecutableDir() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A message box with the critical-error icon. Headless there is no window:
-// the platform writes caption and text to standard error instead.
+// A message box with the critical-error icon; the platform also puts its
+// text on standard error, and only there when no window can be shown
+// (headless, or no desktop to show it on).
 void ShowCritical(const std::string& caption, const std::string& text) {
     const plat::DisplayOptions& d = CurrentRunOptions().display;
-    if (d.headless) {
-        plat::MessageBoxCritical(caption, text);
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    try {
+    if (!d.headless && !plat::DisplayIsOpen()) {
         // Failures before the display is set up still deserve a box.
-        if (!plat::DisplayIsOpen()) plat::OpenDisplay(d);
-        plat::MessageBoxCritical(caption, text);
-    } catch (const std::exception&) {
-        // No window can be shown: standard error has it.
+        try {
+            plat::OpenDisplay(d);
+        } catch (const std::exception&) {
+        }
     }
+    plat::MessageBoxCritical(caption, text);
 }
 
 [[noreturn]] void StartupFailed(int32_t number, const std::string& detail) {

@@ -55,7 +55,7 @@ const BadFile kBadFiles[] = {
     {"speed negative", "V01L93\r\n -1 \r\nTrue\r\n", 6, "line 2"},
     {"speed 256", "V01L93\r\n 256 \r\nTrue\r\n", 6, "outside 0 to 255"},
     {"speed huge", "V01L93\r\n 99999999999999999999 \r\nTrue\r\n", 6, "line 2"},
-    {"speed word", "V01L93\r\n fast \r\nTrue\r\n", 13, "\"fast\""},
+    {"speed word", "V01L93\r\n fast \r\nTrue\r\n", 13, "\" fast \""},
     {"speed two numbers", "V01L93\r\n 1 2 \r\nTrue\r\n", 13, "line 2"},
     {"speed hex", "V01L93\r\n 0x10 \r\nTrue\r\n", 13, "line 2"},
     {"speed lone sign", "V01L93\r\n - \r\nTrue\r\n", 13, "line 2"},
