@@ -75,3 +75,99 @@ TEST(PlatformId, AKeptRecordIsAnsweredFromMemory) {
 }
 
 }  // namespace
+
+// Start-up in this process, headless, with a data folder of our own.
+#include "app/display.h"
+#include "app/options.h"
+#include "app/palette.h"
+#include "app_support.h"
+#include "platform/bitmap.h"
+#include "platform/display.h"
+#include "platform/window.h"
+
+namespace {
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::WriteFile(data_ / "Pyrokit.cfg", "V01L93\r\n 9 \r\nFalse\r\n");
+        plat::Surface font = plat::MakeSurface(16, 16);
+        std::vector<uint8_t> bytes = plat::EncodeBitmap8(font, GamePaletteObject());
+        apptest::WriteFile(data_ / "FONT.bmp", std::string(bytes.begin(), bytes.end()));
+        RunOptions o;
+        o.display.headless = true;
+        SetRunOptions(o);
+        savedDir_ = ProgramDir();
+        SetProgramDir(data_.path());
+    }
+    void TearDown() override {
+        ReleaseDisplayObjects();
+        plat::CloseDisplay();
+        plat::ResetWindowSystem();
+        ResetProgramState();
+        SetRunOptions({});
+        SetProgramDir(savedDir_);
+    }
+    apptest::TempDir data_;
+    std::string savedDir_;
+};
+
+TEST_F(StartUp, LeavesTheSettingsDisplayObjectsAndDrawingStateAsTheGameNeedsThem) {
+    Main({});
+    EXPECT_EQ(GameSpeed, 9);
+    EXPECT_EQ(SoundOn, False);
+    EXPECT_EQ(ScreenTop, 40);
+    EXPECT_EQ(WallRate, 67);
+    EXPECT_EQ(ItemRate, 67);
+    EXPECT_EQ(StartStrength, 4);
+    EXPECT_EQ(HardWallPattern, 4);
+    EXPECT_EQ(KickMode, 1);
+
+    EXPECT_TRUE(Title.loaded);
+    EXPECT_FALSE(Title.visible);
+    EXPECT_EQ(Title.caption, "PYROKIT");
+    ASSERT_TRUE(dd);
+    EXPECT_EQ(dd->cooperativeLevel, 83);
+    EXPECT_EQ(dd->width, 640);
+    EXPECT_EQ(dd->height, 480);
+
+    ASSERT_NE(BackBuffer, nullptr);
+    ASSERT_TRUE(Primary && FontSurface && Palette);
+    EXPECT_EQ(Primary->palette, Palette);
+    EXPECT_EQ(BackBuffer->palette, Palette);
+    EXPECT_EQ(FontSurface->palette, Palette);
+    EXPECT_EQ(Palette->entries, GamePalette());
+    EXPECT_EQ(PaletteEntries, GamePalette());
+
+    const plat::FontSpec expectedFont{"ＭＳ ゴシック", 12.0, false, 128};
+    EXPECT_EQ(TextFont, expectedFont);
+    EXPECT_EQ(BackBuffer->font, expectedFont);
+    EXPECT_EQ(BackBuffer->foreColor, 45749u);
+    EXPECT_TRUE(BackBuffer->fontTransparent);
+    EXPECT_EQ(BackBuffer->fillColor, 31488u);
+    EXPECT_EQ(BackBuffer->drawWidth, 1);
+    EXPECT_TRUE(FontSurface->hasColorKey);
+    EXPECT_EQ(FontSurface->colorKeyLow, 0);
+    EXPECT_EQ(FontSurface->colorKeyHigh, 0);
+}
+
+TEST_F(StartUp, TheShortScreenAndQuitGameGivingTheScreenBack) {
+    Main({"/r"});
+    EXPECT_EQ(ScreenTop, 0);
+    ASSERT_TRUE(dd);
+    EXPECT_EQ(dd->height, 400);
+    EXPECT_EQ(BackBuffer->height, 400);
+    EXPECT_EQ(plat::RunProgram([] { QuitGame(); }), 0);
+    EXPECT_EQ(dd->cooperativeLevel, 8);
+    EXPECT_FALSE(dd->modeSet);
+}
+
+TEST_F(StartUp, AFailingStepTakesTheErrorPathWithStatusOne) {
+    std::remove((data_ / "FONT.bmp").c_str());
+    EXPECT_EQ(plat::RunProgram([] { Main({}); }), 1);
+    ASSERT_TRUE(dd);
+    EXPECT_FALSE(dd->modeSet);  // the display mode was given back
+    EXPECT_FALSE(Title.visible);
+}
+
+}  // namespace
