@@ -1,0 +1,225 @@
+// The SDL2 back end: one window showing the logical screen through one
+// streaming texture, scaled crisply and letterboxed; keys, close and focus
+// from the window; vsync or a pacer for the frame rate.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/sdl/key_input.h"
+#include "platform/sdl/pacer.h"
+
+namespace plat::detail {
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+// Some drivers claim vsync and do not wait; with vsync the frames are still
+// held to this rate, which a working vsync of 58 to 62 Hz never reaches.
+constexpr int kVsyncCeiling = 64;
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw Error(err::Generic, what + ": " + SDL_GetError());
+}
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepUntil(double seconds) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(
+        duration_cast<steady_clock::duration>(duration<double>(seconds))));
+}
+
+class SdlBackend final : public Backend {
+public:
+    explicit SdlBackend(const DisplayOptions& o)
+        : scale_(o.scale), fullscreen_(o.fullscreen), pacer_(o.fps), vsyncGuard_(kVsyncCeiling) {
+        // Scaling is done by the renderer; it must never smooth the pixels.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_InitSubSystem(kSubsystems) != 0) Fail("the display cannot be opened");
+    }
+
+    ~SdlBackend() override {
+        RestoreMode();
+        // Only what we started: the sound may hold SDL's audio open.
+        SDL_QuitSubSystem(kSubsystems);
+    }
+
+    bool Headless() const override { return false; }
+
+    void SetMode(int32_t width, int32_t height) override {
+        if (window_ != nullptr && (width != width_ || height != height_)) RestoreMode();
+        width_ = width;
+        height_ = height;
+        if (window_ == nullptr) OpenWindow();
+        if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) Fail("set display mode");
+        MakeTexture();
+    }
+
+    void RestoreMode() override {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        keys_ = KeyInput{};
+    }
+
+    void Present(const uint32_t* pixels, int32_t width, int32_t height) override {
+        if (renderer_ == nullptr) return;
+        if (width != width_ || height != height_) SetMode(width, height);
+        const bool visible =
+            (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+        // A hidden window's vsync may not wait at all (or for ever): pace it.
+        Pacer& pacer = vsync_ && visible ? vsyncGuard_ : pacer_;
+        double due = pacer.Deadline(SteadySeconds());
+        if (due > SteadySeconds()) SleepUntil(due);
+        if (!visible) return;
+        if (SDL_UpdateTexture(texture_, nullptr, pixels, width * 4) != 0) Fail("flip");
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) Fail("flip");
+        SDL_RenderPresent(renderer_);
+    }
+
+    void PollEvents() override {
+        bool close = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+            switch (e.type) {
+            case SDL_QUIT:
+                close = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.ReleaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseTiming();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const SDL_KeyboardEvent& k = e.key;
+                auto action = keys_.Key(k.keysym.scancode, k.type == SDL_KEYDOWN, k.repeat != 0,
+                                        (k.keysym.mod & KMOD_ALT) != 0);
+                if (action == KeyInput::Action::ToggleFullscreen) SetFullscreen(!fullscreen_);
+                break;
+            }
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                if (renderer_ != nullptr) MakeTexture();
+                break;
+            default:
+                break;
+            }
+        }
+        // Closing the window sends both a window event and a quit: one request.
+        if (close) RequestClose();
+    }
+
+    void MessageBox(const std::string& caption, const std::string& text) override {
+        // Always on stderr too: the box may not be seen, or not be shown at all.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        SDL_Window* parent = window_;
+        // A full-screen window would cover the box.
+        if (parent != nullptr && fullscreen_) SetFullscreen(false);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent);
+    }
+
+    double Clock() override { return SystemClockSeconds(); }
+
+private:
+    int ChooseScale() const {
+        if (scale_ > 0) return scale_;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+            usable.w = mode.w;
+            usable.h = mode.h;
+        }
+        return std::max(1, std::min(usable.w / width_, usable.h / height_));
+    }
+
+    void OpenWindow() {
+        const int scale = ChooseScale();
+        Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window_ = SDL_CreateWindow("PYROKIT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width_ * scale, height_ * scale, flags);
+        if (window_ == nullptr) Fail("the window cannot be opened");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            std::string why = SDL_GetError();
+            RestoreMode();
+            throw Error(err::Generic, "no renderer for the window: " + why);
+        }
+        // Keys are keys: no input method may take them for composing text.
+        SDL_StopTextInput();
+        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        ChooseTiming();
+    }
+
+    void MakeTexture() {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (texture_ == nullptr) Fail("the screen texture cannot be made");
+        // Our pixels carry no alpha (0x00RRGGBB): copy them as they are.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+
+    // Vsync paces the game only where it gives about 60 frames a second,
+    // the rate all of the game's timing is counted in; anywhere else the
+    // pacer holds the rate and vsync is switched off so it cannot fight it.
+    void ChooseTiming() {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        SDL_DisplayMode mode{};
+        int hz = 0;
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+        const bool sixty = hz >= 58 && hz <= 62;
+        const bool hasVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        vsync_ = hasVsync && sixty;
+        // Where vsync cannot be switched off the pacer still holds the rate;
+        // it just also waits for the next vertical blank.
+        if (hasVsync && !sixty) SDL_RenderSetVSync(renderer_, 0);
+        if (!hasVsync && sixty && SDL_RenderSetVSync(renderer_, 1) == 0) vsync_ = true;
+    }
+
+    void SetFullscreen(bool on) {
+        if (window_ == nullptr) return;
+        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+        fullscreen_ = on;
+        SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+        ChooseTiming();
+    }
+
+    int scale_;
+    bool fullscreen_;
+    Pacer pacer_;
+    Pacer vsyncGuard_;
+    KeyInput keys_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool vsync_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options) {
+    return std::make_unique<SdlBackend>(options);
+}
+
+}  // namespace plat::detail
