@@ -24,7 +24,9 @@ namespace {
 
 double copyNanos = 0;  // per frame, from the copy benchmark (it runs first)
 
-bool OpenBattle() {
+enum class Arena { Full, Typical };
+
+bool OpenBattle(Arena arena) {
     if (!std::filesystem::exists(std::filesystem::path(PYROKIT_GAME_DIR) / "FONT.bmp")) return false;
     SetProgramDir(PYROKIT_GAME_DIR);
     ReleaseDisplayObjects();
@@ -54,13 +56,23 @@ bool OpenBattle() {
     plat::SetFixedSeed(1);
     g_Start();
     TextFont = plat::FontSpec{"Terminal", 12, true, 255};
-    // Every cell drawn twice: a wall tile and an item over it.
     BattleState& s = Battle();
-    for (int y = 0; y < kMapHeight; ++y)
-        for (int x = 0; x < kMapWidth; ++x) {
-            s.Terrain(x, y) = static_cast<int16_t>(1 + (x + y) % 3);
-            s.Item(x, y) = static_cast<int16_t>(1 + (x * 7 + y) % 7);
+    if (arena == Arena::Full) {
+        // Every cell drawn twice: a wall tile and an item over it.
+        for (int y = 0; y < kMapHeight; ++y)
+            for (int x = 0; x < kMapWidth; ++x) {
+                s.Terrain(x, y) = static_cast<int16_t>(1 + (x + y) % 3);
+                s.Item(x, y) = static_cast<int16_t>(1 + (x * 7 + y) % 7);
+            }
+    } else {
+        // The generated arena of the default options, a few walls burnt to
+        // items as in the middle of a round.
+        for (int i = 0; i < 24; ++i) {
+            const int x = 2 + (i * 11) % 31, y = 2 + (i * 5) % 15;
+            if (s.Terrain(x, y) == kBreakable) s.Terrain(x, y) = kFloor;
+            s.Item(x, y) = static_cast<int16_t>(1 + i % 7);
         }
+    }
     // Players in modes of all four groups, so every status line recolours.
     const char* modes[5] = {"", "SHEELD", "MAXHYPER", "FAST", "KINGBOMB"};
     for (int p = 1; p <= 4; ++p) {
@@ -92,9 +104,9 @@ void BM_CopyFrameBytes(benchmark::State& state) {
 BENCHMARK(BM_CopyFrameBytes);
 
 // Runs `piece` once per iteration on the prepared battle.
-template <void (*piece)()>
+template <void (*piece)(), Arena arena = Arena::Full>
 void BattleBench(benchmark::State& state) {
-    if (!OpenBattle()) {
+    if (!OpenBattle(arena)) {
         state.SkipWithError("no game data in " PYROKIT_GAME_DIR);
         return;
     }
@@ -121,5 +133,8 @@ BENCHMARK(BattleBench<DrawMap>)->Name("BM_DrawMap");
 BENCHMARK(BattleBench<StatusLines>)->Name("BM_PlayersAndStatusLines");
 BENCHMARK(BattleBench<DrawBanner>)->Name("BM_Banner");
 BENCHMARK(BattleBench<FullFrameAndFlip>)->Name("BM_ComposeAndFlip");
+// A round as it is usually played.
+BENCHMARK(BattleBench<BltEvents, Arena::Typical>)->Name("BM_ComposeTypicalFrame");
+BENCHMARK(BattleBench<DrawMap, Arena::Typical>)->Name("BM_DrawMapTypical");
 
 }  // namespace
