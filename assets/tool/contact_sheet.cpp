@@ -206,11 +206,13 @@ void WriteContactSheet(const std::vector<Sheet>& sheets, const std::string& pngP
     flow.Heading("THE LOGO, THE ARENA AND THE CAPS AS THE GAME DRAWS THEM");
     flow.Picture(logo);
     flow.NewLine();
-    flow.Picture(Arena(spr.pixels, tiles.pixels));
-    flow.NewLine();
-    flow.Picture(Caps(spr.pixels));
-
+    // The sprite sheet keyed on entry 0, as the battle and the menu load it.
     plat::Surface sprKeyed = spr.pixels;
+    SetColorKey(sprKeyed, 0, 0);
+    flow.Picture(Arena(sprKeyed, tiles.pixels));
+    flow.NewLine();
+    flow.Picture(Caps(sprKeyed));
+
     flow.Heading("SPR-R.BMP, KEYED OVER THE FLOOR");
     for (const Tile& t : spr.tiles) flow.Tile(sprKeyed, t.rect, true);
     flow.Heading("THE CAPS UNKEYED, AS THE READY SCREEN COPIES THEM");
