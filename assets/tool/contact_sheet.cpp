@@ -97,13 +97,13 @@ plat::Surface Arena(const plat::Surface& spr, const plat::Surface& tiles) {
     const int cols = 40, rows = 9;
     static const char* const map[rows] = {
         "########################################",
-        "#1 b  bb  b   b    bbb  b  b  bb b  b  #",
+        "#1    b       b    bbb  b  b  bb b  b  #",
         "# + +b+ + +b+ +b+b+ + + + +b+ + +b+ +b #",
-        "#  b bbb  b b   b   b  bb b   b  b    b#",
-        "#b+ + +b+ +b+ + + + +b+ + + +b+b+ + + #",
-        "# b   b   b   b  bb    b  b bb    b   b#",
-        "# + +b+ + + +b+ + +b+b+ +b+ + + +b+ + #",
-        "#2   b    b  b   b b     b  b   b    b #",
+        "#                          b  b  b    b#",
+        "#b+ + +b+ +b+ + + + + + + + +b+b+ + +  #",
+        "#                      b  b bb    b   b#",
+        "# + +b+ + + +b+ + + + + +b+ + + +b+ +  #",
+        "#2   b    b  b   b b         b b       #",
         "########################################",
     };
     auto cell = [&](int cx, int cy, const plat::Surface& src, int l, int t, bool keyed) {
