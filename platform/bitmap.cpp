@@ -306,12 +306,16 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
     }
     if (offBits >= size) Refuse(name, "pixel data offset " + Num(offBits) + " lies past the end of the file");
 
-    Surface out = MakeSurface(int32_t(h.width), int32_t(h.height));
-    out.palette = std::make_shared<Palette>(mapTo);
-    const int32_t W = out.width, H = out.height;
-
+    const int32_t W = int32_t(h.width), H = int32_t(h.height);
     const uint8_t* pix = data + offBits;
     const size_t avail = size - offBits;
+    // Every check that can refuse the file comes before the picture's
+    // memory is taken, so a lying header costs nothing.
+    auto makeOut = [&] {
+        Surface out = MakeSurface(W, H);
+        out.palette = std::make_shared<Palette>(mapTo);
+        return out;
+    };
 
     if (rle) {
         size_t len = avail;
@@ -321,6 +325,7 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
                                  Num(avail) + " there");
             len = h.sizeImage;
         }
+        Surface out = makeOut();
         // Pixels the data skips show the picture's first colour.
         std::memset(out.pixels.data(), map.to[0], out.pixels.size());
         RleDecoder(pix, len, h, map, out, name).Run(h.compression == BI_RLE4);
@@ -353,6 +358,7 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
                 }());
     }
 
+    Surface out = makeOut();
     ColourMapper mapper(mapTo);
     for (int32_t row = 0; row < H; ++row) {
         const uint8_t* src = pix + stride * uint64_t(h.topDown ? row : H - 1 - row);

@@ -98,6 +98,43 @@ TEST(ArtBitmap, EveryEditorVariantLoadsToTheSamePixels) {
     EXPECT_EQ(plat::DecodeBitmap(d.data(), d.size(), pal, "rgb32").pixels, Expected(false));
 }
 
+// A 4 x 2, 4-bit file compressed by hand: ImageMagick writes no 4-bit runs.
+std::vector<uint8_t> RunLength4() {
+    const uint8_t colours[7][3] = {{0, 65, 165}, {255, 0, 0},  {0, 255, 0}, {255, 255, 255},
+                                   {0, 0, 0},    {20, 20, 20}, {0, 113, 0}};
+    const std::vector<uint8_t> runs = {
+        2, 0x12, 0, 2, 2, 0,  // bottom row: 1 2, then jump over two pixels
+        0, 0,                 // end of line
+        0, 4, 0x34, 0x56,     // top row: four pixels given one by one
+        0, 1};                // end of picture
+    std::vector<uint8_t> d(14 + 40 + 16 * 4, 0);
+    d[0] = 'B';
+    d[1] = 'M';
+    Put32(d, 10, uint32_t(d.size()));
+    Put32(d, 14, 40);
+    Put32(d, 18, 4);
+    Put32(d, 22, 2);
+    Put16(d, 26, 1);
+    Put16(d, 28, 4);
+    Put32(d, 30, 2);  // 4-bit runs
+    Put32(d, 34, uint32_t(runs.size()));
+    for (int i = 0; i < 7; ++i) {
+        d[54 + 4 * i] = colours[i][2];
+        d[55 + 4 * i] = colours[i][1];
+        d[56 + 4 * i] = colours[i][0];
+    }
+    d.insert(d.end(), runs.begin(), runs.end());
+    Put32(d, 2, uint32_t(d.size()));
+    return d;
+}
+
+TEST(ArtBitmap, FourBitRunsAndJumps) {
+    std::vector<uint8_t> d = RunLength4();
+    plat::Surface s = plat::DecodeBitmap(d.data(), d.size(), GamePaletteObject(), "rle4");
+    // Top row first; skipped pixels show the file's first colour (entry 5).
+    EXPECT_EQ(s.pixels, (std::vector<uint8_t>{15, 0, 13, 20, 6, 8, 5, 5}));
+}
+
 TEST(ArtBitmap, OurOwnFileMapsToItselfAndBlackBecomesEntryZero) {
     const plat::Palette& pal = GamePaletteObject();
     plat::Surface s = plat::MakeSurface(7, 3);  // width 7: one pad byte a row
