@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "battle/battle_screen.h"
 #include "screens/title.h"
 
 #ifndef PYROKIT_VERSION
@@ -23,6 +24,7 @@ struct ScreenChoice {
 
 const ScreenChoice kScreens[] = {
     {"title", &R_Title},
+    {"battle", &R_Battle},
 };
 
 // The screens of the finished game; those missing from kScreens are refused
