@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
+#include "platform/os.h"
+#include "platform/surface.h"
+
 // Runs start-up step by step with `args` being the command line left after
 // our own -- options are taken out. On success the title screen (or the
 // screen chosen with --screen) has been shown; the caller then runs the
@@ -16,7 +20,29 @@ void Main(const std::vector<std::string>& args);
 [[noreturn]] void QuitGame();
 
 int32_t GetPlatformId();
+// The version record GetPlatformId keeps for the whole run.
+struct PlatformIdRecord {
+    plat::OsVersionInfo info;
+    VBool filled = False;  // the system has been asked
+};
+extern PlatformIdRecord PlatformRecord;
+
+// The hidden main window: never shown; it owns the full-screen display and
+// its font face is the start-up face of TextFont.
+struct MainWindow {
+    std::string caption = "PYROKIT";
+    plat::FontSpec font{"ＭＳ ゴシック", 12.0, false, 128};
+    bool loaded = false;
+    bool visible = false;
+};
+extern MainWindow Title;
+
 std::string DirectDrawErrorText(int32_t number);
+
+// Tells the player why the program cannot go on: the error number, its
+// description and `detail` (which names the file or the call) on standard
+// error, and in a message box when a window can be shown.
+void ReportError(int32_t number, const std::string& detail);
 
 // The program's directory: bitmaps and Pyrokit.cfg live here.
 const std::string& ProgramDir();

@@ -1,0 +1,214 @@
+#include "app/automation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/display.h"
+#include "app/settings.h"
+#include "app/state_dump.h"
+#include "app/trace.h"
+#include "platform/display.h"
+#include "platform/keys.h"
+#include "platform/random.h"
+#include "platform/types.h"
+
+namespace {
+
+struct Automation {
+    int64_t flips = 0;
+    RunOptions options;
+    std::vector<ScriptedKey> script;
+    size_t nextKey = 0;
+    std::FILE* trace = nullptr;
+};
+
+Automation& am() {
+    static Automation a;
+    return a;
+}
+
+void QueueFrameKeys(int64_t frame) {
+    Automation& a = am();
+    while (a.nextKey < a.script.size() && a.script[a.nextKey].frame <= frame) {
+        plat::QueueKeyEvent(a.script[a.nextKey].event);
+        ++a.nextKey;
+    }
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) error = path + ": writing failed";
+    return ok;
+}
+
+void AfterFlip() {
+    Automation& a = am();
+    const int64_t n = ++a.flips;
+    for (const FrameFile& s : a.options.screenshots) {
+        if (s.frame != n) continue;
+        try {
+            plat::WritePng(s.path, plat::ShownPixels().data(), plat::ShownWidth(), plat::ShownHeight());
+        } catch (const plat::Error& e) {
+            std::fprintf(stderr, "pyrokit: --screenshot %lld:%s: %s\n", static_cast<long long>(n),
+                         s.path.c_str(), e.what());
+        }
+    }
+    for (const FrameFile& s : a.options.states) {
+        if (s.frame != n) continue;
+        std::string error;
+        if (!WriteTextFile(s.path, StateJson(), error))
+            std::fprintf(stderr, "pyrokit: --state %lld:%s: %s\n", static_cast<long long>(n), s.path.c_str(),
+                         error.c_str());
+    }
+    if (a.trace != nullptr) std::fflush(a.trace);
+    if (a.options.frames && n >= *a.options.frames) plat::EndProgram(0);
+    QueueFrameKeys(n + 1);
+}
+
+void PaletteRgb(JsonWriter& w, const plat::PaletteEntry& e) {
+    w.BeginArray().Int(e.red).Int(e.green).Int(e.blue).EndArray();
+}
+
+}  // namespace
+
+bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
+                      std::string& error) {
+    out.clear();
+    std::istringstream in{std::string(text)};
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream fields(line);
+        std::string frame, dir, key, extra;
+        if (!(fields >> frame)) continue;
+        auto fail = [&](const std::string& what) {
+            error = name + ":" + std::to_string(lineNo) + ": " + what;
+            out.clear();
+            return false;
+        };
+        if (!(fields >> dir >> key) || (fields >> extra))
+            return fail("expected \"FRAME down|up KEY\"");
+        int64_t f = 0;
+        bool digits = !frame.empty() && frame.size() <= 10 &&
+                      frame.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) f = std::stoll(frame);
+        if (!digits || f < 1 || f > INT32_MAX) return fail("\"" + frame + "\" is not a frame number of at least 1");
+        for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (dir != "down" && dir != "up") return fail("\"" + dir + "\" is neither down nor up");
+        std::optional<uint8_t> vk = plat::KeyFromName(key);
+        if (!vk) return fail("unknown key \"" + key + "\"");
+        out.push_back({f, plat::KeyEvent{dir == "down", *vk}});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+    return true;
+}
+
+bool StartAutomation(const RunOptions& options, std::string& error) {
+    std::vector<ScriptedKey> script;
+    if (!options.inputFile.empty()) {
+        std::ifstream in(options.inputFile, std::ios::binary);
+        if (!in) {
+            error = options.inputFile + ": the input script cannot be read";
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!ParseInputScript(text.str(), options.inputFile, script, error)) return false;
+    }
+    std::FILE* trace = nullptr;
+    if (!options.traceFile.empty()) {
+        trace = std::fopen(options.traceFile.c_str(), "w");
+        if (trace == nullptr) {
+            error = options.traceFile + ": the trace file cannot be written";
+            return false;
+        }
+    }
+    StopAutomation();
+    Automation& a = am();
+    a.flips = 0;
+    a.options = options;
+    a.script = std::move(script);
+    a.nextKey = 0;
+    a.trace = trace;
+    plat::SetFixedSeed(options.seed);
+    SetAfterFlipHook(&AfterFlip);
+    plat::SetScreenShownHook([](const char* name) { TraceEvent(std::string("screen ") + name); });
+    QueueFrameKeys(1);
+    return true;
+}
+
+void StopAutomation() {
+    Automation& a = am();
+    if (a.trace != nullptr) std::fclose(a.trace);
+    a.trace = nullptr;
+    SetAfterFlipHook(nullptr);
+    plat::SetScreenShownHook(nullptr);
+}
+
+int64_t FlipCount() { return am().flips; }
+
+int CurrentFrame() { return static_cast<int>(am().flips + 1); }
+
+void TraceEvent(std::string_view what) {
+    Automation& a = am();
+    if (a.trace == nullptr) return;
+    std::fprintf(a.trace, "%d %.*s\n", CurrentFrame(), static_cast<int>(what.size()), what.data());
+}
+
+std::string StateJson() {
+    JsonWriter w;
+    w.BeginObject();
+    w.Key("frame").Int(am().flips);
+    w.Newline().Key("screen");
+    if (plat::Screen* s = plat::CurrentScreen()) w.String(s->Name());
+    else w.Null();
+
+    w.Newline().Key("settings").BeginObject();
+    w.Key("ScreenTop").Int(ScreenTop);
+    w.Key("GameSpeed").Int(GameSpeed);
+    w.Key("SoundOn").Bool(SoundOn != False);
+    w.Key("WallRate").Int(WallRate);
+    w.Key("ItemRate").Int(ItemRate);
+    w.Key("StartStrength").Int(StartStrength);
+    w.Key("HardWallPattern").Int(HardWallPattern);
+    w.Key("KickMode").Int(KickMode);
+    w.EndObject();
+
+    w.Newline().Key("tally").BeginObject();
+    w.Key("Wins").BeginArray();
+    for (int32_t v : Wins) w.Int(v);
+    w.EndArray();
+    w.Key("RoundWinner").BeginArray();
+    for (VBool v : RoundWinner) w.Bool(v != False);
+    w.EndArray();
+    w.Key("RoundNo").Int(RoundNo);
+    w.EndObject();
+
+    // What the display shows is the palette object of the flip chain; the
+    // program's copy may hold colours not yet uploaded.
+    static const plat::Palette none{};
+    const plat::Palette& shown = (Primary && Primary->palette) ? *Primary->palette : none;
+    w.Newline().Key("palette").BeginObject();
+    w.Key("display").BeginArray();
+    for (const plat::PaletteEntry& e : shown.entries) PaletteRgb(w.Newline(), e);
+    w.EndArray();
+    w.Newline().Key("program").BeginArray();
+    for (const plat::PaletteEntry& e : PaletteEntries)
+        w.Newline().BeginArray().Int(e.red).Int(e.green).Int(e.blue).Int(e.flags).EndArray();
+    w.EndArray();
+    w.EndObject();
+
+    w.Newline();
+    WriteStateSections(w);
+    w.EndObject().Newline();
+    return w.str();
+}

@@ -1,0 +1,37 @@
+// The automation of a run: counting flips, the scripted keys of --input,
+// the --screenshot and --state files, the end of a --frames run and the
+// --trace log (app/trace.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/options.h"
+#include "platform/window.h"
+
+struct ScriptedKey {
+    int64_t frame = 0;  // queued when this frame begins
+    plat::KeyEvent event;
+};
+
+// Lines "FRAME down|up KEY"; "#" starts a comment, blank lines are skipped.
+// The result is in frame order (file order within a frame). False with
+// `error` naming `name` and the line when a line is malformed.
+bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
+                      std::string& error);
+
+// Sets the run up: the fixed seed, the trace file, the input script (frame
+// 1's keys are queued at once) and the hooks on every flip and screen
+// activation. False with `error` set when the script or the trace file
+// cannot be used; nothing has been started then.
+bool StartAutomation(const RunOptions& options, std::string& error);
+// Closes the trace and takes the hooks away.
+void StopAutomation();
+
+// Flips so far in this run.
+int64_t FlipCount();
+
+// The --state document for the current moment.
+std::string StateJson();

@@ -1,0 +1,63 @@
+// The settings file Pyrokit.cfg: three lines, the version tag "V01L93",
+// the game speed (" 12 ") and the sound switch ("True"/"False").
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/settings.h"
+
+constexpr const char* kConfigFileName = "Pyrokit.cfg";
+constexpr const char* kConfigVersion = "V01L93";
+// The message box shown for a file of another version.
+constexpr const char* kConfigVersionMessage =
+    "ファイル\"Pyrokit.cfg\"のバージョンが古いか新しいか、又は無効です。終わります。";
+
+// The old runtime's error numbers the reader raises (as plat::Error, with a
+// message naming the file and the line).
+namespace cfgerr {
+constexpr int32_t Overflow = 6;         // line 2 outside 0-255
+constexpr int32_t TypeMismatch = 13;    // line 2 not a number, line 3 not a Boolean
+constexpr int32_t FileNotFound = 53;
+constexpr int32_t PastEndOfFile = 62;   // a line that is not there
+constexpr int32_t PathAccess = 75;      // unreadable, or a folder
+}  // namespace cfgerr
+
+struct ConfigRead {
+    bool versionOk = false;  // false: line 1 was not the tag; nothing else read
+    uint8_t gameSpeed = 0;
+    VBool soundOn = False;
+};
+
+// Reads the file at `path`. Throws plat::Error for a file that cannot be
+// read or a line 2 or 3 that does not convert.
+ConfigRead ReadConfigFile(const std::string& path);
+
+// The three lines as the game writes them, with CR LF line ends.
+std::string ConfigFileText(uint8_t gameSpeed, VBool soundOn);
+
+// Replaces `path` with the three lines: a new file is written beside it and
+// renamed over it, so a failure at any point leaves the old file as it was
+// and no stray file behind. A write-protected file or folder (no write
+// permission, or no write bit at all) is left alone. False on failure,
+// which callers pass over.
+bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn);
+
+// Where the settings are read from and saved to. With a writable program
+// folder both are the program's own Pyrokit.cfg. An installed, read-only
+// game keeps the player's copy in the user's configuration folder instead:
+// it is read when it exists (else the shipped file) and always saved there.
+struct ConfigPaths {
+    std::string read;
+    std::string save;
+};
+ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable,
+                               const std::string& userConfigDir, bool userCopyExists);
+// $XDG_CONFIG_HOME/pyrokit, else $HOME/.config/pyrokit; empty if neither is set.
+std::string UserConfigDir();
+// ResolveConfigPaths for this machine and ProgramDir().
+ConfigPaths ConfigPathsForRun();
+
+// Saves GameSpeed and SoundOn to the save path of this run, creating the
+// user's folder when that is where it goes. Failures are passed over.
+bool SaveConfig();

@@ -1,0 +1,59 @@
+// The process entry: our own options first, then start-up and the screens.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/automation.h"
+#include "app/display.h"
+#include "app/options.h"
+#include "app/startup.h"
+#include "platform/display.h"
+#include "platform/types.h"
+#include "platform/window.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ParsedCommandLine cl = ParseCommandLine(args);
+    switch (cl.action) {
+        case ParsedCommandLine::Action::Help:
+            std::fputs(HelpText().c_str(), stdout);
+            return 0;
+        case ParsedCommandLine::Action::Version:
+            std::fputs(VersionText().c_str(), stdout);
+            return 0;
+        case ParsedCommandLine::Action::Error:
+            std::fprintf(stderr, "pyrokit: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
+            return 2;
+        case ParsedCommandLine::Action::Run:
+            break;
+    }
+    SetRunOptions(cl.options);
+    if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
+
+    std::string error;
+    if (!StartAutomation(cl.options, error)) {
+        std::fprintf(stderr, "pyrokit: %s\n%s\n", error.c_str(), UsageLine().c_str());
+        return 2;
+    }
+
+    int status = 1;
+    try {
+        status = plat::RunProgram([&] { Main(cl.rest); });
+    } catch (const plat::Error& e) {
+        // A screen that cannot go on (a display call or a bitmap failing
+        // inside a frame loop) ends the program, with the reason.
+        RestoreDisplayMode();
+        ReportError(e.number, e.what());
+    } catch (const std::bad_alloc&) {
+        RestoreDisplayMode();
+        ReportError(plat::err::OutOfMemory, "out of memory");
+    } catch (const std::exception& e) {
+        RestoreDisplayMode();
+        ReportError(plat::err::Generic, e.what());
+    }
+    StopAutomation();
+    plat::CloseDisplay();
+    return status;
+}

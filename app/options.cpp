@@ -1,0 +1,265 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "battle/battle_screen.h"
+#include "screens/title.h"
+
+#ifndef PYROKIT_VERSION
+#define PYROKIT_VERSION "0"
+#endif
+
+namespace {
+
+RunOptions& current() {
+    static RunOptions o;
+    return o;
+}
+
+struct ScreenChoice {
+    const char* name;
+    plat::Screen& (*screen)();
+};
+
+const ScreenChoice kScreens[] = {
+    {"title", &R_Title},
+    {"battle", &R_Battle},
+};
+
+// The screens of the finished game; those missing from kScreens are refused
+// with a message of their own rather than as unknown words.
+const char* const kAllScreens[] = {"title", "menu", "ready", "battle"};
+
+bool ParseInt(const std::string& s, int64_t low, int64_t high, int64_t& out) {
+    if (s.empty() || s.size() > 19) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return false;
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// "HH:MM:SS", each field one or two digits, a time of day.
+bool ParseClock(const std::string& s, double& seconds) {
+    int64_t f[3];
+    size_t pos = 0;
+    const int64_t high[3] = {23, 59, 59};
+    for (int i = 0; i < 3; ++i) {
+        size_t end = i < 2 ? s.find(':', pos) : s.size();
+        if (end == std::string::npos) return false;
+        std::string part = s.substr(pos, end - pos);
+        if (part.size() < 1 || part.size() > 2 || !ParseInt(part, 0, high[i], f[i])) return false;
+        pos = end + 1;
+    }
+    seconds = double(f[0] * 3600 + f[1] * 60 + f[2]);
+    return true;
+}
+
+bool ParseFrameFile(const std::string& s, FrameFile& out) {
+    size_t colon = s.find(':');
+    if (colon == std::string::npos) return false;
+    int64_t n = 0;
+    if (!ParseInt(s.substr(0, colon), 1, INT32_MAX, n)) return false;
+    std::string path = s.substr(colon + 1);
+    if (path.empty()) return false;
+    out = {n, path};
+    return true;
+}
+
+struct OptionSpec {
+    const char* name;
+    const char* value;  // null: takes no value
+};
+
+const OptionSpec kOptions[] = {
+    {"--help", nullptr},       {"--version", nullptr},     {"--window", nullptr},
+    {"--fullscreen", nullptr}, {"--scale", "N"},           {"--fps", "N"},
+    {"--data-dir", "DIR"},     {"--headless", nullptr},    {"--clock", "HH:MM:SS"},
+    {"--frames", "N"},         {"--screen", "NAME"},       {"--input", "FILE"},
+    {"--screenshot", "N:FILE"}, {"--state", "N:FILE"},     {"--seed", "S"},
+    {"--trace", "FILE"},       {"--wav", "FILE"},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& o : kOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+// Applies one option with its value; an empty result means it was good.
+std::string Apply(ParsedCommandLine& r, const std::string& name, const std::string& value) {
+    RunOptions& o = r.options;
+    int64_t n = 0;
+    auto bad = [&](const char* expected) {
+        return name + ": \"" + value + "\" is not " + expected;
+    };
+    if (name == "--help") {
+        if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Help;
+    } else if (name == "--version") {
+        if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Version;
+    } else if (name == "--window") {
+        o.display.fullscreen = false;
+    } else if (name == "--fullscreen") {
+        o.display.fullscreen = true;
+    } else if (name == "--scale") {
+        if (!ParseInt(value, 1, 16, n)) return bad("a whole number from 1 to 16");
+        o.display.scale = int(n);
+    } else if (name == "--fps") {
+        if (!ParseInt(value, 1, 1000, n)) return bad("a whole number from 1 to 1000");
+        o.display.fps = int(n);
+    } else if (name == "--data-dir") {
+        if (value.empty()) return name + ": the folder name is empty";
+        o.dataDir = value;
+    } else if (name == "--headless") {
+        o.display.headless = true;
+    } else if (name == "--clock") {
+        double s = 0;
+        if (!ParseClock(value, s)) return bad("a time of day HH:MM:SS");
+        o.display.clockStart = s;
+    } else if (name == "--frames") {
+        if (!ParseInt(value, 1, INT32_MAX, n)) return bad("a whole number of at least 1");
+        o.frames = n;
+    } else if (name == "--screen") {
+        if (ScreenForOption(value) != nullptr) {
+            o.screen = value;
+        } else {
+            for (const char* s : kAllScreens)
+                if (value == s) return name + ": the " + value + " screen is not available in this build";
+            return bad("a screen (title, menu, ready or battle)");
+        }
+    } else if (name == "--input") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.inputFile = value;
+    } else if (name == "--screenshot" || name == "--state") {
+        FrameFile f;
+        if (!ParseFrameFile(value, f)) return bad("N:FILE with a flip number N of at least 1");
+        (name == "--state" ? o.states : o.screenshots).push_back(f);
+    } else if (name == "--seed") {
+        if (!ParseInt(value, 0, UINT32_MAX, n)) return bad("a whole number from 0 to 4294967295");
+        o.seed = uint32_t(n);
+    } else if (name == "--trace") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.traceFile = value;
+    } else if (name == "--wav") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.wavFile = value;
+    }
+    return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine r;
+    auto fail = [&](std::string message) {
+        r.action = ParsedCommandLine::Action::Error;
+        r.error = std::move(message);
+        return r;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) {
+            r.rest.push_back(a);
+            continue;
+        }
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (size_t eq = a.find('='); eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inlineValue = true;
+        }
+        const OptionSpec* spec = FindOption(name);
+        if (spec == nullptr) return fail("unknown option " + name);
+        if (spec->value == nullptr) {
+            if (inlineValue) return fail(name + " takes no value");
+        } else if (!inlineValue) {
+            if (i + 1 >= args.size()) return fail(name + " needs a value " + spec->value);
+            value = args[++i];
+        }
+        if (std::string e = Apply(r, name, value); !e.empty()) return fail(e);
+    }
+    return r;
+}
+
+std::string UsageLine() {
+    std::string u = "usage: pyrokit";
+    for (const OptionSpec& o : kOptions) {
+        u += " [";
+        u += o.name;
+        if (o.value != nullptr) {
+            u += ' ';
+            u += o.value;
+        }
+        u += ']';
+    }
+    return u + " [/R]";
+}
+
+std::string HelpText() {
+    return UsageLine() +
+           "\n"
+           "\n"
+           "Four-player bomb battle. \"/R\" (or \"/r\") alone after the options gives the\n"
+           "640 x 400 screen; anything else the 640 x 480 screen.\n"
+           "\n"
+           "Display:\n"
+           "  --window             play in a window (Alt+Enter toggles full screen)\n"
+           "  --fullscreen         full-screen desktop (the default)\n"
+           "  --scale N            window size as N times the screen (1-16)\n"
+           "  --fps N              frame rate when the display gives no vsync (default 60)\n"
+           "  --data-dir DIR       where the bitmaps and Pyrokit.cfg are (default: beside\n"
+           "                       the program)\n"
+           "\n"
+           "Automation:\n"
+           "  --headless           no window, no audio device, no pacing; a virtual\n"
+           "                       clock advances 1/60 s per flip\n"
+           "  --clock HH:MM:SS     start of the virtual clock (headless)\n"
+           "  --frames N           end after the N-th flip with status 0, without\n"
+           "                       writing Pyrokit.cfg\n"
+           "  --screen NAME        show that screen after start-up instead of the title\n"
+           "                       (title, menu, ready, battle; those not in this build\n"
+           "                       are refused)\n"
+           "  --input FILE         scripted keys, one a line: FRAME down|up KEY\n"
+           "                       (# starts a comment)\n"
+           "  --screenshot N:FILE  after the N-th flip, write the display as PNG\n"
+           "                       (repeatable)\n"
+           "  --state N:FILE       after the N-th flip, write the game state as JSON\n"
+           "                       (repeatable)\n"
+           "  --seed S             re-seed the random source from S instead of the clock\n"
+           "  --trace FILE         write one line per event (screens, quit, ...)\n"
+           "  --wav FILE           write the speaker's output as WAV; it comes with the\n"
+           "                       speaker sound, and until then nothing is written\n"
+           "\n"
+           "  --help               this text\n"
+           "  --version            the version\n"
+           "\n"
+           "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad\n"
+           "option or input script.\n";
+}
+
+std::string VersionText() { return std::string("pyrokit ") + PYROKIT_VERSION + " (V01L93)\n"; }
+
+bool ShortScreenRequested(const std::vector<std::string>& rest) {
+    // The old program saw one command-line string; joined, "/R x" or "/R "
+    // are not "/R".
+    std::string line;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += rest[i];
+    }
+    return line == "/R" || line == "/r";
+}
+
+const RunOptions& CurrentRunOptions() { return current(); }
+void SetRunOptions(const RunOptions& options) { current() = options; }
+
+plat::Screen* ScreenForOption(const std::string& name) {
+    for (const ScreenChoice& s : kScreens)
+        if (name == s.name) return &s.screen();
+    return nullptr;
+}

@@ -1,0 +1,61 @@
+// Our own command-line options (those that begin with "--"): display
+// choices and the automation that tests, benchmarks and bug reports use.
+// They are taken out before start-up looks at the command line, so the
+// game's own rule ("/R" or "/r" exactly) sees only what remains.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/window.h"
+
+struct FrameFile {
+    int64_t frame = 0;  // after this flip
+    std::string path;
+};
+
+struct RunOptions {
+    plat::DisplayOptions display;
+    std::string dataDir;                // empty: the executable's directory
+    std::optional<int64_t> frames;      // end after this flip
+    std::string screen;                 // empty: the title
+    std::string inputFile;
+    std::vector<FrameFile> screenshots;
+    std::vector<FrameFile> states;
+    std::optional<uint32_t> seed;
+    std::string traceFile;
+    std::string wavFile;                // the speaker's output, for the sound layer
+};
+
+// What the parse asks the program to do.
+struct ParsedCommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    RunOptions options;
+    std::vector<std::string> rest;  // the command line left for the game
+    std::string error;              // with Action::Error: what is wrong
+};
+
+// `args` are the program's arguments without the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The texts printed for --help and --version, and the one-line usage that
+// follows every option error.
+std::string HelpText();
+std::string VersionText();
+std::string UsageLine();
+
+// The game's rule for the display height: exactly "/R" or "/r" asks for
+// the 640 x 400 screen; anything else (also "/R x") gives 640 x 480.
+bool ShortScreenRequested(const std::vector<std::string>& rest);
+
+// The options of this run, set once by the entry point before start-up.
+const RunOptions& CurrentRunOptions();
+void SetRunOptions(const RunOptions& options);
+
+// The screens --screen may choose in this build, looked up by option name;
+// null for a name that is not (or not yet) a screen of this build.
+plat::Screen* ScreenForOption(const std::string& name);

@@ -1,0 +1,181 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "app/config.h"
+#include "app/display.h"
+#include "app/options.h"
+#include "app/palette.h"
+#include "app/settings.h"
+#include "app/trace.h"
+#include "platform/display.h"
+#include "platform/types.h"
+#include "platform/window.h"
+#include "screens/title.h"
+
+PlatformIdRecord PlatformRecord;
+MainWindow Title;
+
+namespace {
+
+std::string& programDir() {
+    static std::string dir;
+    return dir;
+}
+
+std::string ExecutableDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A message box with the critical-error icon; the platform also puts its
+// text on standard error, and only there when no window can be shown
+// (headless, or no desktop to show it on).
+void ShowCritical(const std::string& caption, const std::string& text) {
+    const plat::DisplayOptions& d = CurrentRunOptions().display;
+    if (!d.headless && !plat::DisplayIsOpen()) {
+        // Failures before the display is set up still deserve a box.
+        try {
+            plat::OpenDisplay(d);
+        } catch (const std::exception&) {
+        }
+    }
+    plat::MessageBoxCritical(caption, text);
+}
+
+[[noreturn]] void StartupFailed(int32_t number, const std::string& detail) {
+    if (dd) {
+        try {
+            RestoreDisplayMode();
+        } catch (const std::exception&) {
+        }
+    }
+    Title.visible = false;
+    ReportError(number, detail);
+    plat::EndProgram(1);
+}
+
+template <typename F>
+void Quietly(F f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void ReportError(int32_t number, const std::string& detail) {
+    std::string text = "エラーが発生しました。\nエラー番号: " + std::to_string(number) +
+                       "\n↑の意味: " + DirectDrawErrorText(number) + "\n" + detail + "\n終了します。";
+    ShowCritical(Title.caption, text);
+}
+
+void Main(const std::vector<std::string>& args) {
+    const RunOptions& run = CurrentRunOptions();
+    try {
+        ConfigRead cfg = ReadConfigFile(ConfigPathsForRun().read);
+        if (!cfg.versionOk) {
+            ShowCritical(Title.caption, kConfigVersionMessage);
+            plat::EndProgram(1);
+        }
+        GameSpeed = cfg.gameSpeed;
+        SoundOn = cfg.soundOn;
+
+        plat::OpenDisplay(run.display);
+        CreateDisplayObject();
+
+        Title = MainWindow{};
+        Title.loaded = true;
+        plat::SetCloseRequestHook([] { QuitGame(); });
+
+        SetCooperativeLevel(DDSCL_FULLSCREEN_EXCLUSIVE);
+
+        if (ShortScreenRequested(args)) {
+            ScreenTop = 0;
+            SetDisplayMode(640, 400, 8, 0, 0);
+        } else {
+            ScreenTop = 40;
+            SetDisplayMode(640, 480, 8, 0, 0);
+        }
+
+        CreateFlipChain();
+        GetBackBuffer();
+        SetupPalette();
+
+        FontSurface = LoadBitmapSurface(ProgramFile("FONT.bmp"));
+        AttachPalette(*FontSurface, Palette);
+
+        TextFont = Title.font;
+        TextFont.size = 12;
+        SetFont(*BackBuffer, TextFont);
+        SetForeColor(*BackBuffer, 45749);
+        SetColorKey(*FontSurface, 0, 0);
+        SetFontTransparency(*BackBuffer, true);
+        SetFillColor(*BackBuffer, 31488);
+        SetDrawWidth(*BackBuffer, 1);
+
+        WallRate = 67;
+        ItemRate = 67;
+        StartStrength = 4;
+        HardWallPattern = 4;
+        KickMode = 1;
+
+        plat::Screen* first = run.screen.empty() ? nullptr : ScreenForOption(run.screen);
+        plat::ShowScreen(first != nullptr ? *first : R_Title());
+    } catch (const plat::Error& e) {
+        StartupFailed(e.number, e.what());
+    } catch (const std::bad_alloc&) {
+        StartupFailed(plat::err::OutOfMemory, "out of memory during start-up");
+    } catch (const std::exception& e) {
+        StartupFailed(plat::err::Generic, e.what());
+    }
+}
+
+void QuitGame() {
+    Quietly([] {
+        if (dd) SetCooperativeLevel(DDSCL_NORMAL);
+    });
+    Quietly([] { RestoreAllSurfaces(); });
+    Quietly([] { RestoreDisplayMode(); });
+    TraceEvent("quit");
+    plat::EndProgram(0);
+}
+
+int32_t GetPlatformId() {
+    PlatformIdRecord& r = PlatformRecord;
+    if (r.filled == False) {
+        r.info.size = 276;
+        if (!plat::GetVersionExA(r.info)) {
+            if (plat::GetVersionExW(r.info)) plat::GetVersionExA(r.info);
+        }
+        r.filled = True;
+    }
+    return static_cast<int32_t>(r.info.platformId);
+}
+
+const std::string& ProgramDir() {
+    std::string& dir = programDir();
+    if (dir.empty()) dir = ExecutableDir();
+    return dir;
+}
+
+void SetProgramDir(const std::string& dir) {
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    programDir() = d;
+}
+
+std::string ProgramFile(const std::string& name) {
+    const std::string& dir = ProgramDir();
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}

@@ -1,0 +1,48 @@
+#include "battle/battle_screen.h"
+
+#include "app/display.h"
+#include "app/startup.h"
+#include "battle/frame.h"
+#include "battle/round_setup.h"
+#include "battle/state.h"
+#include "platform/window.h"
+
+namespace {
+
+// The hidden label whose font is the battle's text font.
+const plat::FontSpec kLabel1Font{"Terminal", 12.0, true, 255};
+
+// One pass of the battle loop.
+void BattleFrame() {
+    plat::DoEvents();
+    BltEvents();
+    Flip();
+}
+
+class BattleScreen final : public plat::Screen {
+public:
+    const char* Name() const override { return "R_Battle"; }
+
+    void Form_Activate() override {
+        g_Start();
+        TextFont = kLabel1Font;
+        for (;;) BattleFrame();
+    }
+
+    void Form_KeyDown(int16_t keyCode, int16_t) override {
+        if (keyCode == 27) QuitGame();
+    }
+
+    void Form_Unload() override {
+        BattleState& s = Battle();
+        s.SpriteSheet.reset();
+        s.TileSheet.reset();
+    }
+};
+
+}  // namespace
+
+plat::Screen& R_Battle() {
+    static BattleScreen screen;
+    return screen;
+}

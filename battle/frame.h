@@ -1,0 +1,23 @@
+// One battle frame: composition in the back buffer and its pieces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Composes the whole frame in BackBuffer.
+void BltEvents();
+// The arena's walls and items.
+void DrawMap();
+
+// The pieces of BltEvents, in the order it runs them.
+void DrawBackground();
+// Steps the blink counter and gives this frame's pulse value: 85, 170, 255.
+int StepBlink();
+void DrawPlayers(int pulse);
+void MeasureFrameRate();
+void DrawBanner();
+
+// The rate as "#.00": no integer digits below 1 (".75", ".00").
+std::string FormatRate(float framesPerSecond);
+// "<PYROKIT V01L93> 640*480*8  speed:60.00/sec" (640*400*8 when ScreenTop is 0).
+std::string BannerText(float framesPerSecond, int16_t screenTop);

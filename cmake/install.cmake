@@ -1,0 +1,40 @@
+# cmake --install: the program and its data in one folder of their own
+# (the game finds its bitmaps and Pyrokit.cfg beside itself), a link to it
+# on the PATH, and a desktop entry.
+set(PYROKIT_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pyrokit)
+
+if(TARGET pyrokit)
+  install(TARGETS pyrokit RUNTIME DESTINATION ${PYROKIT_INSTALL_DIR})
+endif()
+
+# Written by the assets build; without it there is no game data to install.
+if(TARGET pyrokit_assets_data)
+  install(FILES
+      ${PYROKIT_OUT}/FONT.bmp ${PYROKIT_OUT}/spr_R.bmp ${PYROKIT_OUT}/surf_r.bmp
+      ${PYROKIT_OUT}/kop.bmp ${PYROKIT_OUT}/Pyrokit.cfg
+    DESTINATION ${PYROKIT_INSTALL_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+else()
+  message(STATUS "pyrokit: no assets in this tree; cmake --install installs the program without its data")
+endif()
+
+# A relative link, so the installed tree can be moved (or packaged) whole.
+# Worked out at install time: `cmake --install --prefix` changes the prefix.
+install(CODE "
+  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(gamedir \"${PYROKIT_INSTALL_DIR}\")
+  foreach(d bindir gamedir)
+    if(NOT IS_ABSOLUTE \"\${\${d}}\")
+      set(\${d} \"\${CMAKE_INSTALL_PREFIX}/\${\${d}}\")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH target \"\${bindir}\" \"\${gamedir}/pyrokit\")
+  set(link \"\$ENV{DESTDIR}\${bindir}/pyrokit\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${bindir}\")
+  file(REMOVE \"\${link}\")
+  file(CREATE_LINK \"\${target}\" \"\${link}\" SYMBOLIC)
+  message(STATUS \"Installing: \${link} -> \${target}\")
+")
+
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/pyrokit.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,0 +1,106 @@
+#include "players/draw.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/display.h"
+#include "app/fonttext.h"
+#include "app/settings.h"
+#include "battle/state.h"
+#include "platform/window.h"
+
+namespace {
+
+bool IsPlainMode(const std::string& mode) { return mode == "NORMAL" || mode == "- DIE -"; }
+
+// First walking column of each facing.
+int FacingColumn(const std::string& direction) {
+    if (direction == "←") return 2;
+    if (direction == "↑") return 4;
+    if (direction == "→") return 6;
+    return 0;  // "↓"
+}
+
+void RunModeTime(ManRecord& m) {
+    ++m.TimerTick;
+    if (m.TimerTick != GameSpeed * 5 / 2) return;
+    m.TimerTick = 0;
+    if (IsPlainMode(m.Mode)) return;
+    --m.ModeTimer;
+    if (m.ModeTimer <= 0) {
+        m.Shield = False;
+        m.Mode = "NORMAL";
+    }
+}
+
+void RunAnimation(ManRecord& m) {
+    ++m.AnimCount;
+    if (m.Mode == "FAST" || m.AnimCount >= m.StepWait) {
+        m.AnimCount = 0;
+        m.AnimFrame = m.AnimFrame == 0 ? 1 : 0;
+    }
+}
+
+// "BOMB:05", "POW :12": numbers of one digit get a leading zero.
+std::string NumberLine(const char* label, int value) {
+    return std::string(label) + (value <= 9 ? "0" : "") + std::to_string(value);
+}
+
+}  // namespace
+
+void DrawMan(int p) {
+    BattleState& s = Battle();
+    ManRecord& m = s.Man[p];
+    RunModeTime(m);
+    RunAnimation(m);
+
+    plat::Rect tile;
+    if (m.Dead == False) {
+        const int n = FacingColumn(m.Direction) + m.AnimFrame;
+        tile = {16 * n, 16 * (p - 1), 16 * n + 16, 16 * p};
+    } else {
+        const int hold = 30 * GameSpeed;
+        ++m.DeathCount;
+        if (m.DeathCount > hold) {
+            // The death is complete and stays so: the round-end check counts
+            // it on the frame the count reached the hold, and the player is
+            // gone from then on.
+            m.DeathCount = static_cast<int16_t>(hold);
+            return;
+        }
+        tile = m.AnimFrame == 0 ? plat::Rect{80, 80, 96, 96} : plat::Rect{80, 96, 96, 112};
+    }
+    BltFast(*BackBuffer, s.PlayfieldX + 16 * m.X, s.PlayfieldY + 16 * m.Y, *s.SpriteSheet, tile,
+            DDBLTFAST_SRCCOLORKEY_WAIT);
+}
+
+void DrawText_G(int p, int pulse) {
+    plat::DoEvents();
+    const ManRecord& m = Battle().Man[p];
+    const int16_t x = static_cast<int16_t>(160 * p - 144);
+
+    int32_t slot = 15;
+    uint32_t colour = 0;
+    if (!IsPlainMode(m.Mode)) {
+        const uint32_t v = static_cast<uint32_t>(pulse);
+        switch (m.ModeClass) {
+            case 1: slot = 17; colour = plat::Rgb(v, 0, 0); break;
+            case 2: slot = 19; colour = plat::Rgb(v, v, 0); break;
+            case 3: {
+                // Halves go to the even neighbour: 54, 108, 161 for the pulses.
+                const auto g = static_cast<uint32_t>(std::nearbyint(pulse / 1.58));
+                slot = 18;
+                colour = plat::Rgb(0, g, v);
+                break;
+            }
+            case 4: slot = 16; colour = plat::Rgb(0, v, 0); break;
+            default: break;  // no group: drawn like NORMAL
+        }
+    }
+    DrawFontText(m.Mode, x, static_cast<int16_t>(ScreenTop + 304), slot, colour);
+
+    const int32_t own = 19 + p;
+    DrawFontText(NumberLine("BOMB:", m.Bombs), x, static_cast<int16_t>(ScreenTop + 320), own, 0);
+    DrawFontText(NumberLine("POW :", m.Power), x, static_cast<int16_t>(ScreenTop + 336), own, 0);
+    DrawFontText(NumberLine("TIME:", m.ModeTimer), x, static_cast<int16_t>(ScreenTop + 352), own, 0);
+}

@@ -1,0 +1,177 @@
+// Our own options, the game's command-line rule, and input scripts.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/automation.h"
+#include "app/options.h"
+#include "platform/keys.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Action = ParsedCommandLine::Action;
+
+TEST(Options, ValidCommandLines) {
+    struct Case {
+        Args args;
+        std::function<void(const ParsedCommandLine&)> check;
+    };
+    const Case cases[] = {
+        {{}, [](auto& r) {
+             EXPECT_TRUE(r.options.display.fullscreen);
+             EXPECT_FALSE(r.options.display.headless);
+             EXPECT_FALSE(r.options.frames);
+             EXPECT_TRUE(r.rest.empty());
+         }},
+        {{"--headless", "/R", "--frames", "3"}, [](auto& r) {
+             EXPECT_TRUE(r.options.display.headless);
+             EXPECT_EQ(r.options.frames, 3);
+             EXPECT_EQ(r.rest, Args{"/R"});
+         }},
+        {{"--window", "--scale", "2", "--fps=75"}, [](auto& r) {
+             EXPECT_FALSE(r.options.display.fullscreen);
+             EXPECT_EQ(r.options.display.scale, 2);
+             EXPECT_EQ(r.options.display.fps, 75);
+         }},
+        {{"--window", "--fullscreen"}, [](auto& r) { EXPECT_TRUE(r.options.display.fullscreen); }},
+        {{"--clock", "23:59:58"}, [](auto& r) { EXPECT_EQ(r.options.display.clockStart, 86398.0); }},
+        {{"--clock", "7:05:00"}, [](auto& r) { EXPECT_EQ(r.options.display.clockStart, 25500.0); }},
+        {{"--screenshot", "3:a.png", "--screenshot", "5:dir/b:c.png", "--state", "3:s.json"}, [](auto& r) {
+             ASSERT_EQ(r.options.screenshots.size(), 2u);
+             EXPECT_EQ(r.options.screenshots[1].frame, 5);
+             EXPECT_EQ(r.options.screenshots[1].path, "dir/b:c.png");
+             ASSERT_EQ(r.options.states.size(), 1u);
+             EXPECT_EQ(r.options.states[0].path, "s.json");
+         }},
+        {{"--seed", "4294967295", "--data-dir", "/d", "--input", "k.txt", "--trace", "t.txt", "--wav", "w.wav"},
+         [](auto& r) {
+             EXPECT_EQ(r.options.seed, 4294967295u);
+             EXPECT_EQ(r.options.dataDir, "/d");
+             EXPECT_EQ(r.options.inputFile, "k.txt");
+             EXPECT_EQ(r.options.traceFile, "t.txt");
+             EXPECT_EQ(r.options.wavFile, "w.wav");
+         }},
+        {{"--screen", "title"}, [](auto& r) { EXPECT_EQ(r.options.screen, "title"); }},
+        {{"x", "/r", "-R"}, [](auto& r) { EXPECT_EQ(r.rest, (Args{"x", "/r", "-R"})); }},
+        {{"--help", "--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Help); }},
+        {{"--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Version); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ParsedCommandLine r = ParseCommandLine(c.args);
+        EXPECT_NE(r.action, Action::Error) << r.error;
+        c.check(r);
+    }
+}
+
+TEST(Options, BadCommandLinesSayWhatIsWrong) {
+    struct Case {
+        Args args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--"}, "unknown option --"},
+        {{"--frames"}, "--frames needs a value N"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--frames", "3x"}, "--frames"},
+        {{"--frames", ""}, "--frames"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
+        {{"--fps", "0"}, "--fps"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--clock", "24:00:00"}, "--clock"},
+        {{"--clock", "12:60:00"}, "--clock"},
+        {{"--clock", "12:00"}, "--clock"},
+        {{"--clock", "12:00:00:00"}, "--clock"},
+        {{"--screenshot", "3"}, "--screenshot"},
+        {{"--screenshot", "0:a.png"}, "--screenshot"},
+        {{"--screenshot", "3:"}, "--screenshot"},
+        {{"--state", "x:a.json"}, "--state"},
+        {{"--screen", "menu"}, "not available in this build"},
+        {{"--screen", "ready"}, "not available in this build"},
+        {{"--screen", "Title"}, "--screen"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--data-dir", ""}, "--data-dir"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ParsedCommandLine r = ParseCommandLine(c.args);
+        ASSERT_EQ(r.action, Action::Error);
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    }
+}
+
+TEST(Options, HelpNamesEveryOption) {
+    const std::string help = HelpText();
+    for (const char* o : {"--help", "--version", "--window", "--fullscreen", "--scale N", "--fps N",
+                          "--data-dir DIR", "--headless", "--clock HH:MM:SS", "--frames N", "--screen",
+                          "--input FILE", "--screenshot N:FILE", "--state N:FILE", "--seed S",
+                          "--trace FILE", "--wav FILE"})
+        EXPECT_NE(help.find(o), std::string::npos) << o;
+    EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
+}
+
+TEST(CommandLineRule, OnlyASlashRAloneGivesTheShortScreen) {
+    const std::pair<Args, bool> cases[] = {
+        {{"/R"}, true},       {{"/r"}, true},          {{"/R", "x"}, false}, {{"R"}, false},
+        {{}, false},          {{""}, false},           {{"/R", ""}, false},  {{"/R", "/R"}, false},
+        {{"/RR"}, false},     {{"-R"}, false},         {{" /R"}, false},     {{"/R "}, false},
+        {{"x", "/R"}, false},
+    };
+    for (const auto& [args, shortScreen] : cases)
+        EXPECT_EQ(ShortScreenRequested(args), shortScreen) << ::testing::PrintToString(args);
+}
+
+TEST(CommandLineRule, AppliesToWhatOurOptionsLeave) {
+    ParsedCommandLine r = ParseCommandLine({"--headless", "--frames", "2", "/R", "--seed", "1"});
+    EXPECT_TRUE(ShortScreenRequested(r.rest));
+    r = ParseCommandLine({"--headless", "/R", "--frames", "2", "x"});
+    EXPECT_FALSE(ShortScreenRequested(r.rest));
+}
+
+TEST(InputScript, EventsInFrameOrder) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    const char* text =
+        "# a comment line\n"
+        "5 down ESC   # a key\r\n"
+        "\n"
+        "2 down 0x41\n"
+        "2 UP a\n"
+        "  3\tdown\tnumpad8  \n";
+    ASSERT_TRUE(ParseInputScript(text, "keys.txt", keys, error)) << error;
+    ASSERT_EQ(keys.size(), 4u);
+    const std::tuple<int, bool, uint8_t> expected[] = {
+        {2, true, 0x41}, {2, false, 0x41}, {3, true, 0x68}, {5, true, 0x1B}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].frame, std::get<0>(expected[i]));
+        EXPECT_EQ(keys[i].event.down, std::get<1>(expected[i]));
+        EXPECT_EQ(keys[i].event.vk, std::get<2>(expected[i]));
+    }
+}
+
+TEST(InputScript, AMalformedLineIsNamedByFileAndLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 down ESC\n2 press ESC\n", "keys.txt:2: "},
+        {"1 down\n", "keys.txt:1: "},
+        {"1 down ESC extra\n", "keys.txt:1: "},
+        {"0 down ESC\n", "keys.txt:1: "},
+        {"-1 down ESC\n", "keys.txt:1: "},
+        {"x down ESC\n", "keys.txt:1: "},
+        {"# c\n\n3 up NOSUCHKEY\n", "keys.txt:3: unknown key \"NOSUCHKEY\""},
+        {"99999999999 down ESC\n", "keys.txt:1: "},
+    };
+    for (auto [text, says] : cases) {
+        std::vector<ScriptedKey> keys;
+        std::string error;
+        EXPECT_FALSE(ParseInputScript(text, "keys.txt", keys, error)) << text;
+        EXPECT_NE(error.find(says), std::string::npos) << error;
+        EXPECT_TRUE(keys.empty());
+    }
+}
+
+}  // namespace
