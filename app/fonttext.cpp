@@ -76,6 +76,7 @@ void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uin
         // Uploading only on a change keeps identical calls from rewriting
         // entries 0 to 20 of the display every frame.
         if (stored.red != e.red || stored.green != e.green || stored.blue != e.blue) {
+            if (!Palette) throw plat::Error(plat::err::Generic, "bitmap font text: no palette to upload");
             stored = e;
             UploadPalette();
         }

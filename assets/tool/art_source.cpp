@@ -150,15 +150,20 @@ private:
             grids_[w[1]] = ReadRows(gw, gh, line);
         } else if (k == "place") {
             NeedSheet(line);
-            if (w.size() != 5 && !(w.size() == 6 && w[5] == "mirror"))
-                Fail(line, "place GRID X Y LEGEND [mirror]");
+            bool mirror = false, over = false;
+            for (size_t i = 5; i < w.size(); ++i) {
+                if (w[i] == "mirror") mirror = true;
+                else if (w[i] == "over") over = true;
+                else Fail(line, "place GRID X Y LEGEND [mirror] [over]");
+            }
+            if (w.size() < 5) Fail(line, "place GRID X Y LEGEND [mirror] [over]");
             auto g = grids_.find(w[1]);
             if (g == grids_.end()) Fail(line, "no grid \"" + w[1] + "\"");
             auto l = legends_.find(w[4]);
             if (l == legends_.end()) Fail(line, "no legend \"" + w[4] + "\"");
             int x = Number(w[2], line, 0, 4095), y = Number(w[3], line, 0, 4095);
-            Put(g->second, x, y, l->second, w.size() == 6, line, -1);
-            sheet_.tiles.push_back({w[1] + (w.size() == 6 ? " mirrored" : ""),
+            Put(g->second, x, y, l->second, mirror, over, line, -1);
+            sheet_.tiles.push_back({w[1] + (mirror ? " mirrored" : ""),
                                     {x, y, x + g->second.width, y + g->second.height}});
         } else if (k == "import") {
             // Takes the legends and grids of another source (a picture made
@@ -188,7 +193,7 @@ private:
             Grid g = ReadRows(16, 16, line);
             for (const Band& b : bands_) {
                 int y = 32 * b.slot - 480 + 16 * row;
-                Put(g, x, y, legends_[b.legend], false, line, b.slot);
+                Put(g, x, y, legends_[b.legend], false, false, line, b.slot);
             }
             sheet_.tiles.push_back({"glyph " + w[1], {x, 16 * row, x + 16, 16 * row + 16}});
         } else {
@@ -206,7 +211,11 @@ private:
                            " is recoloured at run time and may not be used here");
     }
 
-    void Put(const Grid& g, int x, int y, const Legend& l, bool mirror, size_t line, int bandSlot) {
+    // `over` lays a tile on what is there: its entry-0 pixels are left out
+    // and it may cover earlier pixels. Otherwise two tiles may not share a
+    // pixel, which catches a tile put at the wrong place.
+    void Put(const Grid& g, int x, int y, const Legend& l, bool mirror, bool over, size_t line,
+             int bandSlot) {
         plat::Surface& s = sheet_.pixels;
         if (x + g.width > s.width || y + g.height > s.height)
             Fail(line, "the tile reaches past the " + std::to_string(s.width) + " x " +
@@ -220,8 +229,9 @@ private:
                          std::string("character '") + ch + "' is not in the legend used at line " +
                              std::to_string(line));
                 CheckIndex(it->second, line, bandSlot);
+                if (over && it->second == 0) continue;
                 size_t at = size_t(y + r) * s.width + size_t(x + c);
-                if (written_[at])
+                if (written_[at] && !over)
                     Fail(line, "the tile overlaps another at (" + std::to_string(x + c) + ", " +
                                    std::to_string(y + r) + ")");
                 written_[at] = true;

@@ -97,13 +97,13 @@ plat::Surface Arena(const plat::Surface& spr, const plat::Surface& tiles) {
     const int cols = 40, rows = 9;
     static const char* const map[rows] = {
         "########################################",
-        "#1 b  bb  b   b    bbb  b  b  bb b  b  #",
+        "#1    b       b    bbb  b  b  bb b  b  #",
         "# + +b+ + +b+ +b+b+ + + + +b+ + +b+ +b #",
-        "#  b bbb  b b   b   b  bb b   b  b    b#",
-        "#b+ + +b+ +b+ + + + +b+ + + +b+b+ + + #",
-        "# b   b   b   b  bb    b  b bb    b   b#",
-        "# + +b+ + + +b+ + +b+b+ +b+ + + +b+ + #",
-        "#2   b    b  b   b b     b  b   b    b #",
+        "#                          b  b  b    b#",
+        "#b+ + +b+ +b+ + + + + + + + +b+b+ + +  #",
+        "#                      b  b bb    b   b#",
+        "# + +b+ + + +b+ + + + + +b+ + + +b+ +  #",
+        "#2   b    b  b   b b         b b       #",
         "########################################",
     };
     auto cell = [&](int cx, int cy, const plat::Surface& src, int l, int t, bool keyed) {
@@ -206,11 +206,13 @@ void WriteContactSheet(const std::vector<Sheet>& sheets, const std::string& pngP
     flow.Heading("THE LOGO, THE ARENA AND THE CAPS AS THE GAME DRAWS THEM");
     flow.Picture(logo);
     flow.NewLine();
-    flow.Picture(Arena(spr.pixels, tiles.pixels));
-    flow.NewLine();
-    flow.Picture(Caps(spr.pixels));
-
+    // The sprite sheet keyed on entry 0, as the battle and the menu load it.
     plat::Surface sprKeyed = spr.pixels;
+    SetColorKey(sprKeyed, 0, 0);
+    flow.Picture(Arena(sprKeyed, tiles.pixels));
+    flow.NewLine();
+    flow.Picture(Caps(sprKeyed));
+
     flow.Heading("SPR-R.BMP, KEYED OVER THE FLOOR");
     for (const Tile& t : spr.tiles) flow.Tile(sprKeyed, t.rect, true);
     flow.Heading("THE CAPS UNKEYED, AS THE READY SCREEN COPIES THEM");
