@@ -1,6 +1,8 @@
 #include "app/automation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>

@@ -12,6 +12,10 @@ void JsonWriter::Separator() {
         if (!first_.back()) out_ += ',';
         first_.back() = false;
     }
+    if (newline_) {
+        out_ += '\n';
+        newline_ = false;
+    }
 }
 
 JsonWriter& JsonWriter::BeginObject() {
@@ -38,6 +42,7 @@ JsonWriter& JsonWriter::EndArray() {
 }
 JsonWriter& JsonWriter::Key(std::string_view key) {
     Separator();
+    afterKey_ = false;
     Quoted(key);
     out_ += ':';
     afterKey_ = true;
@@ -98,6 +103,6 @@ void JsonWriter::Quoted(std::string_view s) {
 }
 
 JsonWriter& JsonWriter::Newline() {
-    out_ += '\n';
+    newline_ = true;
     return *this;
 }

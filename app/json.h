@@ -20,7 +20,8 @@ public:
     JsonWriter& Bool(bool v);
     JsonWriter& String(std::string_view utf8);
     JsonWriter& Null();
-    // A line break before the next value, to keep dumps readable.
+    // A line break before the next value (after its comma), to keep dumps
+    // readable.
     JsonWriter& Newline();
 
 private:
@@ -29,4 +30,5 @@ private:
     std::string out_;
     std::vector<bool> first_;  // per open container: no value yet
     bool afterKey_ = false;
+    bool newline_ = false;  // a line break goes after the next separator
 };

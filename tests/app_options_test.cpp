@@ -53,6 +53,7 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.wavFile, "w.wav");
          }},
         {{"--screen", "title"}, [](auto& r) { EXPECT_EQ(r.options.screen, "title"); }},
+        {{"--screen", "battle"}, [](auto& r) { EXPECT_EQ(r.options.screen, "battle"); }},
         {{"x", "/r", "-R"}, [](auto& r) { EXPECT_EQ(r.rest, (Args{"x", "/r", "-R"})); }},
         {{"--help", "--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Help); }},
         {{"--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Version); }},

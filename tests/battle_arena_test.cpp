@@ -233,8 +233,7 @@ TEST_F(ArenaTest, SheetsAreLoadedEveryRoundSpritesKeyed) {
 }
 
 TEST_F(ArenaTest, MissingSheetRaisesOutOfTheSetUp) {
-    const auto dir = std::filesystem::temp_directory_path() / "pyrokit_battle_nosheets";
-    std::filesystem::create_directories(dir);
+    const auto dir = ScratchDir("battle_nosheets");
     std::filesystem::copy_file(std::filesystem::path(SignedDataDir()) / "surf_r.bmp", dir / "surf_r.bmp",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(dir / "spr_R.bmp");
@@ -246,6 +245,7 @@ TEST_F(ArenaTest, MissingSheetRaisesOutOfTheSetUp) {
         EXPECT_EQ(e.number, plat::err::FileNotFound);
         EXPECT_NE(std::string(e.what()).find("spr_R.bmp"), std::string::npos) << e.what();
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BattleStateTest, FreshStateIsAllZero) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/display.h"
 #include "app/palette.h"
 #include "app/settings.h"
@@ -75,11 +77,24 @@ inline plat::Surface SignedFont() {
     return s;
 }
 
+// A folder of this test process, removed when it ends.
+inline std::filesystem::path ScratchDir(const std::string& name) {
+    auto d = std::filesystem::temp_directory_path() / ("pyrokit_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+}
+
 // A folder with FONT.bmp, spr_R.bmp and surf_r.bmp made of signed cells.
 inline const std::string& SignedDataDir() {
     static const std::string dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "pyrokit_battle_tests";
-        std::filesystem::create_directories(d);
+        auto d = ScratchDir("battle_tests");
+        static struct Remove {
+            std::filesystem::path path;
+            ~Remove() {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        } remove{d};
         WriteBmp(d / "FONT.bmp", SignedFont());
         WriteBmp(d / "spr_R.bmp", SignedSheet(128, 152));
         WriteBmp(d / "surf_r.bmp", SignedSheet(48, 16));

@@ -68,8 +68,12 @@ TEST_F(WindowSystem, HandOverKeepsStackAndMemoryFlat) {
     EXPECT_EQ(PingPong::handOvers, 100000);
     EXPECT_EQ(PingPong::movedLocals, 0) << "activation ran deeper on the stack after a hand-over";
     EXPECT_FALSE(PingPong::ranAfterShow);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (Under AddressSanitizer freed memory is held back on purpose; its own
+    // leak check stands in for this bound there.)
     long growthPages = ResidentPages() - PingPong::residentAtStart;
     EXPECT_LT(growthPages * 4096, 1 << 20) << "resident size grew by " << growthPages << " pages";
+#endif
     // Every screen shown was loaded once and closed once.
     EXPECT_EQ(a.loads, 50000);
     EXPECT_EQ(b.loads, 50000);

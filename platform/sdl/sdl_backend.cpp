@@ -149,9 +149,20 @@ private:
 
     void OpenWindow() {
         const int scale = ChooseScale();
+        windowedW_ = width_ * scale;
+        windowedH_ = height_ * scale;
+        int w = windowedW_, h = windowedH_;
+        // Full screen is asked of the window manager; where none runs (a
+        // bare X session) the window keeps the size it was made with, so it
+        // is made as large as the desktop.
+        SDL_DisplayMode desktop{};
+        if (fullscreen_ && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            w = desktop.w;
+            h = desktop.h;
+        }
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow("PYROKIT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width_ * scale, height_ * scale, flags);
+        window_ = SDL_CreateWindow("PYROKIT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   flags);
         if (window_ == nullptr) Fail("the window cannot be opened");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -196,8 +207,15 @@ private:
     }
 
     void SetFullscreen(bool on) {
-        if (window_ == nullptr) return;
+        if (window_ == nullptr || on == fullscreen_) return;
+        if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+        if (!on) {
+            // Back to the window the player had (or the chosen scale), not
+            // to the desktop-sized one a full-screen start was made with.
+            SDL_SetWindowSize(window_, windowedW_, windowedH_);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
         fullscreen_ = on;
         SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
         ChooseTiming();
@@ -210,6 +228,8 @@ private:
     KeyInput keys_;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    int windowedW_ = 0;
+    int windowedH_ = 0;
     bool vsync_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
