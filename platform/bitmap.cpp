@@ -419,9 +419,13 @@ Surface LoadBitmapFile(const std::string& path, const Palette& mapTo) {
 std::vector<uint8_t> EncodeBitmap8(const Surface& s, const Palette& palette) {
     if (s.width <= 0 || s.height <= 0 || s.pixels.size() != size_t(s.width) * size_t(s.height))
         throw Error(err::InvalidParams, "a bitmap needs a surface with pixels");
-    const uint32_t stride = (uint32_t(s.width) + 3u) & ~3u;
-    const uint32_t imageBytes = stride * uint32_t(s.height);
     const uint32_t offBits = 14 + 40 + 256 * 4;
+    const uint64_t stride64 = (uint64_t(s.width) + 3u) & ~uint64_t(3);
+    // The file's size must fit its 32-bit size field.
+    if (stride64 * uint64_t(s.height) > uint64_t(UINT32_MAX) - offBits)
+        throw Error(err::InvalidParams, "a picture this large does not fit a bitmap file");
+    const uint32_t stride = uint32_t(stride64);
+    const uint32_t imageBytes = stride * uint32_t(s.height);
     std::vector<uint8_t> v;
     v.reserve(offBits + imageBytes);
     v.push_back('B');
