@@ -120,7 +120,7 @@ void FillClipped(Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, uint8_t
 }
 }  // namespace
 
-void DrawBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void FillBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int64_t l = std::min(x1, x2), r = std::max(x1, x2);
     const int64_t t = std::min(y1, y2), b = std::max(y1, y2);
     if (l >= r || t >= b) return;
