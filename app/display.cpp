@@ -80,11 +80,11 @@ void BltFast(plat::Surface& dst, int32_t x, int32_t y, const plat::Surface& src,
 }
 
 void DrawBox(plat::Surface& s, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    plat::DrawBox(s, x1, y1, x2, y2);
+    plat::FillBox(s, x1, y1, x2, y2);
 }
 
 void DrawText(plat::Surface& s, int32_t x, int32_t y, std::string_view text) {
-    plat::DrawText(s, x, y, text);
+    plat::RenderText(s, x, y, text);
 }
 
 void SetForeColor(plat::Surface& s, uint32_t colour) { s.foreColor = colour; }

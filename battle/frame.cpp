@@ -34,11 +34,11 @@ void DrawBackground() {
     plat::Surface& bb = *BackBuffer;
     SetForeColor(bb, kBackgroundGreen);
     SetFillColor(bb, kBackgroundGreen);
-    ::DrawBox(bb, 640, 2 * ScreenTop + 400, 0, 0);
+    DrawBox(bb, 640, 2 * ScreenTop + 400, 0, 0);
     SetForeColor(bb, 0);
     SetFillColor(bb, 0);
-    ::DrawBox(bb, 640, ScreenTop, 0, 0);  // empty in the 400-line mode
-    ::DrawBox(bb, 0, 440, 640, 480);      // below the screen in the 400-line mode
+    DrawBox(bb, 640, ScreenTop, 0, 0);  // empty in the 400-line mode
+    DrawBox(bb, 0, 440, 640, 480);      // below the screen in the 400-line mode
 }
 
 void DrawMap() {
@@ -114,9 +114,9 @@ void DrawBanner() {
     MeasureFrameRate();
     const float rate = Battle().FrameTiming.FramesPerSecond;
     if (ScreenTop == 0) {
-        ::DrawText(bb, 0, 390, BannerText(rate, ScreenTop));
+        DrawText(bb, 0, 390, BannerText(rate, ScreenTop));
     } else if (ScreenTop == 40) {
-        ::DrawText(bb, 0, 470, BannerText(rate, ScreenTop));
+        DrawText(bb, 0, 470, BannerText(rate, ScreenTop));
     }
 }
 

@@ -91,7 +91,7 @@ void BM_BannerText(benchmark::State& state) {
     back.fontTransparent = true;
     back.foreColor = plat::Rgb(255, 255, 255);
     for (auto _ : state) {
-        plat::DrawText(back, 0, 470, "<PYROKIT V01L93> 640*480*8  speed:59.94/sec");
+        plat::RenderText(back, 0, 470, "<PYROKIT V01L93> 640*480*8  speed:59.94/sec");
         benchmark::DoNotOptimize(back.pixels.data());
     }
 }

@@ -296,7 +296,7 @@ void UseFontDirectories(const std::optional<std::vector<std::string>>& dirs) {
 
 }  // namespace font
 
-void DrawText(Surface& dst, int32_t x, int32_t y, std::string_view utf8) {
+void RenderText(Surface& dst, int32_t x, int32_t y, std::string_view utf8) {
     font::Face* f = font::fs().Resolve(dst.font);
     if (f == nullptr || utf8.empty()) return;
     const std::u32string text = DecodeUtf8(utf8);

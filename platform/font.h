@@ -1,5 +1,5 @@
 // How the system font object resolves and measures (platform/font.cpp).
-// Drawing itself is plat::DrawText of platform/surface.h.
+// Drawing itself is plat::RenderText of platform/surface.h.
 #pragma once
 
 #include <cstdint>

@@ -36,6 +36,22 @@ uint8_t NearestEntry(const Palette* palette, uint32_t colour) {
                         uint8_t((colour >> 16) & 0xFF));
 }
 
+namespace {
+// Sixteen pixels at once through the compiler's portable vector types
+// (SSE2 on x86-64, NEON on ARM): the source where it is not 0, else what
+// is there. A plain loop is not vectorised at -O2.
+using Pixels16 = uint8_t __attribute__((vector_size(16)));
+
+inline void KeyedRun16(uint8_t* d, const uint8_t* s) {
+    Pixels16 sv, dv;
+    std::memcpy(&sv, s, 16);
+    std::memcpy(&dv, d, 16);
+    const Pixels16 transparent = reinterpret_cast<Pixels16>(sv == 0);
+    const Pixels16 out = sv | (dv & transparent);
+    std::memcpy(d, &out, 16);
+}
+}  // namespace
+
 void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, bool keyed) {
     // Clip in 64 bits: a rectangle or position near the ends of the 32-bit
     // range must clip, not wrap around.
@@ -65,6 +81,12 @@ void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, 
     auto dstRow = [&](int64_t row) { return dst.pixels.data() + (dy + row) * dst.width + dx; };
 
     if (!keyed || !src.hasColorKey) {
+        if (w == 16) {
+            // The arena's tiles: a fixed-size copy the compiler turns into
+            // one 16-byte move instead of a call per row.
+            for (int64_t row = 0; row < h; ++row) std::memcpy(dstRow(row), srcRow(row), 16);
+            return;
+        }
         for (int64_t row = 0; row < h; ++row)
             std::memcpy(dstRow(row), srcRow(row), static_cast<size_t>(w));
         return;
@@ -74,8 +96,11 @@ void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, 
         const uint8_t* s = srcRow(row);
         uint8_t* d = dstRow(row);
         if (lo == 0 && hi == 0) {
-            // The usual key: index 0 transparent. Branch-free so it vectorises.
-            for (int64_t i = 0; i < w; ++i) d[i] = s[i] != 0 ? s[i] : d[i];
+            // The usual key: index 0 transparent. Branch-free, and in blocks
+            // of a fixed 16 so that the compiler vectorises it at -O2 too.
+            int64_t i = 0;
+            for (; i + 16 <= w; i += 16) KeyedRun16(d + i, s + i);
+            for (; i < w; ++i) d[i] = s[i] != 0 ? s[i] : d[i];
         } else {
             for (int64_t i = 0; i < w; ++i)
                 if (s[i] < lo || s[i] > hi) d[i] = s[i];
@@ -95,7 +120,7 @@ void FillClipped(Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, uint8_t
 }
 }  // namespace
 
-void DrawBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void FillBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int64_t l = std::min(x1, x2), r = std::max(x1, x2);
     const int64_t t = std::min(y1, y2), b = std::max(y1, y2);
     if (l >= r || t >= b) return;

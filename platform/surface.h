@@ -70,12 +70,12 @@ void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, 
 // like the old component's rectangle, the larger edges are not drawn.
 // Filled with the fill colour and outlined drawWidth pixels wide in the fore
 // colour, both mapped through the surface's palette. Clipped to the surface.
-void DrawBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void FillBox(Surface& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // Text through the system font object of the surface (platform/font.cpp):
 // top-left of the text at (x, y), monochrome, in the fore colour; with
 // fontTransparent false the cells are first filled with the fill colour.
 // UTF-8 in; clipped to the surface.
-void DrawText(Surface& dst, int32_t x, int32_t y, std::string_view utf8);
+void RenderText(Surface& dst, int32_t x, int32_t y, std::string_view utf8);
 
 }  // namespace plat

@@ -20,11 +20,11 @@ public:
             const uint32_t black = plat::Rgb(0, 0, 0);
             SetForeColor(*BackBuffer, green);
             SetFillColor(*BackBuffer, green);
-            ::DrawBox(*BackBuffer, 0, 0, 640, 400 + 2 * ScreenTop);
+            DrawBox(*BackBuffer, 0, 0, 640, 400 + 2 * ScreenTop);
             SetForeColor(*BackBuffer, black);
             SetFillColor(*BackBuffer, black);
-            ::DrawBox(*BackBuffer, 0, 0, 640, ScreenTop);
-            ::DrawBox(*BackBuffer, 0, 440, 640, 480);
+            DrawBox(*BackBuffer, 0, 0, 640, ScreenTop);
+            DrawBox(*BackBuffer, 0, 440, 640, 480);
             Flip();
         }
     }

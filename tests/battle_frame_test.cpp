@@ -133,7 +133,7 @@ TEST_P(FrameTest, BannerIsDrawnInWhiteAtItsLine) {
     ref.fontTransparent = true;
     const std::string text = Top() == 0 ? "<PYROKIT V01L93> 640*400*8  speed:59.88/sec"
                                         : "<PYROKIT V01L93> 640*480*8  speed:59.88/sec";
-    plat::DrawText(ref, 0, y0, text);
+    plat::RenderText(ref, 0, y0, text);
     int white = 0;
     for (int y = y0; y < Height(); ++y)
         for (int x = 0; x < 640; ++x) {

@@ -37,7 +37,7 @@ plat::Surface Canvas(int32_t w, int32_t h, const plat::FontSpec& font, bool tran
 plat::Surface Drawn(const plat::FontSpec& font, std::string_view text, int32_t x = 0, int32_t y = 0,
                     int32_t w = 96, int32_t h = 24) {
     plat::Surface s = Canvas(w, h, font);
-    plat::DrawText(s, x, y, text);
+    plat::RenderText(s, x, y, text);
     return s;
 }
 
@@ -134,7 +134,7 @@ TEST(SystemFont, OpaqueTextFillsItsCellFirst) {
     const std::string text = "Ag■";
     plat::Surface clear = Drawn(kGothic, text, 5, 4, 64, 28);
     plat::Surface opaque = Canvas(64, 28, kGothic, false);
-    plat::DrawText(opaque, 5, 4, text);
+    plat::RenderText(opaque, 5, 4, text);
     const int w = plat::font::TextWidth(kGothic, text);
     for (int y = 0; y < 28; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -189,7 +189,7 @@ TEST(SystemFont, TextIsClippedToTheSurface) {
     for (auto [x, y] : {std::pair{INT32_MIN, 0}, {INT32_MAX, 0}, {0, INT32_MIN}, {0, INT32_MAX},
                         {-1000, -1000}}) {
         plat::Surface s = Canvas(16, 16, kGothic, false);
-        plat::DrawText(s, x, y, text);
+        plat::RenderText(s, x, y, text);
         EXPECT_EQ(Count(s, kBack), 256) << x << "," << y;
     }
 }
@@ -231,10 +231,10 @@ TEST(SystemFont, WithoutAnyFontNothingIsDrawnAndItIsSaidOnce) {
     plat::font::UseFontDirectories(std::vector<std::string>{});
     testing::internal::CaptureStderr();
     plat::Surface s = Canvas(32, 32, kGothic, false);
-    plat::DrawText(s, 0, 0, "A");
-    plat::DrawText(s, 0, 16, "B");
+    plat::RenderText(s, 0, 0, "A");
+    plat::RenderText(s, 0, 16, "B");
     s.font = kTerminal;
-    plat::DrawText(s, 0, 0, "C");
+    plat::RenderText(s, 0, 0, "C");
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(s, kBack), 32 * 32);
     EXPECT_FALSE(plat::font::Describe(kGothic));

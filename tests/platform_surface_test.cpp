@@ -169,7 +169,7 @@ TEST(DrawBox, CornersInAnyOrderGiveTheSameBox) {
     const int32_t corners[][4] = {{1, 1, 6, 5}, {6, 5, 1, 1}, {6, 1, 1, 5}, {1, 5, 6, 1}};
     for (const auto& c : corners) {
         plat::Surface s = BoxSurface(1);
-        plat::DrawBox(s, c[0], c[1], c[2], c[3]);
+        plat::FillBox(s, c[0], c[1], c[2], c[3]);
         // Column 6 and row 5, the larger edges, stay as they were.
         EXPECT_EQ(s.pixels, ExpectedBox(1, 1, 6, 5, 1)) << c[0] << "," << c[1] << " " << c[2] << "," << c[3];
     }
@@ -195,7 +195,7 @@ TEST(DrawBox, OutlineWidthAndClipping) {
     };
     for (const Case& c : cases) {
         plat::Surface s = BoxSurface(c.width);
-        plat::DrawBox(s, c.x1, c.y1, c.x2, c.y2);
+        plat::FillBox(s, c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(s.pixels, ExpectedBox(c.l, c.t, c.r, c.b, c.width)) << c.what;
     }
 }
