@@ -115,6 +115,28 @@ TEST_P(FrameTest, FrameHasGreenBodyBlackBandsAndEveryCell) {
         }
 }
 
+TEST_P(FrameTest, PlayersAreDrawnOverTheArena) {
+    // A player standing on a wall that holds an item (a tunneller, say):
+    // the arena comes first, so the player shows over both, the item's
+    // keyed pixels over the wall and the wall through both keys.
+    BattleState& s = Battle();
+    s.Terrain(33, 17) = 1;
+    s.Item(33, 17) = 3;
+    BltEvents();
+    const int px = 40 + 16 * 33, py = Top() + 16 * 17;
+    const ManRecord& m = s.Man[4];
+    ASSERT_EQ(m.Direction, "↓");
+    ASSERT_EQ(m.AnimFrame, 0);
+    for (int v = 0; v < 16; ++v)
+        for (int u = 0; u < 16; ++u) {
+            const uint8_t man = s.SpriteSheet->Row(48 + v)[u];
+            const uint8_t item = s.SpriteSheet->Row(kItemTile[3].top + v)[kItemTile[3].left + u];
+            const uint8_t wall = s.TileSheet->Row(v)[u];
+            const uint8_t want = man != 0 ? man : item != 0 ? item : wall;
+            ASSERT_EQ(BackBuffer->Row(py + v)[px + u], want) << u << "," << v;
+        }
+}
+
 TEST_P(FrameTest, BannerIsDrawnInWhiteAtItsLine) {
     Battle().FrameTiming.FramesPerSecond = 59.875f;  // shown as 59.88
     FillBackBuffer(7);
