@@ -1,5 +1,7 @@
 // The back end for tests and automation: no window, no audio device, no
 // pacing. A virtual clock advances 1/60 s per flip.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/backend.h"
@@ -10,22 +12,27 @@ namespace {
 
 class HeadlessBackend final : public Backend {
 public:
-    explicit HeadlessBackend(const DisplayOptions& o) : clock_(o.clockStart >= 0 ? o.clockStart : 0.0) {}
+    explicit HeadlessBackend(const DisplayOptions& o) : start_(o.clockStart >= 0 ? o.clockStart : 0.0) {}
     bool Headless() const override { return true; }
     void SetMode(int32_t, int32_t) override {}
     void RestoreMode() override {}
     void Present(const uint32_t*, int32_t, int32_t) override {
-        clock_ += 1.0 / 60.0;
-        if (clock_ >= 86400.0) clock_ -= 86400.0;
+        ++flips_;
     }
     void PollEvents() override {}
     void MessageBox(const std::string& caption, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     }
-    double Clock() override { return clock_; }
+    // Worked out from the flip count rather than summed, so that sixty
+    // flips are exactly one second and midnight comes back to 0.
+    double Clock() override {
+        double t = start_ + static_cast<double>(flips_) / 60.0;
+        return std::fmod(t, 86400.0);
+    }
 
 private:
-    double clock_;
+    double start_;
+    uint64_t flips_ = 0;
 };
 
 }  // namespace
