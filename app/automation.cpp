@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "app/display.h"
@@ -117,14 +118,27 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
 bool StartAutomation(const RunOptions& options, std::string& error) {
     std::vector<ScriptedKey> script;
     if (!options.inputFile.empty()) {
-        std::ifstream in(options.inputFile, std::ios::binary);
-        if (!in) {
-            error = options.inputFile + ": the input script cannot be read";
+        // A read that fails part-way (a folder opens, then refuses to be
+        // read) is as unusable as a file that will not open.
+        std::string text;
+        std::FILE* in = std::fopen(options.inputFile.c_str(), "rb");
+        int why = errno;
+        if (in != nullptr) {
+            char buf[4096];
+            size_t n = 0;
+            while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+            if (std::ferror(in) != 0) {
+                why = errno;
+                std::fclose(in);
+                in = nullptr;
+            }
+        }
+        if (in == nullptr) {
+            error = options.inputFile + ": the input script cannot be read (" + std::strerror(why) + ")";
             return false;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!ParseInputScript(text.str(), options.inputFile, script, error)) return false;
+        std::fclose(in);
+        if (!ParseInputScript(text, options.inputFile, script, error)) return false;
     }
     std::FILE* trace = nullptr;
     if (!options.traceFile.empty()) {

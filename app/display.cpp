@@ -16,6 +16,10 @@ namespace {
 std::unique_ptr<plat::Surface> backSurface;
 void (*afterFlip)() = nullptr;
 
+// The display component's result codes for what our stand-in refuses.
+constexpr int32_t kNoExclusiveMode = static_cast<int32_t>(0x88760000u + 225);
+constexpr int32_t kUnsupportedMode = static_cast<int32_t>(0x88760000u + 590);
+
 void NeedDisplay(const char* what) {
     if (!dd) throw plat::Error(plat::err::Generic, std::string(what) + ": no display object");
 }
@@ -35,7 +39,7 @@ void SetCooperativeLevel(int32_t level) {
 void SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int32_t, int32_t) {
     NeedDisplay("set display mode");
     if (bpp != 8 || width <= 0 || height <= 0)
-        throw plat::Error(static_cast<int32_t>(0x88760000u + 180), "unsupported display mode");
+        throw plat::Error(kUnsupportedMode, "unsupported display mode");
     plat::SetDisplayMode(width, height);
     dd->width = width;
     dd->height = height;
@@ -53,7 +57,7 @@ void RestoreAllSurfaces() {
 
 void CreateFlipChain() {
     NeedDisplay("create flip chain");
-    if (!dd->modeSet) throw plat::Error(static_cast<int32_t>(0x88760000u + 560), "no display mode");
+    if (!dd->modeSet) throw plat::Error(kNoExclusiveMode, "create flip chain: no display mode");
     Primary = std::make_unique<plat::Surface>(plat::MakeSurface(dd->width, dd->height));
     backSurface = std::make_unique<plat::Surface>(plat::MakeSurface(dd->width, dd->height));
 }

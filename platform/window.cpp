@@ -148,8 +148,13 @@ bool TimerControl::Poll(double now) {
     // The clock runs from midnight to midnight: a due time far ahead of now
     // means the day has turned over.
     if (due_ - now > 43200.0) due_ -= 86400.0;
+    // Any other step back of the clock (summer time ending, the clock being
+    // set) must not hold the ticks back by as much: a due time is never
+    // more than one interval ahead.
+    const double period = interval_ / 1000.0;
+    if (due_ - now > period) due_ = now + period;
     if (now + 1e-9 < due_) return false;
-    due_ = now + interval_ / 1000.0;
+    due_ = now + period;
     if (onTick) onTick();
     return true;
 }

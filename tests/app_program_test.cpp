@@ -187,6 +187,8 @@ TEST(Program, OptionsThatCannotBeUsedEndWithStatusTwoAndTheUsage) {
         {{"--screen", "menu"}, "not available in this build"},
         {{"--input", "bad.txt"}, "bad.txt:2: "},
         {{"--input", "missing.txt"}, "missing.txt"},
+        // --frames only as a safety net: a run that took the folder would never end.
+        {{"--input", ".", "--frames", "3"}, ".: the input script cannot be read"},
         {{"--trace", "no-such/t.txt"}, "no-such/t.txt"},
     };
     for (const auto& [args, says] : cases) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/display.h"
 #include "app/errortext.h"
 #include "app/startup.h"
+#include "platform/display.h"
 #include "platform/os.h"
+#include "platform/types.h"
 
 namespace {
 
@@ -50,6 +53,28 @@ TEST(ErrorText, AllKeysInTableOrderEachWithItsOwnText) {
         texts.insert(table[i].text);
     }
     EXPECT_EQ(texts.size(), table.size());
+}
+
+TEST(ErrorText, DisplayCallsFailWithTheNumberOfWhatWentWrong) {
+    // The error path shows the description of the number: it must be the
+    // one for the failure, not for some other.
+    plat::DisplayOptions o;
+    o.headless = true;
+    plat::OpenDisplay(o);
+    CreateDisplayObject();
+    auto describe = [](void (*call)()) {
+        try {
+            call();
+        } catch (const plat::Error& e) {
+            return DirectDrawErrorText(e.number);
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(describe([] { CreateFlipChain(); }), "排他モードが必要な処理ですが、排他モードではありません｡");
+    EXPECT_EQ(describe([] { SetDisplayMode(640, 480, 16, 0, 0); }), "このディスプレイ モードはサポートされていません｡");
+    EXPECT_EQ(describe([] { SetDisplayMode(0, 480, 8, 0, 0); }), "このディスプレイ モードはサポートされていません｡");
+    ReleaseDisplayObjects();
+    plat::CloseDisplay();
 }
 
 TEST(PlatformId, AsksTheSystemOnlyOnce) {

@@ -249,3 +249,36 @@ TEST_F(WindowSystem, TimerKeepsItsPaceOverMidnight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowSystem, AClockThatStepsBackDelaysATickByNoMoreThanItsInterval) {
+    // Seconds since midnight go back an hour when summer time ends (or when
+    // the clock is set); the timer control's ticks must not wait that hour.
+    for (double back : {3600.0, 600.0, 1.0}) {
+        plat::DisplayOptions o;
+        o.headless = true;
+        o.clockStart = 7200.0;
+        plat::OpenDisplay(o);
+        plat::SetDisplayMode(8, 8);
+        plat::TimerControl timer;
+        std::vector<int> frames;
+        int frame = 0;
+        timer.onTick = [&] { frames.push_back(frame); };
+        timer.SetInterval(50);
+        timer.SetEnabled(true);
+
+        o.clockStart = 7200.0 - back;
+        plat::OpenDisplay(o);
+        plat::SetDisplayMode(8, 8);
+        for (frame = 1; frame <= 12; ++frame) {
+            plat::DoEvents();
+            Flips(1);
+        }
+        plat::CloseDisplay();
+        // 50 ms is three frames: at most one interval late, then on pace.
+        EXPECT_EQ(frames, (std::vector<int>{4, 7, 10})) << "back by " << back << " s";
+    }
+}
+
+}  // namespace
