@@ -80,6 +80,34 @@ void ReportError(int32_t number, const std::string& detail) {
     ShowCritical(Title.caption, text);
 }
 
+void TakeOverDisplay(bool shortScreen) {
+    SetCooperativeLevel(DDSCL_FULLSCREEN_EXCLUSIVE);
+
+    if (shortScreen) {
+        ScreenTop = 0;
+        SetDisplayMode(640, 400, 8, 0, 0);
+    } else {
+        ScreenTop = 40;
+        SetDisplayMode(640, 480, 8, 0, 0);
+    }
+
+    CreateFlipChain();
+    GetBackBuffer();
+    SetupPalette();
+
+    FontSurface = LoadBitmapSurface(ProgramFile("FONT.bmp"));
+    AttachPalette(*FontSurface, Palette);
+
+    TextFont = Title.font;
+    TextFont.size = 12;
+    SetFont(*BackBuffer, TextFont);
+    SetForeColor(*BackBuffer, 45749);
+    SetColorKey(*FontSurface, 0, 0);
+    SetFontTransparency(*BackBuffer, true);
+    SetFillColor(*BackBuffer, 31488);
+    SetDrawWidth(*BackBuffer, 1);
+}
+
 void Main(const std::vector<std::string>& args) {
     const RunOptions& run = CurrentRunOptions();
     try {
@@ -98,31 +126,7 @@ void Main(const std::vector<std::string>& args) {
         Title.loaded = true;
         plat::SetCloseRequestHook([] { QuitGame(); });
 
-        SetCooperativeLevel(DDSCL_FULLSCREEN_EXCLUSIVE);
-
-        if (ShortScreenRequested(args)) {
-            ScreenTop = 0;
-            SetDisplayMode(640, 400, 8, 0, 0);
-        } else {
-            ScreenTop = 40;
-            SetDisplayMode(640, 480, 8, 0, 0);
-        }
-
-        CreateFlipChain();
-        GetBackBuffer();
-        SetupPalette();
-
-        FontSurface = LoadBitmapSurface(ProgramFile("FONT.bmp"));
-        AttachPalette(*FontSurface, Palette);
-
-        TextFont = Title.font;
-        TextFont.size = 12;
-        SetFont(*BackBuffer, TextFont);
-        SetForeColor(*BackBuffer, 45749);
-        SetColorKey(*FontSurface, 0, 0);
-        SetFontTransparency(*BackBuffer, true);
-        SetFillColor(*BackBuffer, 31488);
-        SetDrawWidth(*BackBuffer, 1);
+        TakeOverDisplay(ShortScreenRequested(args));
 
         WallRate = 67;
         ItemRate = 67;

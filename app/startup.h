@@ -19,6 +19,12 @@ void Main(const std::vector<std::string>& args);
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
 
+// Start-up's display steps, once the display object exists: exclusive
+// level, the 640 x 480 (or, with shortScreen, 640 x 400) mode and ScreenTop,
+// the flip chain, the palette, FONT.bmp and the back buffer's drawing state.
+// Raises plat::Error like the operations it calls.
+void TakeOverDisplay(bool shortScreen);
+
 int32_t GetPlatformId();
 // The version record GetPlatformId keeps for the whole run.
 struct PlatformIdRecord {

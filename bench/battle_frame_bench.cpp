@@ -31,7 +31,6 @@ bool OpenBattle(Arena arena) {
     SetProgramDir(PYROKIT_GAME_DIR);
     ReleaseDisplayObjects();
     ResetProgramState();
-    ScreenTop = 40;
     GameSpeed = 12;
     WallRate = 67;
     ItemRate = 67;
@@ -42,16 +41,7 @@ bool OpenBattle(Arena arena) {
     o.headless = true;
     plat::OpenDisplay(o);
     CreateDisplayObject();
-    SetCooperativeLevel(DDSCL_FULLSCREEN_EXCLUSIVE);
-    SetDisplayMode(640, 480, 8, 0, 0);
-    CreateFlipChain();
-    GetBackBuffer();
-    SetupPalette();
-    FontSurface = LoadBitmapSurface(ProgramFile("FONT.bmp"));
-    AttachPalette(*FontSurface, Palette);
-    SetColorKey(*FontSurface, 0, 0);
-    SetFontTransparency(*BackBuffer, true);
-    SetDrawWidth(*BackBuffer, 1);
+    TakeOverDisplay(false);
 
     plat::SetFixedSeed(1);
     g_Start();

@@ -130,20 +130,7 @@ inline void OpenBattleDisplay(int16_t screenTop, double clockStart = 0) {
     o.clockStart = clockStart;
     plat::OpenDisplay(o);
     CreateDisplayObject();
-    SetCooperativeLevel(DDSCL_FULLSCREEN_EXCLUSIVE);
-    SetDisplayMode(640, screenTop == 0 ? 400 : 480, 8, 0, 0);
-    CreateFlipChain();
-    GetBackBuffer();
-    SetupPalette();
-    FontSurface = LoadBitmapSurface(ProgramFile("FONT.bmp"));
-    AttachPalette(*FontSurface, Palette);
-    SetColorKey(*FontSurface, 0, 0);
-    TextFont = plat::FontSpec{"ＭＳ ゴシック", 12, false, 128};
-    SetFont(*BackBuffer, TextFont);
-    SetForeColor(*BackBuffer, 45749);
-    SetFontTransparency(*BackBuffer, true);
-    SetFillColor(*BackBuffer, 31488);
-    SetDrawWidth(*BackBuffer, 1);
+    TakeOverDisplay(screenTop == 0);
 }
 
 inline void FillBackBuffer(uint8_t index) {
