@@ -44,6 +44,16 @@ void EndProgram(int status) { throw ProgramEnd{status}; }
 
 Screen* CurrentScreen() { return ws().current; }
 
+// Closes the current screen, if there is one. It is no longer current while
+// its Form_Unload runs.
+static void CloseCurrent() {
+    WindowSystem& w = ws();
+    if (w.current == nullptr) return;
+    Screen* old = w.current;
+    w.current = nullptr;
+    old->Form_Unload();
+}
+
 int RunScreens() {
     WindowSystem& w = ws();
     w.running = true;
@@ -54,11 +64,7 @@ int RunScreens() {
         while (w.pending != nullptr) {
             Screen* next = w.pending;
             w.pending = nullptr;
-            if (w.current != nullptr) {
-                Screen* old = w.current;
-                w.current = nullptr;
-                old->Form_Unload();
-            }
+            CloseCurrent();
             w.current = next;
             try {
                 next->Form_Load();
@@ -72,21 +78,13 @@ int RunScreens() {
             if (w.pending == nullptr) break;
         }
     } catch (const ProgramEnd& end) {
-        if (w.current != nullptr) {
-            Screen* old = w.current;
-            w.current = nullptr;
-            try {
-                old->Form_Unload();
-            } catch (...) {
-            }
+        try {
+            CloseCurrent();
+        } catch (...) {
         }
         return end.status;
     }
-    if (w.current != nullptr) {
-        Screen* old = w.current;
-        w.current = nullptr;
-        old->Form_Unload();
-    }
+    CloseCurrent();
     return 0;
 }
 
