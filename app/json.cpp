@@ -42,7 +42,6 @@ JsonWriter& JsonWriter::EndArray() {
 }
 JsonWriter& JsonWriter::Key(std::string_view key) {
     Separator();
-    afterKey_ = false;
     Quoted(key);
     out_ += ':';
     afterKey_ = true;
