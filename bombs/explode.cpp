@@ -21,16 +21,24 @@ constexpr Arm kArms[8] = {
     {4, -1, -1, true}, {6, -1, 1, true}, {5, 1, -1, true},  {7, 1, 1, true},
 };
 
-void BurnRing(BombRecord& b, int i) {
+// Ring i of every existing arm. Gives whether any arm still reaches past
+// ring i: a limit rises again only in a cell the arm burns, so once every
+// arm ends at ring i + 1 or before, no later ring burns anything.
+bool BurnRing(BombRecord& b, int i) {
     const bool pierce = b.Pierce != False;
     const auto front = static_cast<uint8_t>(b.Radius & 0xFF);
     const int first = b.Cross != False ? 0 : 4;
     const int last = b.Diagonal != False ? 8 : 4;
+    bool further = false;
     for (int a = first; a < last; ++a) {
         const Arm& arm = kArms[a];
-        BurnCell(b.Reach[arm.reach], pierce, static_cast<uint8_t>(i), static_cast<uint8_t>(b.X + arm.dx * i),
-                 static_cast<uint8_t>(b.Y + arm.dy * i), front);
+        uint8_t& reach = b.Reach[arm.reach];
+        if (i < reach)
+            BurnCell(reach, pierce, static_cast<uint8_t>(i), static_cast<uint8_t>(b.X + arm.dx * i),
+                     static_cast<uint8_t>(b.Y + arm.dy * i), front);
+        further |= reach > i + 1;
     }
+    return further;
 }
 
 }  // namespace
@@ -61,9 +69,11 @@ void ExplodeBomb(uint8_t, int n) {
         DrawFireTile(b.X, b.Y);
         b.BurntOut = 0;
         shrink = 0;  // every expanding blast holds back the burning out of all
-        for (int i = 0; i <= r; ++i) BurnRing(b, i);
+        for (int i = 0; i <= r; ++i)
+            if (!BurnRing(b, i)) break;
     } else if (r <= 2 * b.Power) {
-        for (int i = b.BurntOut + 1; i <= b.Power; ++i) BurnRing(b, i);
+        for (int i = b.BurntOut + 1; i <= b.Power; ++i)
+            if (!BurnRing(b, i)) break;
     }
     s.BombNo(b.X, b.Y) = 0;
 }

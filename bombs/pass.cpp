@@ -49,6 +49,7 @@ void DrawBomb(int) {
     // when they were handled, so the walk ends after the last live one it
     // started with.
     const int n = s.BombCount;
+    const BombDrawing drawing;
     int handled = 0;
     for (int i = 1; handled < n && i < kBombSlots; ++i) {
         if (s.Bomb[i].Owner == 0) continue;

@@ -47,4 +47,20 @@ TEST(BombFrameTest, BombsAndFireLieOverTheArenaAndUnderThePlayers) {
     EXPECT_TRUE(ShowsLayers(14, 9, {}, &wall));  // ring 2 is not reached yet
 }
 
+// Fire, then a bomb, then fire again on one cell: the later fire is drawn
+// over the bomb as the walk goes.
+TEST(BombFrameTest, ALaterBlastsFireCoversABombDrawnOverAnEarlierOne) {
+    OpenBombRound();
+    BattleState& s = Battle();
+    const int a = PlaceBomb(10, 9, 2, "NORMAL", 5);  // blowing on the cell
+    const int b = PlaceBomb(10, 9, 2, "NORMAL", 5);  // resting on the same cell
+    const int c = PlaceBomb(12, 9, 2, "NORMAL", 5);  // its ring 2 reaches the cell
+    s.Bomb[a].Fuse = s.Bomb[c].Fuse = 21 * 12 - 1;
+    Pass();
+    EXPECT_TRUE(ShowsLayers(10, 9, {kFireTile, BombTile(0, false)}));
+    Pass();
+    EXPECT_TRUE(ShowsLayers(10, 9, {kFireTile, BombTile(0, false), kFireTile}));
+    EXPECT_EQ(s.Bomb[b].Fuse, 21 * 12);
+}
+
 }  // namespace
