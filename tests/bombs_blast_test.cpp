@@ -65,6 +65,11 @@ TEST_F(BlastTest, AMaxBombExpandsForThirtyTwoStepsUntilTheBorderStopsIt) {
     EXPECT_FALSE(FireAt(10, 9));  // burning out
 }
 
+TEST_F(BlastTest, APowerZeroBombBurnsOnlyItsCentreForTwoFrames) {
+    const int n = PlaceBomb(10, 9, 0);
+    ExpectCourse(n, {{{10, 9}}, {{10, 9}}});
+}
+
 // One blast along row 9 of a hand-made arena. In `row`, 'B' is the bomb on
 // the floor and 'W' a bomb inside a breakable wall; the border '#' at
 // column 0 stops the left arm.
