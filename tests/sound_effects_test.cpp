@@ -2,6 +2,7 @@
 // the effect table on Timer1, and silence when the sound is off.
 #include <gtest/gtest.h>
 
+#include "app/automation.h"
 #include "tests/sound_support.h"
 
 namespace {
@@ -109,6 +110,30 @@ TEST_F(SoundRun, AnEffectNumberOutsideTheTableWritesNothingAndKeepsTicking) {
     EXPECT_TRUE(writes.empty());
     EXPECT_TRUE(Timer1.Enabled());
     EXPECT_EQ(SoundTick, 9);  // frames 3, 6, ... 27
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundRun, TheTraceHasALineForEveryPortWrite) {
+    apptest::TempDir dir;
+    RunOptions o;
+    o.traceFile = dir / "trace.txt";
+    std::string error;
+    ASSERT_TRUE(StartAutomation(o, error)) << error;
+    StartSoundEffect(2);
+    SpeakerTone(32);
+    SpeakerTone(0);
+    StopAutomation();
+    EXPECT_EQ(apptest::ReadFile(dir / "trace.txt"),
+              "1 sound 2\n"
+              "1 port 0x43 0xb6\n"
+              "1 port 0x61 0xfc\n"
+              "1 port 0x42 0xff44\n"
+              "1 port 0x42 0xff91\n"
+              "1 port 0x61 0x3\n"
+              "1 port 0x61 0xfc\n");
 }
 
 }  // namespace
