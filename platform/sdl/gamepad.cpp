@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/pads.h"
@@ -39,9 +38,18 @@ void LoadMappings() {
                      SDL_GetError());
         return;
     }
+    // Line by line as SDL reads the variable: lines without a platform
+    // field count here, where a file's would be skipped.
     const char* env = SDL_getenv("SDL_GAMECONTROLLERCONFIG");
-    if (env != nullptr && env[0] != '\0')
-        SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(env, static_cast<int>(std::strlen(env))), 1);
+    std::string lines = env != nullptr ? env : "";
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos) end = lines.size();
+        std::string line = lines.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) SDL_GameControllerAddMapping(line.c_str());
+        at = end + 1;
+    }
 }
 
 }  // namespace
