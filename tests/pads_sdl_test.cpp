@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/automation.h"
 #include "app/controllers.h"
+#include "app/display.h"
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/startup.h"
 #include "app_support.h"
 #include "platform/display.h"
 #include "platform/keys.h"
@@ -220,6 +225,56 @@ TEST_F(VirtualPads, AMappingFileThatCannotBeReadIsToldAndPadsStillWork) {
     Button(pad, SDL_CONTROLLER_BUTTON_BACK, true);
     plat::DoEvents();
     EXPECT_TRUE(plat::KeyHeld(plat::vk::Escape));
+}
+
+// A pad that plays by itself: it holds Back from the third flip on, set
+// by SDL's own update of the device at each yield of the running program.
+struct SelfPlayingPad {
+    SDL_Joystick* joystick = nullptr;
+    static void Update(void* self) {
+        auto* pad = static_cast<SelfPlayingPad*>(self);
+        if (pad->joystick != nullptr && FlipCount() >= 3)
+            SDL_JoystickSetVirtualButton(pad->joystick, SDL_CONTROLLER_BUTTON_BACK, 1);
+    }
+};
+
+TEST_F(VirtualPads, BackOnAPadReachesTheRunningProgramOnTheSdlBackEnd) {
+    // The dummy driver's window never has the keyboard focus, and SDL takes
+    // no presses without it: let this run have them.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SelfPlayingPad self;
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "Self-playing pad";
+    d.userdata = &self;
+    d.Update = &SelfPlayingPad::Update;
+    self.joystick = Keep(SDL_JoystickAttachVirtualEx(&d));
+
+    apptest::TempDir work;
+    RunOptions o;
+    o.display.fullscreen = false;
+    o.display.fps = 1000;
+    o.frames = 120;  // a safety net: the trace tells which end it was
+    o.traceFile = work / "trace.txt";
+    SetRunOptions(o);
+    const std::string savedDir = ProgramDir();
+    SetProgramDir(PYROKIT_GAME_DIR);
+    std::string error;
+    ASSERT_TRUE(StartAutomation(o, error)) << error;
+    EXPECT_EQ(plat::RunProgram([] { Main({}); }), 0);
+    StopAutomation();
+    ReleaseDisplayObjects();
+    ResetProgramState();
+    SetRunOptions({});
+    SetProgramDir(savedDir);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+
+    const std::string trace = apptest::ReadFile(work / "trace.txt");
+    EXPECT_EQ(trace.rfind("1 screen R_Title\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find(" quit\n"), std::string::npos) << "Back never reached the title as Esc: " << trace;
 }
 
 }  // namespace
