@@ -81,7 +81,8 @@ const OptionSpec kOptions[] = {
     {"--data-dir", "DIR"},     {"--headless", nullptr},    {"--clock", "HH:MM:SS"},
     {"--frames", "N"},         {"--screen", "NAME"},       {"--input", "FILE"},
     {"--screenshot", "N:FILE"}, {"--state", "N:FILE"},     {"--seed", "S"},
-    {"--trace", "FILE"},       {"--wav", "FILE"},          {"--speaker", "auto|emulated|ports"},
+    {"--trace", "FILE"},       {"--wav", "FILE"},          {"--list-controllers", nullptr},
+    {"--speaker", "auto|emulated|ports"},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -101,6 +102,8 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Help;
     } else if (name == "--version") {
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Version;
+    } else if (name == "--list-controllers") {
+        if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::ListControllers;
     } else if (name == "--window") {
         o.display.fullscreen = false;
     } else if (name == "--fullscreen") {
@@ -220,6 +223,10 @@ std::string HelpText() {
            "  --data-dir DIR       where the bitmaps and Pyrokit.cfg are (default: beside\n"
            "                       the program)\n"
            "\n"
+           "Controllers:\n"
+           "  --list-controllers   print the game controllers found and the player each\n"
+           "                       one drives\n"
+           "\n"
            "Automation:\n"
            "  --headless           no window, no audio device, no pacing; a virtual\n"
            "                       clock advances 1/60 s per flip\n"
@@ -229,7 +236,8 @@ std::string HelpText() {
            "  --screen NAME        show that screen after start-up instead of the title\n"
            "                       (title, menu, ready, battle; those not in this build\n"
            "                       are refused)\n"
-           "  --input FILE         scripted keys, one a line: FRAME down|up KEY\n"
+           "  --input FILE         scripted keys, one a line: FRAME down|up KEY, or\n"
+           "                       FRAME down|up PADn BUTTON\n"
            "                       (# starts a comment)\n"
            "  --screenshot N:FILE  after the N-th flip, write the display as PNG\n"
            "                       (repeatable)\n"
