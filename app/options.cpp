@@ -82,6 +82,7 @@ const OptionSpec kOptions[] = {
     {"--frames", "N"},         {"--screen", "NAME"},       {"--input", "FILE"},
     {"--screenshot", "N:FILE"}, {"--state", "N:FILE"},     {"--seed", "S"},
     {"--trace", "FILE"},       {"--wav", "FILE"},          {"--list-controllers", nullptr},
+    {"--speaker", "auto|emulated|ports"},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -149,6 +150,11 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--wav") {
         if (value.empty()) return name + ": the file name is empty";
         o.wavFile = value;
+    } else if (name == "--speaker") {
+        if (value == "auto") o.speaker = SpeakerSink::Auto;
+        else if (value == "emulated") o.speaker = SpeakerSink::Emulated;
+        else if (value == "ports") o.speaker = SpeakerSink::Ports;
+        else return bad("auto, emulated or ports");
     }
     return {};
 }
@@ -238,9 +244,18 @@ std::string HelpText() {
            "  --state N:FILE       after the N-th flip, write the game state as JSON\n"
            "                       (repeatable)\n"
            "  --seed S             re-seed the random source from S instead of the clock\n"
-           "  --trace FILE         write one line per event (screens, quit, ...)\n"
-           "  --wav FILE           write the speaker's output as WAV; it comes with the\n"
-           "                       speaker sound, and until then nothing is written\n"
+           "  --trace FILE         write one line per event (screens, port writes,\n"
+           "                       sound effects, quit, ...)\n"
+           "  --wav FILE           record the emulated speaker as a WAV file (48 kHz\n"
+           "                       mono), also headless\n"
+           "\n"
+           "Sound:\n"
+           "  --speaker auto|emulated|ports\n"
+           "                       where the speaker's port writes go: ports, the PC's\n"
+           "                       own speaker (needs port access); emulated, a timer\n"
+           "                       chip and speaker played on the sound card; auto\n"
+           "                       (the default), ports when access is granted, else\n"
+           "                       emulated (headless: always emulated)\n"
            "\n"
            "  --help               this text\n"
            "  --version            the version\n"
