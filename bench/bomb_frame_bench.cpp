@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/display.h"
+#include "bench_battle.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "battle/frame.h"
@@ -54,27 +55,6 @@ struct Prepared {
     std::vector<Moment> bombs;  // index = record number
     int16_t map[kMapHeight][kMapWidth][3];
 };
-
-bool OpenBattle() {
-    if (!std::filesystem::exists(std::filesystem::path(PYROKIT_GAME_DIR) / "FONT.bmp")) return false;
-    SetProgramDir(PYROKIT_GAME_DIR);
-    ReleaseDisplayObjects();
-    ResetProgramState();
-    GameSpeed = 12;
-    WallRate = 67;
-    ItemRate = 67;
-    StartStrength = 4;
-    HardWallPattern = 4;
-    plat::DisplayOptions o;
-    o.headless = true;
-    plat::OpenDisplay(o);
-    CreateDisplayObject();
-    TakeOverDisplay(false);
-    plat::SetFixedSeed(1);
-    g_Start();
-    TextFont = plat::FontSpec{"Terminal", 12, true, 255};
-    return true;
-}
 
 void PutBomb(BattleState& s, uint8_t owner, int x, int y, const char* kind, int16_t fuse, int16_t radius) {
     s.Man[owner].Bombs = 99;
@@ -140,7 +120,7 @@ void BombPassOnly() { DrawBomb(); }
 
 template <void (*piece)(), Scene scene>
 void BombBench(benchmark::State& state) {
-    if (!OpenBattle()) {
+    if (!OpenBenchBattle()) {
         state.SkipWithError("no game data in " PYROKIT_GAME_DIR);
         return;
     }
