@@ -6,6 +6,7 @@
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "platform/window.h"
+#include "players/players.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ const plat::FontSpec kLabel1Font{"Terminal", 12.0, true, 255};
 void BattleFrame() {
     plat::DoEvents();
     BltEvents();
+    WinCheck();
     Flip();
 }
 
@@ -29,10 +31,6 @@ public:
         for (;;) BattleFrame();
     }
 
-    void Form_KeyDown(int16_t keyCode, int16_t) override {
-        if (keyCode == 27) QuitGame();
-    }
-
     void Form_Unload() override {
         BattleState& s = Battle();
         s.SpriteSheet.reset();
@@ -41,6 +39,10 @@ public:
 };
 
 }  // namespace
+
+// The menu screen is not there yet: leaving the round ends the program,
+// as Esc did before the players could leave a round.
+void ShowMenu() { QuitGame(); }
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;

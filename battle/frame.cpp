@@ -7,6 +7,7 @@
 #include "battle/state.h"
 #include "platform/display.h"
 #include "players/draw.h"
+#include "players/players.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ int StepBlink() {
 
 void DrawPlayers(int pulse) {
     for (int p = 1; p <= 4; ++p) {
+        KeyCheck(p);
         DrawMan(p);
         DrawText_G(p, pulse);
     }
