@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/portio.h"
 #include "platform/display.h"
 #include "platform/window.h"
 
@@ -27,12 +28,13 @@ struct RunOptions {
     std::vector<FrameFile> states;
     std::optional<uint32_t> seed;
     std::string traceFile;
-    std::string wavFile;                // the speaker's output, for the sound layer
+    std::string wavFile;                // the emulated speaker's output
+    SpeakerSink speaker = SpeakerSink::Auto;
 };
 
 // What the parse asks the program to do.
 struct ParsedCommandLine {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, ListControllers, Error };
     Action action = Action::Run;
     RunOptions options;
     std::vector<std::string> rest;  // the command line left for the game
