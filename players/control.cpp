@@ -42,7 +42,7 @@ void LayBlock(int p, const char* kind, int half) {
 
 void DropBomb(int p, const PlayerKeys& keys) {
     const ManRecord& m = Battle().Man[p];
-    if (!IsKeyDown(keys.Bomb) && m.Mode != "AUTO") return;
+    if (!IsKeyDown(keys.bomb) && m.Mode != "AUTO") return;
     if (BombNoAt(m.X, m.Y) != 0 || TerrainAt(m.X, m.Y) == kBlock || m.Mode == "OVERHEAT") return;
     if (m.Mode == "MUTEKI") {
         LayBlock(p, "MUTEKI", 1);
@@ -65,7 +65,7 @@ bool HeldStep(const PlayerKeys& keys, bool reversed, Step& out) {
     const struct {
         uint8_t key;
         const Step &normal, &mahi;
-    } table[4] = {{keys.Up, kUp, kDown}, {keys.Down, kDown, kUp}, {keys.Left, kLeft, kRight}, {keys.Right, kRight, kLeft}};
+    } table[4] = {{keys.up, kUp, kDown}, {keys.down, kDown, kUp}, {keys.left, kLeft, kRight}, {keys.right, kRight, kLeft}};
     for (const auto& row : table)
         if (IsKeyDown(row.key)) {
             out = reversed ? row.mahi : row.normal;

@@ -111,14 +111,14 @@ TEST_F(Control, EachPlayerHasItsOwnFiveKeys) {
     const Dir dirs[4] = {{0, -1, "↑"}, {0, 1, "↓"}, {-1, 0, "←"}, {1, 0, "→"}};
     for (int p = 1; p <= 4; ++p) {
         const PlayerKeys& k = kPlayerKeys[p - 1];
-        const uint8_t keys[4] = {k.Up, k.Down, k.Left, k.Right};
+        const uint8_t keys[4] = {k.up, k.down, k.left, k.right};
         for (int d = 0; d < 4; ++d) {
             SCOPED_TRACE(testing::Message() << "player " << p << " " << dirs[d].word);
             ResetBattleState();
             OpenFloor();
             for (int q = 1; q <= 4; ++q) Put(q, 4 + 6 * q, 9).Bombs = 3;
             ReleaseAll();
-            Hold({keys[d], k.Bomb});
+            Hold({keys[d], k.bomb});
             for (int q = 1; q <= 4; ++q) KeyCheck(q);
             for (int q = 1; q <= 4; ++q) {
                 const ManRecord& m = Man(q);
