@@ -65,7 +65,10 @@ bool HeldStep(const PlayerKeys& keys, bool reversed, Step& out) {
     const struct {
         uint8_t key;
         const Step &normal, &mahi;
-    } table[4] = {{keys.up, kUp, kDown}, {keys.down, kDown, kUp}, {keys.left, kLeft, kRight}, {keys.right, kRight, kLeft}};
+    } table[4] = {{keys.up, kUp, kDown},
+                  {keys.down, kDown, kUp},
+                  {keys.left, kLeft, kRight},
+                  {keys.right, kRight, kLeft}};
     for (const auto& row : table)
         if (IsKeyDown(row.key)) {
             out = reversed ? row.mahi : row.normal;
