@@ -30,8 +30,14 @@ add_custom_target(pyrokit_manpage ALL DEPENDS ${PYROKIT_MANPAGE}.gz ${CMAKE_BINA
 install(FILES ${PYROKIT_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/man/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pyrokit)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/io.github.pyrokit.Pyrokit.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# AppStream: what software centres show. The screenshot is the game's own
+# (packaging/take-screenshot), fetched from where the project publishes it.
+set(PYROKIT_APPSTREAM_ID io.github.pyrokit.pyrokit)
+set(PYROKIT_WEBSITE "https://pyrokit.example.org" CACHE STRING
+    "Where the project's pages and packaging/screenshots/ are published")
+set(PYROKIT_METAINFO ${CMAKE_BINARY_DIR}/packaging/${PYROKIT_APPSTREAM_ID}.metainfo.xml)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/pyrokit.metainfo.xml.in ${PYROKIT_METAINFO} @ONLY)
+install(FILES ${PYROKIT_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 if(DEFINED PYROKIT_ICON_DIR)
   foreach(n ${PYROKIT_ICON_SIZES})
@@ -50,8 +56,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four-player bomb battle on one keyboard")
+# The synopsis is the summary above; this is the long description after it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "four-player bomb battle on one keyboard\n Four players share one keyboard and one walled arena of 35 x 19 cells:\n drop bombs, burn the walls, take the items they leave and be the last\n one standing. An arcade game of the 8-bit palette era, played full\n screen or in a window.")
+  "Four players share one keyboard and one walled arena of 35 x 19 cells:\ndrop bombs, burn the walls, take the items they leave and be the last\none standing. An arcade game of the 8-bit palette era, played full\nscreen or in a window.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PYROKIT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -63,3 +70,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # in, and the tool that names the pictures folder for screenshots.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, xdg-user-dirs")
 include(CPack)
+
+# The desktop's own checkers pass the entry and the metadata.
+if(PYROKIT_TESTS)
+  add_test(NAME Packaging.DesktopEntryValidates
+           COMMAND desktop-file-validate ${CMAKE_SOURCE_DIR}/packaging/pyrokit.desktop)
+  add_test(NAME Packaging.MetainfoValidates
+           COMMAND appstreamcli validate --no-net ${PYROKIT_METAINFO})
+endif()
