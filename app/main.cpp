@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/automation.h"
+#include "app/controllers.h"
 #include "app/display.h"
 #include "app/options.h"
 #include "app/startup.h"
@@ -23,6 +24,15 @@ int main(int argc, char** argv) {
         case ParsedCommandLine::Action::Version:
             std::fputs(VersionText().c_str(), stdout);
             return 0;
+        case ParsedCommandLine::Action::ListControllers:
+            SetUpControllers();
+            try {
+                std::fputs(ControllerListText(plat::ListControllers()).c_str(), stdout);
+            } catch (const plat::Error& e) {
+                std::fprintf(stderr, "pyrokit: %s\n", e.what());
+                return 1;
+            }
+            return 0;
         case ParsedCommandLine::Action::Error:
             std::fprintf(stderr, "pyrokit: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
             return 2;
@@ -30,6 +40,7 @@ int main(int argc, char** argv) {
             break;
     }
     SetRunOptions(cl.options);
+    SetUpControllers();
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
     std::string error;

@@ -89,7 +89,8 @@ const OptionRow kOptions[] = {
     {"--screen", "NAME", "Automation",
      "show that screen after start-up instead of the title (title, menu, ready, battle; those not in "
      "this build are refused)"},
-    {"--input", "FILE", "Automation", "scripted keys, one a line: FRAME down|up KEY (# starts a comment)"},
+    {"--input", "FILE", "Automation",
+     "scripted keys, one a line: FRAME down|up KEY, or FRAME down|up PADn BUTTON (# starts a comment)"},
     {"--screenshot", "N:FILE", "Automation", "after the N-th flip, write the display as PNG (repeatable)"},
     {"--state", "N:FILE", "Automation", "after the N-th flip, write the game state as JSON (repeatable)"},
     {"--seed", "S", "Automation", "re-seed the random source from S instead of the clock"},
@@ -97,11 +98,13 @@ const OptionRow kOptions[] = {
     {"--wav", "FILE", "Automation",
      "write the speaker's output as WAV; it comes with the speaker sound, and until then nothing is "
      "written"},
+    {"--list-controllers", nullptr, "Controllers",
+     "print the game controllers found and the player each one drives"},
 };
 
 // The order of the groups in --help and the man page; the general options
 // come last.
-const char* const kGroups[] = {"Display", "Automation", ""};
+const char* const kGroups[] = {"Display", "Controllers", "Automation", ""};
 
 const OptionRow* FindOption(const std::string& name) {
     for (const OptionRow& o : kOptions)
@@ -120,6 +123,8 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Help;
     } else if (name == "--version") {
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Version;
+    } else if (name == "--list-controllers") {
+        if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::ListControllers;
     } else if (name == "--window") {
         o.display.fullscreen = false;
     } else if (name == "--fullscreen") {

@@ -33,7 +33,7 @@ struct RunOptions {
 
 // What the parse asks the program to do.
 struct ParsedCommandLine {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, ListControllers, Error };
     Action action = Action::Run;
     RunOptions options;
     std::vector<std::string> rest;  // the command line left for the game

@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/pads.h"
 
 namespace plat {
 namespace {
@@ -23,6 +24,8 @@ struct WindowSystem {
     bool running = false;
     std::deque<KeyEvent> queue;
     std::array<uint8_t, 256> keys{};
+    // Per key, who holds it: bit 0 the keyboard, bit n the pad in slot n.
+    std::array<uint8_t, 256> holders{};
     std::vector<TimerControl*> timers;
     std::function<void(const char*)> shownHook;
     std::function<void()> closeHook;
@@ -111,8 +114,12 @@ void DoEvents() {
     while (n-- > 0 && !w.queue.empty()) {
         KeyEvent e = w.queue.front();
         w.queue.pop_front();
-        w.keys[e.vk] = e.down ? 0x80 : 0x00;
-        if (e.down && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
+        const uint8_t mine = static_cast<uint8_t>(1u << (e.source & 7));
+        uint8_t& holders = w.holders[e.vk];
+        const bool heldByOthers = (holders & ~mine) != 0;
+        holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
+        w.keys[e.vk] = holders != 0 ? 0x80 : 0x00;
+        if (e.down && !heldByOthers && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
     }
     double now = ClockSeconds();
     // A copy: a tick may enable or disable timers.
@@ -164,6 +171,8 @@ void ResetWindowSystem() {
     w.running = false;
     w.queue.clear();
     w.keys.fill(0);
+    w.holders.fill(0);
+    detail::ForgetPadHolds();
     w.shownHook = nullptr;
     w.closeHook = nullptr;
 }

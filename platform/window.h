@@ -51,14 +51,18 @@ void SetCloseRequestHook(std::function<void()> hook);
 // script adds events at the start of their frame.
 struct KeyEvent {
     bool down = true;
-    uint8_t vk = 0;  // Windows virtual-key code
+    uint8_t vk = 0;      // Windows virtual-key code
+    uint8_t source = 0;  // who holds the key: 0 the keyboard, 1 to 4 a pad's slot
 };
 void QueueKeyEvent(const KeyEvent& e);
 
 // The yield: gathers the back end's events, then handles every event queued
 // so far, in order. Each key event updates the keyboard-state table and a
-// key-down goes to the current screen's Form_KeyDown. A due timer fires at
-// most one tick per yield.
+// key-down goes to the current screen's Form_KeyDown. A key is held while
+// any source holds it and let go when the last one lets it go; a key-down
+// that finds the key already held by another source is no new press and
+// does not reach Form_KeyDown (the keyboard's own repeats still do). A due
+// timer fires at most one tick per yield.
 void DoEvents();
 
 // A copy of the 256-entry keyboard-state table: bit 7 set while a key is
