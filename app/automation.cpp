@@ -15,6 +15,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/random.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 
 namespace {
@@ -169,6 +170,10 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
             error = options.traceFile + ": the trace file cannot be written";
             return false;
         }
+    }
+    if (!options.wavFile.empty() && !plat::RecordSpeaker(options.wavFile, error)) {
+        if (trace != nullptr) std::fclose(trace);
+        return false;
     }
     StopAutomation();
     Automation& a = am();

@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -63,6 +64,12 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         RestoreDisplayMode();
         ReportError(plat::err::Generic, e.what());
+    }
+    // The recording ends with the run, on the clock the run kept.
+    std::string wavError;
+    if (!plat::StopSpeaker(wavError)) {
+        std::fprintf(stderr, "pyrokit: %s\n", wavError.c_str());
+        if (status == 0) status = 1;
     }
     StopAutomation();
     plat::CloseDisplay();

@@ -94,17 +94,19 @@ const OptionRow kOptions[] = {
     {"--screenshot", "N:FILE", "Automation", "after the N-th flip, write the display as PNG (repeatable)"},
     {"--state", "N:FILE", "Automation", "after the N-th flip, write the game state as JSON (repeatable)"},
     {"--seed", "S", "Automation", "re-seed the random source from S instead of the clock"},
-    {"--trace", "FILE", "Automation", "write one line per event (screens, quit, ...)"},
-    {"--wav", "FILE", "Automation",
-     "write the speaker's output as WAV; it comes with the speaker sound, and until then nothing is "
-     "written"},
+    {"--trace", "FILE", "Automation", "write one line per event (screens, port writes, sound effects, quit, ...)"},
+    {"--wav", "FILE", "Automation", "record the emulated speaker as a WAV file (48 kHz mono), also headless"},
     {"--list-controllers", nullptr, "Controllers",
      "print the game controllers found and the player each one drives"},
+    {"--speaker", "auto|emulated|ports", "Sound",
+     "where the speaker's port writes go: ports, the PC's own speaker (needs port access); emulated, a "
+     "timer chip and speaker played on the sound card; auto (the default), ports when access is granted, "
+     "else emulated (headless: always emulated)"},
 };
 
 // The order of the groups in --help and the man page; the general options
 // come last.
-const char* const kGroups[] = {"Display", "Controllers", "Automation", ""};
+const char* const kGroups[] = {"Display", "Controllers", "Automation", "Sound", ""};
 
 const OptionRow* FindOption(const std::string& name) {
     for (const OptionRow& o : kOptions)
@@ -171,6 +173,11 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--wav") {
         if (value.empty()) return name + ": the file name is empty";
         o.wavFile = value;
+    } else if (name == "--speaker") {
+        if (value == "auto") o.speaker = SpeakerSink::Auto;
+        else if (value == "emulated") o.speaker = SpeakerSink::Emulated;
+        else if (value == "ports") o.speaker = SpeakerSink::Ports;
+        else return bad("auto, emulated or ports");
     }
     return {};
 }
@@ -271,9 +278,9 @@ std::string Fill(const std::string& text, const std::string& lead, size_t indent
 }  // namespace
 
 std::string HelpText() {
-    size_t column = 0;
-    for (const OptionRow& o : kOptions) column = std::max(column, OptionSynopsis(o).size());
-    column += 4;  // two to indent, two between the option and its text
+    // The texts start in one column; an option too long for it has its
+    // text on the next line.
+    constexpr size_t column = 23;
     std::string h = UsageLine() + "\n\n" + Fill(std::string("Four-player bomb battle. ") + kDescription, "", 0);
     for (const char* group : kGroups) {
         h += "\n";
@@ -281,6 +288,10 @@ std::string HelpText() {
         for (const OptionRow& o : kOptions) {
             if (std::string(o.group) != group) continue;
             std::string lead = "  " + OptionSynopsis(o);
+            if (lead.size() + 2 > column) {
+                h += lead + "\n";
+                lead.clear();
+            }
             lead.resize(column, ' ');
             h += Fill(o.help, lead, column);
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/portio.h"
 #include "platform/display.h"
 #include "platform/window.h"
 
@@ -28,7 +29,8 @@ struct RunOptions {
     std::vector<FrameFile> states;
     std::optional<uint32_t> seed;
     std::string traceFile;
-    std::string wavFile;                // the speaker's output, for the sound layer
+    std::string wavFile;                // the emulated speaker's output
+    SpeakerSink speaker = SpeakerSink::Auto;
 };
 
 // What the parse asks the program to do.

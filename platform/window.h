@@ -71,16 +71,21 @@ void GetKeyboardState(std::array<uint8_t, 256>& out);
 bool KeyHeld(uint8_t vk);
 
 // A timer control of a screen. It ticks inside DoEvents on the display clock.
+// It is periodic, as the old window system's timers were: once enabled, its
+// ticks fall due at whole intervals from the moment it was enabled or its
+// interval set. A tick handled late does not push the later ones back, and
+// ticks missed while nothing yielded are dropped, not caught up.
 class TimerControl {
 public:
     TimerControl();
+    explicit TimerControl(int32_t milliseconds);  // disabled, with this interval
     ~TimerControl();
     TimerControl(const TimerControl&) = delete;
     TimerControl& operator=(const TimerControl&) = delete;
 
-    void SetInterval(int32_t milliseconds);  // restarts the count
+    void SetInterval(int32_t milliseconds);  // starts a new grid of due times
     int32_t Interval() const { return interval_; }
-    void SetEnabled(bool enabled);            // enabling restarts the count
+    void SetEnabled(bool enabled);            // enabling starts a new grid
     bool Enabled() const { return enabled_; }
     std::function<void()> onTick;
 
@@ -88,9 +93,15 @@ public:
     bool Poll(double nowSeconds);
 
 private:
+    void Restart();
+    double Due() const { return origin_ + static_cast<double>(step_) * (interval_ / 1000.0); }
+
     int32_t interval_ = 0;
     bool enabled_ = false;
-    double due_ = 0;
+    // Due times are origin_ + k intervals; step_ is the k of the next one.
+    // Kept as a count, not summed, so a long run does not drift off the grid.
+    double origin_ = 0;
+    int64_t step_ = 1;
 };
 
 // Forgets all state of the window system (screens, queue, key table): for
