@@ -27,6 +27,32 @@ inline void OpenScreens(int16_t screenTop) {
     ResetMenuState();
 }
 
+// Reads `count` glyphs of the bitmap font drawn over anything (a key cap):
+// only the glyphs' opaque pixels are compared, and their first pixels tell
+// every glyph apart. "!" for a cell that holds no glyph.
+inline std::string ReadGlyphsOver(int x, int y, int count) {
+    static const char* row0[21] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", " ",
+                                   "?", "-", ":", ";", ",", ".", "←", "↓", "→", "↑"};
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        std::string found = "!";
+        for (int slot = 15; slot <= 23 && found == "!"; ++slot)
+            for (int g = 0; g < 2 && found == "!"; ++g)
+                for (int c = 0; c < 26 && found == "!"; ++c) {
+                    const int top = 32 * slot - 480 + 16 * g;
+                    bool same = true;
+                    for (int v = 0; v < 16 && same; ++v)
+                        for (int u = 0; u < 16 && same; ++u) {
+                            const uint8_t src = FontSurface->Row(top + v)[16 * c + u];
+                            same = src == 0 || BackBuffer->Row(y + v)[x + 16 * i + u] == src;
+                        }
+                    if (same) found = g == 1 ? std::string(1, char('A' + c)) : c < 21 ? row0[c] : "#";
+                }
+        out += found;
+    }
+    return out;
+}
+
 inline std::string CurrentName() {
     plat::Screen* s = plat::CurrentScreen();
     return s != nullptr ? s->Name() : "";

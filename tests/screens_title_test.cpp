@@ -32,8 +32,7 @@ TEST(TitleFade, ColoursAtTheBandEdges) {
         ASSERT_TRUE(FadeBandColour(v, c)) << v;
         EXPECT_EQ(c, colour) << v;
     }
-    // (590 - 511) / 1.57 is 50.3; 78.5 / 1.57 would be 50 exactly: rounding
-    // only ever meets a half through the even rule, which 1.57 never hits.
+    // Inside the blue band green is (v - 511) / 1.57 rounded: 79 / 1.57 is 50.3.
     for (int32_t v : {-1, 1024, 2048}) {
         uint32_t c = 7;
         EXPECT_FALSE(FadeBandColour(v, c)) << v;
