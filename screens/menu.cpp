@@ -33,19 +33,6 @@ const char* const kKickLabels[3] = {"OFF", "ITEM", "EVER"};
 constexpr const char* kOpt1Face = "ＭＳ ゴシック";
 const plat::FontSpec kRoundLabelFont{"Terminal", 16.0, true, 255};
 
-struct NameRow {
-    const char* name;
-    int16_t y;
-    int32_t slot;
-    uint32_t colour;
-};
-const NameRow kNames[4] = {
-    {"GREEN", 40, 16, kGreen},
-    {"RED", 56, 17, plat::Rgb(255, 0, 0)},
-    {"BLUE", 72, 18, plat::Rgb(0, 164, 255)},
-    {"YELLOW", 88, 23, kYellow},
-};
-
 std::unique_ptr<plat::Surface> sprites;
 plat::Rect capRect;
 
@@ -105,7 +92,10 @@ void DrawFunctionKeys() {
 }
 
 void DrawNames() {
-    for (const NameRow& n : kNames) DrawFontText(n.name, 64, int16_t(ScreenTop + n.y), n.slot, n.colour);
+    for (int i = 0; i < 4; ++i) {
+        const PlayerLabel& n = kPlayerLabels[i];
+        DrawFontText(n.name, 64, int16_t(ScreenTop + 40 + 16 * i), n.slot, n.colour);
+    }
 }
 
 void DrawOptionRows(int16_t page) {

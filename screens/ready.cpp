@@ -33,18 +33,8 @@ const KeyRow kKeyRows[5] = {
     {true, 29, 173, 32, 176, {" TAB", "    ", "CTRL", "  0 "}},
 };
 
-struct PlayerName {
-    const char* name;
-    int16_t x;
-    int32_t slot;
-    uint32_t colour;
-};
-const PlayerName kNames[4] = {
-    {"GREEN", 16, 16, plat::Rgb(0, 255, 0)},
-    {"RED", 176, 17, plat::Rgb(255, 0, 0)},
-    {"BLUE", 344, 18, plat::Rgb(0, 164, 255)},
-    {"YELLOW", 504, 23, plat::Rgb(255, 255, 0)},
-};
+// The names stand over the columns, not quite evenly.
+const int16_t kNameX[4] = {16, 176, 344, 504};
 
 class ReadyScreen final : public plat::Screen {
 public:
@@ -82,7 +72,10 @@ private:
         }
         DrawLegend(*sprites_, DDBLTFAST_WAIT);
         DrawRoundHeader();
-        for (const PlayerName& n : kNames) DrawFontText(n.name, n.x, int16_t(ScreenTop + 80), n.slot, n.colour);
+        for (int p = 0; p < 4; ++p) {
+            const PlayerLabel& n = kPlayerLabels[p];
+            DrawFontText(n.name, kNameX[p], int16_t(ScreenTop + 80), n.slot, n.colour);
+        }
         plat::DoEvents();
         Flip();
     }

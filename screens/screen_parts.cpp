@@ -10,6 +10,13 @@ namespace {
 constexpr uint32_t kWhite = plat::Rgb(255, 255, 255);
 }
 
+const PlayerLabel kPlayerLabels[4] = {
+    {"GREEN", 16, plat::Rgb(0, 255, 0)},
+    {"RED", 17, plat::Rgb(255, 0, 0)},
+    {"BLUE", 18, plat::Rgb(0, 164, 255)},
+    {"YELLOW", 23, plat::Rgb(255, 255, 0)},
+};
+
 uint32_t GlowColour(int16_t counter) {
     if (counter <= 7) return plat::Rgb(170, 170, 0);
     if (counter <= 14) return plat::Rgb(210, 210, 0);

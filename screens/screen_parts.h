@@ -10,6 +10,15 @@
 constexpr plat::Rect kWideCap{0, 128, 70, 150};
 constexpr plat::Rect kSmallCap{70, 128, 92, 150};
 
+// The players' names as the menu, its tally and the ready screen draw
+// them: bitmap-font colour slot and colour of each.
+struct PlayerLabel {
+    const char* name;
+    int32_t slot;
+    uint32_t colour;
+};
+extern const PlayerLabel kPlayerLabels[4];
+
 // Steps a screen's glow counter through its 22-frame cycle and makes
 // palette entry 19 glow with it (entries 0 to 20 go to the display).
 void StepGlow(int16_t& counter);

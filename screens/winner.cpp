@@ -7,24 +7,13 @@
 #include "app/settings.h"
 #include "platform/types.h"
 #include "screens/menu.h"
+#include "screens/screen_parts.h"
 
 namespace {
 
 // Anchors of the hidden images Image3 and Image2.
 constexpr int32_t kMarkerX = 32, kRowX = 168, kAnchorTop = 80;
 constexpr int32_t kRowRoom = 29;  // icons between x 168 and 632
-
-// The colours and slots of the players' names on the menu.
-struct CountColour {
-    int32_t slot;
-    uint32_t colour;
-};
-constexpr CountColour kCountColours[4] = {
-    {16, plat::Rgb(0, 255, 0)},
-    {17, plat::Rgb(255, 0, 0)},
-    {18, plat::Rgb(0, 164, 255)},
-    {23, plat::Rgb(255, 255, 0)},
-};
 
 }  // namespace
 
@@ -50,7 +39,8 @@ void bltWinner() {
         for (int32_t j = 0; j < row.icons; ++j)
             BltFast(*BackBuffer, kRowX + 16 * j, y, *sprites, r, DDBLTFAST_SRCCOLORKEY_WAIT);
         if (row.count) {
-            const CountColour& c = kCountColours[i - 1];
+            // In the colour of the player's name on the same row.
+            const PlayerLabel& c = kPlayerLabels[i - 1];
             DrawFontText(std::to_string(Wins[i - 1]), int16_t(kRowX + 16 * row.icons), int16_t(y), c.slot,
                          c.colour);
         }
