@@ -16,7 +16,6 @@
 #include "platform/display.h"
 #include "platform/types.h"
 #include "platform/window.h"
-#include "screens/title.h"
 
 PlatformIdRecord PlatformRecord;
 MainWindow Title;
@@ -115,7 +114,7 @@ void TakeOverDisplay(bool shortScreen) {
     SetDrawWidth(*BackBuffer, 1);
 }
 
-void Main(const std::vector<std::string>& args) {
+void Main(const std::vector<std::string>& args, plat::Screen& first) {
     const RunOptions& run = CurrentRunOptions();
     try {
         ConfigRead cfg = ReadConfigFile(ConfigPathsForRun().read);
@@ -143,8 +142,7 @@ void Main(const std::vector<std::string>& args) {
         HardWallPattern = 4;
         KickMode = 1;
 
-        plat::Screen* first = run.screen.empty() ? nullptr : ScreenForOption(run.screen);
-        plat::ShowScreen(first != nullptr ? *first : R_Title());
+        plat::ShowScreen(first);
     } catch (const plat::Error& e) {
         StartupFailed(e.number, e.what());
     } catch (const std::bad_alloc&) {

@@ -20,6 +20,7 @@
 #include "platform/keys.h"
 #include "platform/pads.h"
 #include "platform/window.h"
+#include "screens/title.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(VirtualPads, BackOnAPadReachesTheRunningProgramOnTheSdlBackEnd) {
     SetProgramDir(PYROKIT_GAME_DIR);
     std::string error;
     ASSERT_TRUE(StartAutomation(o, error)) << error;
-    EXPECT_EQ(plat::RunProgram([] { Main({}); }), 0);
+    EXPECT_EQ(plat::RunProgram([] { Main({}, R_Title()); }), 0);
     StopAutomation();
     ReleaseDisplayObjects();
     ResetProgramState();
