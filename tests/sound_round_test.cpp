@@ -15,38 +15,8 @@ namespace {
 
 using namespace apptest;
 
-// Seed 11's arena. Player 1 goes right two cells, drops a bomb and hides
-// below and left of it; the blast burns the wall at (4, 1), which leaves
-// an item there. Player 1 takes it (a diagonal bomb kind, as it happens),
-// walks down to (3, 3), drops a bomb, and waits in the corner, on the
-// bomb's up-left diagonal.
-constexpr const char* kScript = R"(2 down F
-26 up F
-28 down TAB
-28 down S
-41 up TAB
-41 up S
-41 down X
-53 up X
-330 down E
-342 up E
-342 down F
-366 up F
-370 down S
-374 up S
-374 down X
-398 up X
-398 down TAB
-398 down E
-410 up TAB
-410 up E
-410 down S
-422 up S
-422 down E
-434 up E
-434 down S
-446 up S
-)";
+// Seed 11's arena; the script says what player 1 does.
+const std::string kScript = std::string(PYROKIT_FIXTURES) + "/sound-round-keys.txt";
 constexpr int kFrames = 700;
 
 struct Tone {
@@ -114,9 +84,8 @@ std::vector<Effect> EffectsInTrace(const std::string& trace, std::string& fault)
 TEST(SoundRound, ADetonationAnItemAndADeathAreWrittenAndRecordedNoteByNote) {
     if (!fs::exists(GameExecutable())) GTEST_SKIP() << "the program is not built";
     TempDir dir;
-    WriteFile(dir / "keys.txt", kScript);
-    const RunResult r = RunGame({"--headless", "--screen", "battle", "--seed", "11", "--frames",
-                                 std::to_string(kFrames), "--input", "keys.txt", "--trace", "trace.txt", "--wav",
+        const RunResult r = RunGame({"--headless", "--screen", "battle", "--seed", "11", "--frames",
+                                 std::to_string(kFrames), "--input", kScript, "--trace", "trace.txt", "--wav",
                                  "out.wav", "--state", std::to_string(kFrames) + ":end.json"},
                                 dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
