@@ -9,8 +9,12 @@ set_target_properties(pyrokit-manpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 
 # Debian wants gzip -9 without a name or time stamp, so the files repeat.
 function(pyrokit_gzip input output)
+  # The folder may not be there yet in a fresh build: nothing orders this
+  # before the command that writes the manual page.
+  get_filename_component(dir ${output} DIRECTORY)
   add_custom_command(
     OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND gzip -9nc ${input} > ${output}
     DEPENDS ${input}
     VERBATIM)
