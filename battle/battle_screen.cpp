@@ -43,8 +43,8 @@ public:
 
 }  // namespace
 
-// The menu screen is not there yet: leaving the round ends the program,
-// as Esc did before the players could leave a round.
+// Esc in a round and both ends of WinCheck leave through here; the round's
+// frame stops where it is.
 void ShowMenu() { plat::ShowScreen(R_Menu()); }
 
 plat::Screen& R_Battle() {
