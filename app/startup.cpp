@@ -12,6 +12,7 @@
 #include "app/palette.h"
 #include "app/portio.h"
 #include "app/settings.h"
+#include "app/sound.h"
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/types.h"
@@ -153,6 +154,9 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
 }
 
 void QuitGame() {
+    // A note still sounding would go on after the program on a real
+    // speaker: silence it while the ports are still ours.
+    if (Timer1.Enabled()) Quietly([] { SpeakerTone(0); });
     if (GetPlatformId() == 2) Quietly([] { StopIO(); });
     Quietly([] {
         if (dd) SetCooperativeLevel(DDSCL_NORMAL);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/automation.h"
+#include "app/startup.h"
 #include "tests/sound_support.h"
 
 namespace {
@@ -102,6 +103,19 @@ TEST_F(SoundRun, NothingIsWrittenWithTheSoundOff) {
     EXPECT_TRUE(writes.empty());
     EXPECT_FALSE(Timer1.Enabled());
     EXPECT_EQ(SoundEffect, 0);
+}
+
+TEST_F(SoundRun, QuittingSilencesANoteStillSounding) {
+    StartSoundEffect(6);
+    RunFrames(4);  // 494 Hz from frame 3
+    writes.clear();
+    EXPECT_EQ(plat::RunProgram([] { QuitGame(); }), 0);
+    EXPECT_EQ(writes, ToneWrites(frame, -1));
+    // With nothing playing, quitting writes nothing.
+    writes.clear();
+    Timer1.SetEnabled(false);
+    EXPECT_EQ(plat::RunProgram([] { QuitGame(); }), 0);
+    EXPECT_TRUE(writes.empty());
 }
 
 TEST_F(SoundRun, AnEffectNumberOutsideTheTableWritesNothingAndKeepsTicking) {
