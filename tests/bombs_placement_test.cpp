@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bombs_fixture.h"
+#include "players/items.h"
 
 namespace {
 
@@ -129,6 +130,16 @@ TEST_F(PlacementTest, ThePlayersBombComesBackWhenItIsRemoved) {
     EXPECT_EQ(s.Man[1].Bombs, 1);
     EXPECT_EQ(s.BombCount, 0);
     EXPECT_EQ(s.Bomb[1].Owner, 0);
+}
+
+TEST_F(PlacementTest, AReturningBombCountsPastTheItemsLimit) {
+    s.Man[1].Bombs = 99;
+    PlaceBomb(10, 9, 2);
+    s.Item(s.Man[1].X, s.Man[1].Y) = 7;  // a bomb item taken while the bomb is out
+    chkItem(1);
+    ASSERT_EQ(s.Man[1].Bombs, 99);
+    Passes(21 * 12 + 2 * 2 + 2);
+    EXPECT_EQ(s.Man[1].Bombs, 100);
 }
 
 TEST_F(PlacementTest, ANewBombTakesTheLowestFreeRecord) {
