@@ -182,8 +182,10 @@ bool MakeFolders(const std::string& dir) {
 
 }  // namespace
 
-ConfigRead ReadConfigFile(const std::string& path) {
-    Lines lines{ReadWholeFile(path)};
+ConfigRead ReadConfigFile(const std::string& path) { return ParseConfigText(ReadWholeFile(path), path); }
+
+ConfigRead ParseConfigText(std::string_view text, const std::string& path) {
+    Lines lines{std::string(text.substr(0, kReadLimit))};
     ConfigRead r;
     std::string_view line;
     if (!lines.Next(line))
