@@ -81,7 +81,8 @@ const OptionSpec kOptions[] = {
     {"--data-dir", "DIR"},     {"--headless", nullptr},    {"--clock", "HH:MM:SS"},
     {"--frames", "N"},         {"--screen", "NAME"},       {"--input", "FILE"},
     {"--screenshot", "N:FILE"}, {"--state", "N:FILE"},     {"--seed", "S"},
-    {"--trace", "FILE"},       {"--wav", "FILE"},
+    {"--trace", "FILE"},       {"--wav", "FILE"},          {"--record", "FILE"},
+    {"--playdemo", "FILE"},    {"--timedemo", "FILE"},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -147,8 +148,32 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--wav") {
         if (value.empty()) return name + ": the file name is empty";
         o.wavFile = value;
+    } else if (name == "--record") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.recordFile = value;
+    } else if (name == "--playdemo" || name == "--timedemo") {
+        if (value.empty()) return name + ": the file name is empty";
+        if (!o.demoFile.empty()) return name + ": only one demo can be played";
+        o.demoFile = value;
+        o.timeDemo = name == "--timedemo";
+        if (o.timeDemo) o.display.headless = true;
     }
     return {};
+}
+
+// A demo holds its own keys, seeds, clock, first screen and display
+// height; options that would set them too are refused, not overridden.
+std::string CheckDemoOptions(const RunOptions& o) {
+    if (o.demoFile.empty()) return {};
+    const char* clash = !o.inputFile.empty()        ? "--input"
+                        : o.seed.has_value()        ? "--seed"
+                        : !o.screen.empty()         ? "--screen"
+                        : o.display.clockStart >= 0 ? "--clock"
+                        : !o.recordFile.empty()     ? "--record"
+                                                    : nullptr;
+    if (clash == nullptr) return {};
+    return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +
+           ": the demo holds it";
 }
 
 }  // namespace
@@ -183,6 +208,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (std::string e = Apply(r, name, value); !e.empty()) return fail(e);
     }
+    if (std::string e = CheckDemoOptions(r.options); !e.empty()) return fail(e);
     return r;
 }
 
@@ -234,12 +260,16 @@ std::string HelpText() {
            "  --trace FILE         write one line per event (screens, quit, ...)\n"
            "  --wav FILE           write the speaker's output as WAV; it comes with the\n"
            "                       speaker sound, and until then nothing is written\n"
+           "  --record FILE        write a demo: the keys, seeds and settings of the run\n"
+           "  --playdemo FILE      play a demo back (in a window, or with --headless)\n"
+           "  --timedemo FILE      play a demo back headless as fast as it goes and print\n"
+           "                       the frames per second\n"
            "\n"
            "  --help               this text\n"
            "  --version            the version\n"
            "\n"
            "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad\n"
-           "option or input script.\n";
+           "option, input script or demo.\n";
 }
 
 std::string VersionText() { return std::string("pyrokit ") + PYROKIT_VERSION + " (V01L93)\n"; }

@@ -28,6 +28,9 @@ struct RunOptions {
     std::optional<uint32_t> seed;
     std::string traceFile;
     std::string wavFile;                // the speaker's output, for the sound layer
+    std::string recordFile;             // --record: the demo written
+    std::string demoFile;               // --playdemo, --timedemo: the demo played
+    bool timeDemo = false;              // --timedemo: headless, as fast as it goes
 };
 
 // What the parse asks the program to do.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/config.h"
+#include "app/demo.h"
 #include "app/display.h"
 #include "app/options.h"
 #include "app/palette.h"
@@ -126,13 +127,14 @@ void Main(const std::vector<std::string>& args) {
         Title.loaded = true;
         plat::SetCloseRequestHook([] { QuitGame(); });
 
-        TakeOverDisplay(ShortScreenRequested(args));
+        TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
 
         WallRate = 67;
         ItemRate = 67;
         StartStrength = 4;
         HardWallPattern = 4;
         KickMode = 1;
+        DemoBeforeFirstScreen();
 
         plat::Screen* first = run.screen.empty() ? nullptr : ScreenForOption(run.screen);
         plat::ShowScreen(first != nullptr ? *first : R_Title());

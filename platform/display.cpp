@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -13,6 +14,10 @@ struct DisplayState {
     std::vector<uint32_t> shown;
     int32_t width = 0;
     int32_t height = 0;
+    // With DisplayOptions::frameClock: the clock counts flips, as headless.
+    bool frameClock = false;
+    double clockStart = 0;
+    uint64_t flips = 0;
 };
 
 DisplayState& ds() {
@@ -61,6 +66,9 @@ void OpenDisplay(const DisplayOptions& options) {
     d.backend.reset();
     d.shown.clear();
     d.width = d.height = 0;
+    d.frameClock = options.frameClock;
+    d.clockStart = options.clockStart >= 0 ? options.clockStart : 0.0;
+    d.flips = 0;
     d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeSdlBackend(options);
 }
 
@@ -93,6 +101,7 @@ void Present(const Surface& back, const Palette& palette) {
         throw Error(err::Generic, "flip: the back buffer does not match the display mode");
     ConvertThroughPalette(back.pixels.data(), palette, d.shown.data(), d.shown.size());
     d.backend->Present(d.shown.data(), d.width, d.height);
+    ++d.flips;
 }
 
 const std::vector<uint32_t>& ShownPixels() { return ds().shown; }
@@ -107,7 +116,12 @@ void MessageBoxCritical(const std::string& caption, const std::string& text) {
     }
 }
 
-double ClockSeconds() { return ds().backend ? ds().backend->Clock() : WallClockSeconds(); }
+double ClockSeconds() {
+    const DisplayState& d = ds();
+    if (!d.backend) return WallClockSeconds();
+    if (d.frameClock) return std::fmod(d.clockStart + static_cast<double>(d.flips) / 60.0, 86400.0);
+    return d.backend->Clock();
+}
 
 namespace detail {
 double SystemClockSeconds() { return WallClockSeconds(); }
