@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/random.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 
 namespace {
@@ -37,7 +38,9 @@ Automation& am() {
 void QueueFrameKeys(int64_t frame) {
     Automation& a = am();
     while (a.nextKey < a.script.size() && a.script[a.nextKey].frame <= frame) {
-        plat::QueueKeyEvent(a.script[a.nextKey].event);
+        const ScriptedKey& k = a.script[a.nextKey];
+        if (k.pad != 0) plat::PressPadButton(k.pad, k.button, k.event.down);
+        else plat::QueueKeyEvent(k.event);
         ++a.nextKey;
     }
 }
@@ -82,6 +85,17 @@ void AfterFlip() {
     QueueFrameKeys(n + 1);
 }
 
+// "PAD1" to "PAD4" (any letter case) give the slot; "PAD" and a number
+// out of range give -1; anything else 0, a key's name.
+int PadSlotFromName(const std::string& name) {
+    if (name.size() < 4) return 0;
+    std::string head = name.substr(0, 3), digits = name.substr(3);
+    for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (head != "PAD" || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    if (digits.size() != 1 || digits[0] < '1' || digits[0] > '0' + plat::kPadSlots) return -1;
+    return digits[0] - '0';
+}
+
 void PaletteRgb(JsonWriter& w, const plat::PaletteEntry& e) {
     w.BeginArray().Int(e.red).Int(e.green).Int(e.blue).EndArray();
 }
@@ -96,15 +110,17 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream fields(line);
-        std::string frame, dir, key, extra;
+        std::string frame, dir, key, button, extra;
         if (!(fields >> frame)) continue;
         auto fail = [&](const std::string& what) {
             error = name + ":" + std::to_string(lineNo) + ": " + what;
             out.clear();
             return false;
         };
-        if (!(fields >> dir >> key) || (fields >> extra))
-            return fail("expected \"FRAME down|up KEY\"");
+        if (!(fields >> dir >> key)) return fail("expected \"FRAME down|up KEY\"");
+        const int pad = PadSlotFromName(key);
+        if (pad != 0 && !(fields >> button)) return fail("expected \"FRAME down|up " + key + " BUTTON\"");
+        if (fields >> extra) return fail("expected \"FRAME down|up KEY\" or \"FRAME down|up PADn BUTTON\"");
         int64_t f = 0;
         bool digits = !frame.empty() && frame.size() <= 10 &&
                       frame.find_first_not_of("0123456789") == std::string::npos;
@@ -112,6 +128,13 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
         if (!digits || f < 1 || f > INT32_MAX) return fail("\"" + frame + "\" is not a frame number of at least 1");
         for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (dir != "down" && dir != "up") return fail("\"" + dir + "\" is neither down nor up");
+        if (pad < 0) return fail("\"" + key + "\" is no pad: PAD1 to PAD" + std::to_string(plat::kPadSlots));
+        if (pad > 0) {
+            std::optional<plat::PadButton> b = plat::PadButtonFromName(button);
+            if (!b) return fail("unknown pad button \"" + button + "\" (UP, DOWN, LEFT, RIGHT, A, START, BACK)");
+            out.push_back({f, plat::KeyEvent{dir == "down", 0}, pad, *b});
+            continue;
+        }
         std::optional<uint8_t> vk = plat::KeyFromName(key);
         if (!vk) return fail("unknown key \"" + key + "\"");
         out.push_back({f, plat::KeyEvent{dir == "down", *vk}});
@@ -158,6 +181,11 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
             StopDemo(false, 0);
             return false;
         }
+    }
+    if (!options.wavFile.empty() && !plat::RecordSpeaker(options.wavFile, error)) {
+        if (trace != nullptr) std::fclose(trace);
+        StopDemo(false, 0);
+        return false;
     }
     Automation& a = am();
     a.flips = 0;

@@ -9,14 +9,20 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/pads.h"
 #include "platform/window.h"
 
 struct ScriptedKey {
     int64_t frame = 0;  // queued when this frame begins
     plat::KeyEvent event;
+    // A pad's button instead of a key: the slot (1 to 4, 0 for a key) and
+    // the button, which go through the pad's bindings as a real pad's do.
+    int pad = 0;
+    plat::PadButton button = plat::PadButton::Up;
 };
 
-// Lines "FRAME down|up KEY"; "#" starts a comment, blank lines are skipped.
+// Lines "FRAME down|up KEY" and "FRAME down|up PADn BUTTON"; "#" starts a
+// comment, blank lines are skipped.
 // The result is in frame order (file order within a frame). False with
 // `error` naming `name` and the line when a line is malformed.
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/automation.h"
+#include "app/controllers.h"
 #include "app/display.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -23,6 +25,15 @@ int main(int argc, char** argv) {
         case ParsedCommandLine::Action::Version:
             std::fputs(VersionText().c_str(), stdout);
             return 0;
+        case ParsedCommandLine::Action::ListControllers:
+            SetUpControllers();
+            try {
+                std::fputs(ControllerListText(plat::ListControllers()).c_str(), stdout);
+            } catch (const plat::Error& e) {
+                std::fprintf(stderr, "pyrokit: %s\n", e.what());
+                return 1;
+            }
+            return 0;
         case ParsedCommandLine::Action::Error:
             std::fprintf(stderr, "pyrokit: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
             return 2;
@@ -30,6 +41,7 @@ int main(int argc, char** argv) {
             break;
     }
     SetRunOptions(cl.options);
+    SetUpControllers();
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
     std::string error;
@@ -52,6 +64,12 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         RestoreDisplayMode();
         ReportError(plat::err::Generic, e.what());
+    }
+    // The recording ends with the run, on the clock the run kept.
+    std::string wavError;
+    if (!plat::StopSpeaker(wavError)) {
+        std::fprintf(stderr, "pyrokit: %s\n", wavError.c_str());
+        if (status == 0) status = 1;
     }
     StopAutomation();
     plat::CloseDisplay();

@@ -81,8 +81,9 @@ const OptionSpec kOptions[] = {
     {"--data-dir", "DIR"},     {"--headless", nullptr},    {"--clock", "HH:MM:SS"},
     {"--frames", "N"},         {"--screen", "NAME"},       {"--input", "FILE"},
     {"--screenshot", "N:FILE"}, {"--state", "N:FILE"},     {"--seed", "S"},
-    {"--trace", "FILE"},       {"--wav", "FILE"},          {"--record", "FILE"},
-    {"--playdemo", "FILE"},    {"--timedemo", "FILE"},
+    {"--trace", "FILE"},       {"--wav", "FILE"},          {"--list-controllers", nullptr},
+    {"--speaker", "auto|emulated|ports"}, {"--record", "FILE"}, {"--playdemo", "FILE"},
+    {"--timedemo", "FILE"},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -102,6 +103,8 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Help;
     } else if (name == "--version") {
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Version;
+    } else if (name == "--list-controllers") {
+        if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::ListControllers;
     } else if (name == "--window") {
         o.display.fullscreen = false;
     } else if (name == "--fullscreen") {
@@ -148,6 +151,11 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--wav") {
         if (value.empty()) return name + ": the file name is empty";
         o.wavFile = value;
+    } else if (name == "--speaker") {
+        if (value == "auto") o.speaker = SpeakerSink::Auto;
+        else if (value == "emulated") o.speaker = SpeakerSink::Emulated;
+        else if (value == "ports") o.speaker = SpeakerSink::Ports;
+        else return bad("auto, emulated or ports");
     } else if (name == "--record") {
         if (value.empty()) return name + ": the file name is empty";
         o.recordFile = value;
@@ -241,6 +249,10 @@ std::string HelpText() {
            "  --data-dir DIR       where the bitmaps and Pyrokit.cfg are (default: beside\n"
            "                       the program)\n"
            "\n"
+           "Controllers:\n"
+           "  --list-controllers   print the game controllers found and the player each\n"
+           "                       one drives\n"
+           "\n"
            "Automation:\n"
            "  --headless           no window, no audio device, no pacing; a virtual\n"
            "                       clock advances 1/60 s per flip\n"
@@ -250,16 +262,28 @@ std::string HelpText() {
            "  --screen NAME        show that screen after start-up instead of the title\n"
            "                       (title, menu, ready, battle; those not in this build\n"
            "                       are refused)\n"
-           "  --input FILE         scripted keys, one a line: FRAME down|up KEY\n"
+           "  --input FILE         scripted keys, one a line: FRAME down|up KEY, or\n"
+           "                       FRAME down|up PADn BUTTON\n"
            "                       (# starts a comment)\n"
            "  --screenshot N:FILE  after the N-th flip, write the display as PNG\n"
            "                       (repeatable)\n"
            "  --state N:FILE       after the N-th flip, write the game state as JSON\n"
            "                       (repeatable)\n"
            "  --seed S             re-seed the random source from S instead of the clock\n"
-           "  --trace FILE         write one line per event (screens, quit, ...)\n"
-           "  --wav FILE           write the speaker's output as WAV; it comes with the\n"
-           "                       speaker sound, and until then nothing is written\n"
+           "  --trace FILE         write one line per event (screens, port writes,\n"
+           "                       sound effects, quit, ...)\n"
+           "  --wav FILE           record the emulated speaker as a WAV file (48 kHz\n"
+           "                       mono), also headless\n"
+           "\n"
+           "Sound:\n"
+           "  --speaker auto|emulated|ports\n"
+           "                       where the speaker's port writes go: ports, the PC's\n"
+           "                       own speaker (needs port access); emulated, a timer\n"
+           "                       chip and speaker played on the sound card; auto\n"
+           "                       (the default), ports when access is granted, else\n"
+           "                       emulated (headless: always emulated)\n"
+           "\n"
+           "Demos:\n"
            "  --record FILE        write a demo: the keys, seeds and settings of the run\n"
            "  --playdemo FILE      play a demo back (in a window, or with --headless)\n"
            "  --timedemo FILE      play a demo back headless as fast as it goes and print\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/portio.h"
 #include "platform/display.h"
 #include "platform/window.h"
 
@@ -27,7 +28,8 @@ struct RunOptions {
     std::vector<FrameFile> states;
     std::optional<uint32_t> seed;
     std::string traceFile;
-    std::string wavFile;                // the speaker's output, for the sound layer
+    std::string wavFile;                // the emulated speaker's output
+    SpeakerSink speaker = SpeakerSink::Auto;
     std::string recordFile;             // --record: the demo written
     std::string demoFile;               // --playdemo, --timedemo: the demo played
     bool timeDemo = false;              // --timedemo: headless, as fast as it goes
@@ -35,7 +37,7 @@ struct RunOptions {
 
 // What the parse asks the program to do.
 struct ParsedCommandLine {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, ListControllers, Error };
     Action action = Action::Run;
     RunOptions options;
     std::vector<std::string> rest;  // the command line left for the game

@@ -11,6 +11,7 @@
 #include "app/display.h"
 #include "app/options.h"
 #include "app/palette.h"
+#include "app/portio.h"
 #include "app/settings.h"
 #include "app/trace.h"
 #include "platform/display.h"
@@ -28,15 +29,6 @@ std::string& programDir() {
     return dir;
 }
 
-std::string ExecutableDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // A message box with the critical-error icon; the platform also puts its
 // text on standard error, and only there when no window can be shown
@@ -71,6 +63,21 @@ void Quietly(F f) {
         f();
     } catch (const std::exception&) {
     }
+}
+
+// StartIO answers 10 when it had to clear away a left-over and asks to be
+// called again; anything else it says is final here (our kernel either
+// grants the ports or does not, and asking again changes nothing), so a
+// third call is already one more than a working system needs.
+constexpr int kStartIOAttempts = 3;
+
+void StartPortAccess() {
+    const std::string driver = ProgramDir() + "\\giveio.sys";
+    uint8_t status = 1;
+    for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
+    const RunOptions& run = CurrentRunOptions();
+    const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
+    if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }
 
 }  // namespace
@@ -127,6 +134,8 @@ void Main(const std::vector<std::string>& args) {
         Title.loaded = true;
         plat::SetCloseRequestHook([] { QuitGame(); });
 
+        if (GetPlatformId() == 2) StartPortAccess();
+
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
 
         WallRate = 67;
@@ -148,6 +157,7 @@ void Main(const std::vector<std::string>& args) {
 }
 
 void QuitGame() {
+    if (GetPlatformId() == 2) Quietly([] { StopIO(); });
     Quietly([] {
         if (dd) SetCooperativeLevel(DDSCL_NORMAL);
     });
@@ -167,6 +177,16 @@ int32_t GetPlatformId() {
         r.filled = True;
     }
     return static_cast<int32_t>(r.info.platformId);
+}
+
+std::string ExecutableDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 const std::string& ProgramDir() {

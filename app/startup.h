@@ -50,6 +50,10 @@ std::string DirectDrawErrorText(int32_t number);
 // error, and in a message box when a window can be shown.
 void ReportError(int32_t number, const std::string& detail);
 
+// The folder of the running executable (an absolute path when the system
+// tells it, else "."). Code is only ever loaded from here.
+std::string ExecutableDir();
+
 // The program's directory: bitmaps and Pyrokit.cfg live here.
 const std::string& ProgramDir();
 void SetProgramDir(const std::string& dir);

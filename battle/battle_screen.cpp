@@ -5,6 +5,7 @@
 #include "battle/frame.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
+#include "bombs/bombs.h"
 #include "platform/window.h"
 
 namespace {
@@ -16,6 +17,7 @@ const plat::FontSpec kLabel1Font{"Terminal", 12.0, true, 255};
 void BattleFrame() {
     plat::DoEvents();
     BltEvents();
+    RainMissiles();
     Flip();
 }
 

@@ -5,6 +5,7 @@
 #include "app/display.h"
 #include "app/settings.h"
 #include "battle/state.h"
+#include "bombs/bombs.h"
 #include "platform/display.h"
 #include "players/draw.h"
 
@@ -124,6 +125,7 @@ void BltEvents() {
     DrawBackground();
     DrawMap();
     const int pulse = StepBlink();
+    DrawBomb();
     DrawPlayers(pulse);
     DrawBanner();
 }

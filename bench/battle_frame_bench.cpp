@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/display.h"
+#include "bench_battle.h"
 #include "app/palette.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -27,25 +28,7 @@ double copyNanos = 0;  // per frame, from the copy benchmark (it runs first)
 enum class Arena { Full, Typical };
 
 bool OpenBattle(Arena arena) {
-    if (!std::filesystem::exists(std::filesystem::path(PYROKIT_GAME_DIR) / "FONT.bmp")) return false;
-    SetProgramDir(PYROKIT_GAME_DIR);
-    ReleaseDisplayObjects();
-    ResetProgramState();
-    GameSpeed = 12;
-    WallRate = 67;
-    ItemRate = 67;
-    StartStrength = 4;
-    HardWallPattern = 4;
-    KickMode = 1;
-    plat::DisplayOptions o;
-    o.headless = true;
-    plat::OpenDisplay(o);
-    CreateDisplayObject();
-    TakeOverDisplay(false);
-
-    plat::SetFixedSeed(1);
-    g_Start();
-    TextFont = plat::FontSpec{"Terminal", 12, true, 255};
+    if (!OpenBenchBattle()) return false;
     BattleState& s = Battle();
     if (arena == Arena::Full) {
         // Every cell drawn twice: a wall tile and an item over it.

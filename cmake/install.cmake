@@ -6,6 +6,10 @@ set(PYROKIT_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pyrokit)
 if(TARGET pyrokit)
   install(TARGETS pyrokit RUNTIME DESTINATION ${PYROKIT_INSTALL_DIR})
 endif()
+# The game loads portgate from its own folder only.
+if(TARGET portgate)
+  install(TARGETS portgate LIBRARY DESTINATION ${PYROKIT_INSTALL_DIR})
+endif()
 
 # Written by the assets build; without it there is no game data to install.
 if(TARGET pyrokit_assets_data)

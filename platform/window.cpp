@@ -1,11 +1,13 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/pads.h"
 
 namespace plat {
 namespace {
@@ -23,6 +25,8 @@ struct WindowSystem {
     bool running = false;
     std::deque<KeyEvent> queue;
     std::array<uint8_t, 256> keys{};
+    // Per key, who holds it: bit 0 the keyboard, bit n the pad in slot n.
+    std::array<uint8_t, 256> holders{};
     std::vector<TimerControl*> timers;
     std::function<void(const char*)> shownHook;
     std::function<void()> closeHook;
@@ -120,8 +124,12 @@ void DoEvents() {
     while (n-- > 0 && !w.queue.empty()) {
         KeyEvent e = w.queue.front();
         w.queue.pop_front();
-        w.keys[e.vk] = e.down ? 0x80 : 0x00;
-        if (e.down && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
+        const uint8_t mine = static_cast<uint8_t>(1u << (e.source & 7));
+        uint8_t& holders = w.holders[e.vk];
+        const bool heldByOthers = (holders & ~mine) != 0;
+        holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
+        w.keys[e.vk] = holders != 0 ? 0x80 : 0x00;
+        if (e.down && !heldByOthers && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
     }
     double now = ClockSeconds();
     // A copy: a tick may enable or disable timers.
@@ -135,33 +143,44 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) { out = ws().keys; }
 bool KeyHeld(uint8_t vk) { return (ws().keys[vk] & 0x80) != 0; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
+TimerControl::TimerControl(int32_t milliseconds) : interval_(milliseconds) { ws().timers.push_back(this); }
 TimerControl::~TimerControl() {
     auto& t = ws().timers;
     t.erase(std::remove(t.begin(), t.end(), this), t.end());
 }
 
+void TimerControl::Restart() {
+    origin_ = ClockSeconds();
+    step_ = 1;
+}
+
 void TimerControl::SetInterval(int32_t milliseconds) {
     interval_ = milliseconds;
-    due_ = ClockSeconds() + interval_ / 1000.0;
+    Restart();
 }
 
 void TimerControl::SetEnabled(bool enabled) {
-    if (enabled && !enabled_) due_ = ClockSeconds() + interval_ / 1000.0;
+    if (enabled && !enabled_) Restart();
     enabled_ = enabled;
 }
 
 bool TimerControl::Poll(double now) {
     if (!enabled_ || interval_ <= 0) return false;
+    const double period = interval_ / 1000.0;
     // The clock runs from midnight to midnight: a due time far ahead of now
     // means the day has turned over.
-    if (due_ - now > 43200.0) due_ -= 86400.0;
+    if (Due() - now > 43200.0) origin_ -= 86400.0;
     // Any other step back of the clock (summer time ending, the clock being
     // set) must not hold the ticks back by as much: a due time is never
-    // more than one interval ahead.
-    const double period = interval_ / 1000.0;
-    if (due_ - now > period) due_ = now + period;
-    if (now + 1e-9 < due_) return false;
-    due_ = now + period;
+    // more than one interval ahead. The grid starts again from there.
+    if (Due() - now > period) {
+        origin_ = now;
+        step_ = 1;
+    }
+    if (now + 1e-9 < Due()) return false;
+    // The next tick is the first point of the grid after now: a late tick
+    // keeps the pace, and what was missed is dropped.
+    step_ = static_cast<int64_t>(std::floor((now - origin_) / period + 1e-9)) + 1;
     if (onTick) onTick();
     return true;
 }
@@ -173,6 +192,8 @@ void ResetWindowSystem() {
     w.running = false;
     w.queue.clear();
     w.keys.fill(0);
+    w.holders.fill(0);
+    detail::ForgetPadHolds();
     w.shownHook = nullptr;
     w.closeHook = nullptr;
     w.inputHook = nullptr;

@@ -51,7 +51,8 @@ void SetCloseRequestHook(std::function<void()> hook);
 // script adds events at the start of their frame.
 struct KeyEvent {
     bool down = true;
-    uint8_t vk = 0;  // Windows virtual-key code
+    uint8_t vk = 0;      // Windows virtual-key code
+    uint8_t source = 0;  // who holds the key: 0 the keyboard, 1 to 4 a pad's slot
 };
 void QueueKeyEvent(const KeyEvent& e);
 
@@ -65,8 +66,11 @@ void SetYieldHook(std::function<void()> hook);
 
 // The yield: gathers the back end's events, then handles every event queued
 // so far, in order. Each key event updates the keyboard-state table and a
-// key-down goes to the current screen's Form_KeyDown. A due timer fires at
-// most one tick per yield.
+// key-down goes to the current screen's Form_KeyDown. A key is held while
+// any source holds it and let go when the last one lets it go; a key-down
+// that finds the key already held by another source is no new press and
+// does not reach Form_KeyDown (the keyboard's own repeats still do). A due
+// timer fires at most one tick per yield.
 void DoEvents();
 
 // A copy of the 256-entry keyboard-state table: bit 7 set while a key is
@@ -75,16 +79,21 @@ void GetKeyboardState(std::array<uint8_t, 256>& out);
 bool KeyHeld(uint8_t vk);
 
 // A timer control of a screen. It ticks inside DoEvents on the display clock.
+// It is periodic, as the old window system's timers were: once enabled, its
+// ticks fall due at whole intervals from the moment it was enabled or its
+// interval set. A tick handled late does not push the later ones back, and
+// ticks missed while nothing yielded are dropped, not caught up.
 class TimerControl {
 public:
     TimerControl();
+    explicit TimerControl(int32_t milliseconds);  // disabled, with this interval
     ~TimerControl();
     TimerControl(const TimerControl&) = delete;
     TimerControl& operator=(const TimerControl&) = delete;
 
-    void SetInterval(int32_t milliseconds);  // restarts the count
+    void SetInterval(int32_t milliseconds);  // starts a new grid of due times
     int32_t Interval() const { return interval_; }
-    void SetEnabled(bool enabled);            // enabling restarts the count
+    void SetEnabled(bool enabled);            // enabling starts a new grid
     bool Enabled() const { return enabled_; }
     std::function<void()> onTick;
 
@@ -92,9 +101,15 @@ public:
     bool Poll(double nowSeconds);
 
 private:
+    void Restart();
+    double Due() const { return origin_ + static_cast<double>(step_) * (interval_ / 1000.0); }
+
     int32_t interval_ = 0;
     bool enabled_ = false;
-    double due_ = 0;
+    // Due times are origin_ + k intervals; step_ is the k of the next one.
+    // Kept as a count, not summed, so a long run does not drift off the grid.
+    double origin_ = 0;
+    int64_t step_ = 1;
 };
 
 // Forgets all state of the window system (screens, queue, key table): for

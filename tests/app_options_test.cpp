@@ -52,6 +52,10 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.traceFile, "t.txt");
              EXPECT_EQ(r.options.wavFile, "w.wav");
          }},
+        {{}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Auto); }},
+        {{"--speaker", "ports"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Ports); }},
+        {{"--speaker=emulated"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Emulated); }},
+        {{"--speaker", "emulated", "--speaker", "auto"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Auto); }},
         {{"--screen", "title"}, [](auto& r) { EXPECT_EQ(r.options.screen, "title"); }},
         {{"--screen", "battle"}, [](auto& r) { EXPECT_EQ(r.options.screen, "battle"); }},
         {{"x", "/r", "-R"}, [](auto& r) { EXPECT_EQ(r.rest, (Args{"x", "/r", "-R"})); }},
@@ -107,6 +111,8 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--screen", "Title"}, "--screen"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--data-dir", ""}, "--data-dir"},
+        {{"--speaker", "Ports"}, "auto, emulated or ports"},
+        {{"--speaker"}, "--speaker needs a value"},
         {{"--record", ""}, "--record"},
         {{"--playdemo", "a", "--timedemo", "b"}, "only one demo"},
         {{"--playdemo", "d.txt", "--input", "k.txt"}, "--input cannot be combined with --playdemo"},
@@ -128,7 +134,7 @@ TEST(Options, HelpNamesEveryOption) {
     for (const char* o : {"--help", "--version", "--window", "--fullscreen", "--scale N", "--fps N",
                           "--data-dir DIR", "--headless", "--clock HH:MM:SS", "--frames N", "--screen",
                           "--input FILE", "--screenshot N:FILE", "--state N:FILE", "--seed S",
-                          "--trace FILE", "--wav FILE", "--record FILE", "--playdemo FILE",
+                          "--trace FILE", "--wav FILE", "--speaker auto|emulated|ports", "--record FILE", "--playdemo FILE",
                           "--timedemo FILE"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -82,8 +83,10 @@ struct RunResult {
 
 inline std::string GameExecutable() { return std::string(PYROKIT_GAME_DIR) + "/pyrokit"; }
 
-// Runs the built game with `args` in folder `cwd`, standard input empty.
-inline RunResult RunGame(const std::vector<std::string>& args, const std::string& cwd) {
+// Runs the built game (or `exe`) with `args` in folder `cwd`, standard
+// input empty; `inChild` runs in the child just before the program starts.
+inline RunResult RunGame(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::function<void()>& inChild = {}, std::string exe = GameExecutable()) {
     TempDir io;
     const std::string outPath = io / "out", errPath = io / "err";
     pid_t pid = ::fork();
@@ -96,7 +99,7 @@ inline RunResult RunGame(const std::vector<std::string>& args, const std::string
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::string exe = GameExecutable();
+        if (inChild) inChild();
         std::vector<char*> argv{exe.data()};
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(a.data());

@@ -243,7 +243,8 @@ TEST_F(WindowSystem, TimerKeepsItsPaceOverMidnight) {
         return frames;
     };
     const std::vector<int> usual = tickFrames(1000.0);
-    ASSERT_EQ(usual.size(), 19u);  // 90 ms is 5.4 frames: every sixth frame
+    // 90 ms is 5.4 frames: ticks on the grid of 90 ms, five or six frames apart.
+    ASSERT_EQ(usual.size(), 22u);
     EXPECT_EQ(usual.front(), 6);
     for (double start : {86400.0 - 0.5, 86400.0 - 0.05, 86400.0 - 1.0 / 60})
         EXPECT_EQ(tickFrames(start), usual) << "clock started at " << start;
@@ -280,6 +281,59 @@ TEST_F(WindowSystem, AClockThatStepsBackDelaysATickByNoMoreThanItsInterval) {
         // 50 ms is three frames: at most one interval late, then on pace.
         EXPECT_EQ(frames, (std::vector<int>{4, 7, 10})) << "back by " << back << " s";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Frames (from 0) at which a timer enabled at frame 0 ticks when the loop
+// yields `yields` times in each frame for which yieldIn says so.
+template <typename YieldIn>
+std::vector<int> TickFrames(int32_t interval, int frames, YieldIn yieldIn, int yields = 5) {
+    plat::TimerControl timer;
+    std::vector<int> at;
+    int frame = 0;
+    timer.onTick = [&] { at.push_back(frame); };
+    timer.SetInterval(interval);
+    timer.SetEnabled(true);
+    for (frame = 0; frame < frames; ++frame) {
+        if (yieldIn(frame))
+            for (int y = 0; y < yields; ++y) plat::DoEvents();
+        Flips(1);
+    }
+    return at;
+}
+
+TEST_F(WindowSystem, TimerTicksOnTheGridOfItsInterval) {
+    OpenHeadless();
+    auto always = [](int) { return true; };
+    // 90 ms at sixty frames a second: 5.4 frames on average, not 6.
+    EXPECT_EQ(TickFrames(90, 60, always), (std::vector<int>{6, 11, 17, 22, 27, 33, 38, 44, 49, 54}));
+    // Yielding only in even frames, a 50 ms timer (due at frames 3, 6, 9,
+    // ...) is late at 4, yet the next is still due at 6, not at 7.
+    auto even = [](int f) { return f % 2 == 0; };
+    EXPECT_EQ(TickFrames(50, 20, even), (std::vector<int>{4, 6, 10, 12, 16, 18}));
+    // A long wait owes many ticks: one comes, the next is on the grid after it.
+    auto gap = [](int f) { return f == 0 || f >= 20; };
+    EXPECT_EQ(TickFrames(50, 30, gap), (std::vector<int>{20, 21, 24, 27}));
+}
+
+TEST_F(WindowSystem, SettingTheIntervalStartsANewGrid) {
+    OpenHeadless();
+    plat::TimerControl timer(50);
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 50);
+    std::vector<int> at;
+    int frame = 0;
+    timer.onTick = [&] { at.push_back(frame); };
+    timer.SetEnabled(true);
+    for (frame = 0; frame < 16; ++frame) {
+        if (frame == 4) timer.SetInterval(50);  // between the ticks of frames 3 and 6
+        plat::DoEvents();
+        Flips(1);
+    }
+    EXPECT_EQ(at, (std::vector<int>{3, 7, 10, 13}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The SDL2 back end: one window showing the logical screen through one
 // streaming texture, scaled crisply and letterboxed; keys, close and focus
-// from the window; vsync or a pacer for the frame rate.
+// from the window; game controllers; vsync or a pacer for the frame rate.
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_input.h"
 #include "platform/sdl/pacer.h"
 
@@ -43,10 +44,12 @@ public:
         // Scaling is done by the renderer; it must never smooth the pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(kSubsystems) != 0) Fail("the display cannot be opened");
+        pads_.Open();
     }
 
     ~SdlBackend() override {
         RestoreMode();
+        pads_.Close();
         // Only what we started: the sound may hold SDL's audio open.
         SDL_QuitSubSystem(kSubsystems);
     }
@@ -115,6 +118,7 @@ public:
                 if (renderer_ != nullptr) MakeTexture();
                 break;
             default:
+                pads_.Handle(e);
                 break;
             }
         }
@@ -226,6 +230,7 @@ private:
     Pacer pacer_;
     Pacer vsyncGuard_;
     KeyInput keys_;
+    Gamepads pads_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int windowedW_ = 0;

@@ -1,0 +1,52 @@
+#include "app/settings.h"
+#include "app/sound.h"
+#include "battle/state.h"
+#include "bombs/bombs.h"
+#include "bombs/tiles.h"
+#include "players/items.h"
+
+namespace {
+
+void KillPlayersOn(BattleState& s, int x, int y) {
+    for (int q = 1; q <= 4; ++q) {
+        ManRecord& m = s.Man[q];
+        if (m.X != x || m.Y != y || m.Shield != False) continue;
+        m.Dead = True;
+        m.Mode = "- DIE -";
+        if (m.DeathCount == 0) StartSoundEffect(6);
+    }
+}
+
+}  // namespace
+
+void BurnCell(uint8_t& reach, bool pierce, uint8_t i, uint8_t x, uint8_t y, uint8_t front) {
+    if (i >= reach) return;
+    BattleState& s = Battle();
+    // Off the map counts as the border (no arm gets there while the border
+    // stands).
+    const int16_t terrain = x < kMapWidth && y < kMapHeight ? s.Terrain(x, y) : kBorder;
+
+    if (terrain == kBreakable) {
+        DrawFireTile(x, y);
+        s.Terrain(x, y) = kFloor;
+        reach = pierce ? 99 : i;
+        ItemAppearance(x, y);
+        return;  // whoever stands inside the wall is sheltered by it
+    }
+    if (terrain != kFloor) {
+        reach = i;
+        return;
+    }
+
+    DrawFireTile(x, y);
+    // An item or a bomb ends the arm one ring short of it from the next step
+    // on. On the centre there is no ring before it: the limit stays.
+    const bool inTheWay = s.Item(x, y) != 0 || s.BombNo(x, y) != 0;
+    if (inTheWay && i > 0) reach = static_cast<uint8_t>(i - 1);
+    if (i == front) s.Item(x, y) = 0;
+    if (pierce) reach = 99;
+
+    const int16_t other = s.BombNo(x, y);
+    if (other >= 1 && other < kBombSlots) s.Bomb[other].Fuse = static_cast<int16_t>(21 * GameSpeed);
+    KillPlayersOn(s, x, y);
+}

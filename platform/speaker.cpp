@@ -1,0 +1,162 @@
+#include "platform/speaker.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/speaker_chip.h"
+
+namespace plat {
+namespace {
+
+// A mono 16-bit PCM WAV file whose sizes are filled in when it is closed.
+class WavFile {
+public:
+    bool Open(const std::string& path, std::string& error) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) {
+            error = path + ": the WAV file cannot be written";
+            return false;
+        }
+        path_ = path;
+        return Header(0, error);
+    }
+    bool IsOpen() const { return file_ != nullptr; }
+    void Append(const int16_t* samples, size_t n) {
+        // The file is little-endian, as the machines we build for.
+        if (std::fwrite(samples, sizeof(int16_t), n, file_) != n) failed_ = true;
+        samples_ += n;
+    }
+    bool Close(std::string& error) {
+        if (file_ == nullptr) return true;
+        bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && Header(samples_, error);
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok && error.empty()) error = path_ + ": writing the WAV file failed";
+        return ok;
+    }
+
+private:
+    bool Header(uint64_t samples, std::string& error) {
+        const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xFFFFFFFFu - 36));
+        uint8_t h[44];
+        auto put32 = [&](int at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) h[at + i] = uint8_t(v >> (8 * i));
+        };
+        auto put16 = [&](int at, uint16_t v) {
+            h[at] = uint8_t(v);
+            h[at + 1] = uint8_t(v >> 8);
+        };
+        auto tag = [&](int at, const char* t) {
+            for (int i = 0; i < 4; ++i) h[at + i] = uint8_t(t[i]);
+        };
+        tag(0, "RIFF");
+        put32(4, 36 + data);
+        tag(8, "WAVE");
+        tag(12, "fmt ");
+        put32(16, 16);
+        put16(20, 1);  // PCM
+        put16(22, 1);  // mono
+        put32(24, kSpeakerRate);
+        put32(28, kSpeakerRate * 2);
+        put16(32, 2);
+        put16(34, 16);
+        tag(36, "data");
+        put32(40, data);
+        if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
+            error = path_ + ": writing the WAV file failed";
+            return false;
+        }
+        return true;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    uint64_t samples_ = 0;
+    bool failed_ = false;
+};
+
+struct Speaker {
+    SpeakerChip chip;  // the recording's chip, run on the game's clock
+    WavFile wav;
+    std::unique_ptr<detail::AudioOut> card;
+    bool started = false;
+    // The game's clock made continuous: seconds since StartSpeaker.
+    double lastClock = 0;
+    double now = 0;
+    int64_t rendered = 0;  // samples of the recording so far
+};
+
+Speaker& sp() {
+    static Speaker s;
+    return s;
+}
+
+// Seconds since StartSpeaker. The clock counts from midnight to midnight
+// and may be set back; the speaker's time only goes forward.
+double SpeakerNow() {
+    Speaker& s = sp();
+    const double clock = ClockSeconds();
+    double step = clock - s.lastClock;
+    if (step < -43200.0) step += 86400.0;
+    if (step > 0) s.now += step;
+    s.lastClock = clock;
+    return s.now;
+}
+
+// Renders the recording up to `seconds` of speaker time.
+void RenderUntil(double seconds) {
+    Speaker& s = sp();
+    const int64_t target = std::llround(seconds * kSpeakerRate);
+    int16_t buf[4096];
+    while (s.rendered < target) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(target - s.rendered, 4096));
+        s.chip.Render(buf, n);
+        if (s.wav.IsOpen()) s.wav.Append(buf, n);
+        s.rendered += static_cast<int64_t>(n);
+    }
+}
+
+}  // namespace
+
+bool RecordSpeaker(const std::string& wavPath, std::string& error) {
+    std::string ignored;
+    if (sp().wav.IsOpen()) sp().wav.Close(ignored);
+    return sp().wav.Open(wavPath, error);
+}
+
+void StartSpeaker(bool soundCard, std::string& warning) {
+    Speaker& s = sp();
+    if (s.started) return;
+    s.started = true;
+    s.lastClock = ClockSeconds();
+    s.now = 0;
+    s.rendered = 0;
+    if (soundCard) s.card = detail::OpenSdlAudio(warning);
+}
+
+void SpeakerWrite(uint16_t port, uint8_t value) {
+    Speaker& s = sp();
+    if (s.started && s.wav.IsOpen()) RenderUntil(SpeakerNow());
+    s.chip.Write(port, value);
+    if (s.card) s.card->Write(port, value);
+}
+
+bool StopSpeaker(std::string& error) {
+    Speaker& s = sp();
+    if (s.started && s.wav.IsOpen()) RenderUntil(SpeakerNow());
+    s.card.reset();
+    const bool ok = s.wav.Close(error);
+    s = Speaker{};
+    return ok;
+}
+
+SpeakerLatency MeasuredSpeakerLatency() {
+    Speaker& s = sp();
+    return s.card ? s.card->Latency() : SpeakerLatency{};
+}
+
+}  // namespace plat

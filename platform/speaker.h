@@ -1,0 +1,42 @@
+// The emulated speaker: the timer chip's channel 2 and the speaker gate,
+// fed with the very port writes the game makes, played on the sound card
+// and recorded into a WAV file. Each write takes effect at its moment on
+// the game's clock (ClockSeconds; headless, the virtual clock), so notes
+// keep their lengths whatever the sound card's buffer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Creates the WAV file now (so a file that cannot be written is known
+// before the run); its samples start with StartSpeaker. False with `error`
+// when the file cannot be written.
+bool RecordSpeaker(const std::string& wavPath, std::string& error);
+
+// The speaker's time begins now. With `soundCard` the SDL audio device is
+// opened too; a missing or busy device leaves the sound card silent and
+// `warning` says why (the run goes on). Calling it again restarts nothing.
+void StartSpeaker(bool soundCard, std::string& warning);
+
+// One byte written to a speaker port now. Writes before StartSpeaker only
+// set the chip up.
+void SpeakerWrite(uint16_t port, uint8_t value);
+
+// Renders the recording up to now, finishes the WAV file and closes the
+// sound card. False with `error` when the WAV could not be written whole.
+bool StopSpeaker(std::string& error);
+
+// Port write to the sound card, as measured by the audio callback: the
+// moment a write's first sample is handed to the device plus the device's
+// own buffer, less the moment of the write.
+struct SpeakerLatency {
+    int64_t writes = 0;
+    double minSeconds = 0;
+    double meanSeconds = 0;
+    double maxSeconds = 0;
+};
+SpeakerLatency MeasuredSpeakerLatency();
+
+}  // namespace plat

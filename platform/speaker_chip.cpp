@@ -1,0 +1,91 @@
+#include "platform/speaker_chip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat {
+
+void SpeakerChip::Write(uint16_t port, uint8_t value) {
+    switch (port) {
+    case 0x43: {
+        // Bits 7-6 choose the counter: anything but channel 2 (a latch of
+        // channel 0, the read-back command) leaves channel 2 alone.
+        if ((value >> 6) != 2) return;
+        const uint8_t access = (value >> 4) & 3;
+        if (access == 0) return;  // latching channel 2's count: no change
+        access_ = access;
+        uint8_t mode = (value >> 1) & 7;
+        mode_ = mode >= 6 ? mode - 4 : mode;
+        highNext_ = false;
+        // A control word stops the counter until a new count arrives; in
+        // mode 3 the output waits high.
+        counting_ = false;
+        phase_ = 0;
+        break;
+    }
+    case 0x42:
+        if (access_ == 1) {
+            Load(value);
+        } else if (access_ == 2) {
+            Load(uint32_t(value) << 8);
+        } else if (!highNext_) {
+            low_ = value;
+            highNext_ = true;
+        } else {
+            highNext_ = false;
+            Load(low_ | (uint32_t(value) << 8));
+        }
+        break;
+    case 0x61: {
+        const bool gate = (value & 1) != 0;
+        // A rising gate starts the count again from the top.
+        if (gate && !gate_) phase_ = 0;
+        gate_ = gate;
+        data_ = (value & 2) != 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SpeakerChip::Load(uint32_t count) {
+    count_ = count == 0 ? 65536 : count;
+    if (!counting_) phase_ = 0;
+    counting_ = true;
+    phase_ %= uint64_t(count_) * kSpeakerRate;
+}
+
+uint64_t SpeakerChip::HighWithin(uint64_t start, uint64_t length) const {
+    const uint64_t period = uint64_t(count_) * kSpeakerRate;
+    // Mode 3 with an odd count: high one clock longer than low.
+    const uint64_t high = uint64_t((count_ + 1) / 2) * kSpeakerRate;
+    auto upTo = [&](uint64_t x) { return std::min(x, high); };
+    uint64_t total = (length / period) * high;
+    length %= period;
+    const uint64_t end = start + length;
+    if (end <= period) return total + upTo(end) - upTo(start);
+    return total + (high - upTo(start)) + upTo(end - period);
+}
+
+void SpeakerChip::Render(int16_t* out, size_t n) {
+    if (!data_) {
+        std::fill(out, out + n, int16_t(0));
+        return;
+    }
+    if (!Sounding()) {
+        // The output held high pushes the cone out and keeps it there.
+        std::fill(out, out + n, kAmplitude);
+        return;
+    }
+    const uint64_t period = uint64_t(count_) * kSpeakerRate;
+    // Each sample is the mean level over its own span of time, which keeps
+    // high tones from folding back into the audible range.
+    for (size_t i = 0; i < n; ++i) {
+        const double high = double(HighWithin(phase_, kTimerClock)) / kTimerClock;
+        out[i] = static_cast<int16_t>(std::lround(kAmplitude * (2.0 * high - 1.0)));
+        phase_ = (phase_ + kTimerClock) % period;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,49 @@
+// The PC's speaker as the port writes see it: channel 2 of the interval
+// timer (ports 0x42 and 0x43) and the speaker bits of port 0x61, turned
+// into samples. Only platform/ uses it; the game writes ports (speaker.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+constexpr int32_t kSpeakerRate = 48000;     // samples per second
+constexpr int32_t kTimerClock = 1193182;    // the timer chip's input, Hz
+
+class SpeakerChip {
+public:
+    // One byte written to a port. Ports other than 0x42, 0x43 and 0x61
+    // (0x44 and 0x62 get the high bytes of 16-bit writes) change nothing.
+    void Write(uint16_t port, uint8_t value);
+    // The next n samples, signed 16-bit, at kSpeakerRate.
+    void Render(int16_t* out, size_t n);
+
+    // 0 until a whole count has been loaded; 65536 for a count of 0.
+    uint32_t Divisor() const { return count_; }
+    // The cone moves: gate and speaker data on, channel 2 in mode 3 with
+    // a count.
+    bool Sounding() const { return gate_ && data_ && counting_ && mode_ == 3; }
+
+    static constexpr int16_t kAmplitude = 8000;
+
+private:
+    void Load(uint32_t count);
+    // Time the output is high within [start, start + length) of a period,
+    // in the units of phase_.
+    uint64_t HighWithin(uint64_t start, uint64_t length) const;
+
+    uint8_t access_ = 3;   // 1 low byte only, 2 high byte only, 3 low then high
+    uint8_t mode_ = 3;
+    bool highNext_ = false;
+    uint8_t low_ = 0;
+    uint32_t count_ = 0;
+    bool counting_ = false;
+    bool gate_ = false;    // port 0x61 bit 0: channel 2 gate
+    bool data_ = false;    // port 0x61 bit 1: speaker data
+    // Where the output is in its period, in timer clocks times kSpeakerRate,
+    // so that one sample is exactly kTimerClock units and nothing drifts.
+    uint64_t phase_ = 0;
+};
+
+}  // namespace plat
