@@ -13,6 +13,7 @@
 
 #include "app/startup.h"
 #include "platform/types.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -281,13 +282,7 @@ ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWri
     return {userCopyExists ? user : shipped, user};
 }
 
-std::string UserConfigDir() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/pyrokit";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/pyrokit";
-    return {};
-}
+std::string UserConfigDir() { return plat::UserConfigDir(); }
 
 ConfigPaths ConfigPathsForRun() {
     const std::string& dir = ProgramDir();

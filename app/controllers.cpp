@@ -1,23 +1,9 @@
 #include "app/controllers.h"
 
 #include "app/config.h"
+#include "app/player_keys.h"
 
-namespace {
-
-struct PlayerKeys {
-    uint8_t up, down, left, right, bomb;
-};
-
-// The players' rows of the key table, player 1 first: E X S F Tab,
-// U N H K Space, the arrows and Ctrl, keypad 8 2 4 6 and keypad 0.
-constexpr PlayerKeys kPlayerKeys[plat::kPadSlots] = {
-    {0x45, 0x58, 0x53, 0x46, 0x09},
-    {0x55, 0x4E, 0x48, 0x4B, 0x20},
-    {0x26, 0x28, 0x25, 0x27, 0x11},
-    {0x68, 0x62, 0x64, 0x66, 0x60},
-};
-
-}  // namespace
+static_assert(plat::kPadSlots == 4, "one pad slot per player");
 
 void SetUpControllers() {
     for (int slot = 1; slot <= plat::kPadSlots; ++slot) {

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -70,24 +71,48 @@ bool ParseFrameFile(const std::string& s, FrameFile& out) {
     return true;
 }
 
-struct OptionSpec {
-    const char* name;
-    const char* value;  // null: takes no value
+// One row per option: what the parser accepts and what --help and the man
+// page say about it, so the three can never tell different stories. A new
+// option is one more row here and one more branch in Apply.
+const OptionRow kOptions[] = {
+    {"--help", nullptr, "", "this text"},
+    {"--version", nullptr, "", "the version"},
+    {"--window", nullptr, "Display", "play in a window (Alt+Enter toggles full screen)"},
+    {"--fullscreen", nullptr, "Display", "full-screen desktop (the default)"},
+    {"--scale", "N", "Display", "window size as N times the screen (1-16)"},
+    {"--fps", "N", "Display", "frame rate when the display gives no vsync (default 60)"},
+    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program)"},
+    {"--headless", nullptr, "Automation",
+     "no window, no audio device, no pacing; a virtual clock advances 1/60 s per flip"},
+    {"--clock", "HH:MM:SS", "Automation", "start of the virtual clock (headless)"},
+    {"--frames", "N", "Automation", "end after the N-th flip with status 0, without writing Pyrokit.cfg"},
+    {"--screen", "NAME", "Automation",
+     "show that screen after start-up instead of the title (title, menu, ready, battle; those not in "
+     "this build are refused)"},
+    {"--input", "FILE", "Automation",
+     "scripted keys, one a line: FRAME down|up KEY, or FRAME down|up PADn BUTTON (# starts a comment)"},
+    {"--screenshot", "N:FILE", "Automation", "after the N-th flip, write the display as PNG (repeatable)"},
+    {"--state", "N:FILE", "Automation", "after the N-th flip, write the game state as JSON (repeatable)"},
+    {"--seed", "S", "Automation", "re-seed the random source from S instead of the clock"},
+    {"--trace", "FILE", "Automation", "write one line per event (screens, port writes, sound effects, quit, ...)"},
+    {"--wav", "FILE", "Automation", "record the emulated speaker as a WAV file (48 kHz mono), also headless"},
+    {"--list-controllers", nullptr, "Controllers",
+     "print the game controllers found and the player each one drives"},
+    {"--speaker", "auto|emulated|ports", "Sound",
+     "where the speaker's port writes go: ports, the PC's own speaker (needs port access); emulated, a "
+     "timer chip and speaker played on the sound card; auto (the default), ports when access is granted, "
+     "else emulated (headless: always emulated)"},
+    {"--record", "FILE", "Demos", "write a demo: the keys, re-seeds and settings of the run"},
+    {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
+    {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
 };
 
-const OptionSpec kOptions[] = {
-    {"--help", nullptr},       {"--version", nullptr},     {"--window", nullptr},
-    {"--fullscreen", nullptr}, {"--scale", "N"},           {"--fps", "N"},
-    {"--data-dir", "DIR"},     {"--headless", nullptr},    {"--clock", "HH:MM:SS"},
-    {"--frames", "N"},         {"--screen", "NAME"},       {"--input", "FILE"},
-    {"--screenshot", "N:FILE"}, {"--state", "N:FILE"},     {"--seed", "S"},
-    {"--trace", "FILE"},       {"--wav", "FILE"},          {"--list-controllers", nullptr},
-    {"--speaker", "auto|emulated|ports"}, {"--record", "FILE"}, {"--playdemo", "FILE"},
-    {"--timedemo", "FILE"},
-};
+// The order of the groups in --help and the man page; the general options
+// come last.
+const char* const kGroups[] = {"Display", "Controllers", "Automation", "Sound", "Demos", ""};
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& o : kOptions)
+const OptionRow* FindOption(const std::string& name) {
+    for (const OptionRow& o : kOptions)
         if (name == o.name) return &o;
     return nullptr;
 }
@@ -206,7 +231,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             value = a.substr(eq + 1);
             inlineValue = true;
         }
-        const OptionSpec* spec = FindOption(name);
+        const OptionRow* spec = FindOption(name);
         if (spec == nullptr) return fail("unknown option " + name);
         if (spec->value == nullptr) {
             if (inlineValue) return fail(name + " takes no value");
@@ -220,80 +245,86 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return r;
 }
 
+std::span<const OptionRow> OptionTable() { return kOptions; }
+std::span<const char* const> OptionGroups() { return kGroups; }
+
+std::string OptionSynopsis(const OptionRow& o) {
+    std::string s = o.name;
+    if (o.value != nullptr) s += std::string(" ") + o.value;
+    return s;
+}
+
+const char* const kDescription =
+    "\"/R\" (or \"/r\") alone after the options gives the "
+    "640 x 400 screen; anything else the 640 x 480 screen.";
+const char* const kExitStatus =
+    "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad option, input script or demo.";
+
+std::string DescriptionText() { return kDescription; }
+std::string ExitStatusText() { return kExitStatus; }
+
 std::string UsageLine() {
     std::string u = "usage: pyrokit";
-    for (const OptionSpec& o : kOptions) {
-        u += " [";
-        u += o.name;
-        if (o.value != nullptr) {
-            u += ' ';
-            u += o.value;
-        }
-        u += ']';
-    }
+    for (const OptionRow& o : kOptions) u += " [" + OptionSynopsis(o) + "]";
     return u + " [/R]";
 }
 
+namespace {
+
+constexpr size_t kHelpWidth = 79;
+
+// Fills words into lines of at most kHelpWidth columns; the first line
+// starts after `lead`, the others are indented by `indent`.
+std::string Fill(const std::string& text, const std::string& lead, size_t indent) {
+    std::string out = lead, word;
+    size_t column = lead.size();
+    bool lineEmpty = true;
+    auto flush = [&] {
+        if (word.empty()) return;
+        if (!lineEmpty && column + 1 + word.size() > kHelpWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ') flush();
+        else word += c;
+    }
+    flush();
+    return out + "\n";
+}
+
+}  // namespace
+
 std::string HelpText() {
-    return UsageLine() +
-           "\n"
-           "\n"
-           "Four-player bomb battle. \"/R\" (or \"/r\") alone after the options gives the\n"
-           "640 x 400 screen; anything else the 640 x 480 screen.\n"
-           "\n"
-           "Display:\n"
-           "  --window             play in a window (Alt+Enter toggles full screen)\n"
-           "  --fullscreen         full-screen desktop (the default)\n"
-           "  --scale N            window size as N times the screen (1-16)\n"
-           "  --fps N              frame rate when the display gives no vsync (default 60)\n"
-           "  --data-dir DIR       where the bitmaps and Pyrokit.cfg are (default: beside\n"
-           "                       the program)\n"
-           "\n"
-           "Controllers:\n"
-           "  --list-controllers   print the game controllers found and the player each\n"
-           "                       one drives\n"
-           "\n"
-           "Automation:\n"
-           "  --headless           no window, no audio device, no pacing; a virtual\n"
-           "                       clock advances 1/60 s per flip\n"
-           "  --clock HH:MM:SS     start of the virtual clock (headless)\n"
-           "  --frames N           end after the N-th flip with status 0, without\n"
-           "                       writing Pyrokit.cfg\n"
-           "  --screen NAME        show that screen after start-up instead of the title\n"
-           "                       (title, menu, ready, battle; those not in this build\n"
-           "                       are refused)\n"
-           "  --input FILE         scripted keys, one a line: FRAME down|up KEY, or\n"
-           "                       FRAME down|up PADn BUTTON\n"
-           "                       (# starts a comment)\n"
-           "  --screenshot N:FILE  after the N-th flip, write the display as PNG\n"
-           "                       (repeatable)\n"
-           "  --state N:FILE       after the N-th flip, write the game state as JSON\n"
-           "                       (repeatable)\n"
-           "  --seed S             re-seed the random source from S instead of the clock\n"
-           "  --trace FILE         write one line per event (screens, port writes,\n"
-           "                       sound effects, quit, ...)\n"
-           "  --wav FILE           record the emulated speaker as a WAV file (48 kHz\n"
-           "                       mono), also headless\n"
-           "\n"
-           "Sound:\n"
-           "  --speaker auto|emulated|ports\n"
-           "                       where the speaker's port writes go: ports, the PC's\n"
-           "                       own speaker (needs port access); emulated, a timer\n"
-           "                       chip and speaker played on the sound card; auto\n"
-           "                       (the default), ports when access is granted, else\n"
-           "                       emulated (headless: always emulated)\n"
-           "\n"
-           "Demos:\n"
-           "  --record FILE        write a demo: the keys, seeds and settings of the run\n"
-           "  --playdemo FILE      play a demo back (in a window, or with --headless)\n"
-           "  --timedemo FILE      play a demo back headless as fast as it goes and print\n"
-           "                       the frames per second\n"
-           "\n"
-           "  --help               this text\n"
-           "  --version            the version\n"
-           "\n"
-           "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad\n"
-           "option, input script or demo.\n";
+    // The texts start in one column; an option too long for it has its
+    // text on the next line.
+    constexpr size_t column = 23;
+    std::string h = UsageLine() + "\n\n" + Fill(std::string("Four-player bomb battle. ") + kDescription, "", 0);
+    for (const char* group : kGroups) {
+        h += "\n";
+        if (group[0] != '\0') h += std::string(group) + ":\n";
+        for (const OptionRow& o : kOptions) {
+            if (std::string(o.group) != group) continue;
+            std::string lead = "  " + OptionSynopsis(o);
+            if (lead.size() + 2 > column) {
+                h += lead + "\n";
+                lead.clear();
+            }
+            lead.resize(column, ' ');
+            h += Fill(o.help, lead, column);
+        }
+    }
+    return h + "\n" + Fill(kExitStatus, "", 0);
 }
 
 std::string VersionText() { return std::string("pyrokit ") + PYROKIT_VERSION + " (V01L93)\n"; }

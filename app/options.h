@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,25 @@ struct ParsedCommandLine {
 
 // `args` are the program's arguments without the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// One of our options: its name, the name of its value (null: it takes
+// none), the group it is listed under (empty: the general ones) and what it
+// does, in one or two plain sentences. --help and the man page are both
+// made from the table of these rows.
+struct OptionRow {
+    const char* name;
+    const char* value;
+    const char* group;
+    const char* help;
+};
+std::span<const OptionRow> OptionTable();
+// The group names in the order they are listed.
+std::span<const char* const> OptionGroups();
+// "--scale N": the option as it is written.
+std::string OptionSynopsis(const OptionRow& row);
+// The paragraph about the game's own command line, and the exit statuses.
+std::string DescriptionText();
+std::string ExitStatusText();
 
 // The texts printed for --help and --version, and the one-line usage that
 // follows every option error.

@@ -7,6 +7,7 @@
 #include "battle/state.h"
 #include "bombs/bombs.h"
 #include "platform/window.h"
+#include "players/players.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const plat::FontSpec kLabel1Font{"Terminal", 12.0, true, 255};
 void BattleFrame() {
     plat::DoEvents();
     BltEvents();
+    WinCheck();
     RainMissiles();
     Flip();
 }
@@ -31,10 +33,6 @@ public:
         for (;;) BattleFrame();
     }
 
-    void Form_KeyDown(int16_t keyCode, int16_t) override {
-        if (keyCode == 27) QuitGame();
-    }
-
     void Form_Unload() override {
         BattleState& s = Battle();
         s.SpriteSheet.reset();
@@ -43,6 +41,10 @@ public:
 };
 
 }  // namespace
+
+// The menu screen is not there yet: leaving the round ends the program,
+// as Esc did before the players could leave a round.
+void ShowMenu() { QuitGame(); }
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;

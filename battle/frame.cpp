@@ -8,6 +8,7 @@
 #include "bombs/bombs.h"
 #include "platform/display.h"
 #include "players/draw.h"
+#include "players/players.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int StepBlink() {
 
 void DrawPlayers(int pulse) {
     for (int p = 1; p <= 4; ++p) {
+        KeyCheck(p);
         DrawMan(p);
         DrawText_G(p, pulse);
     }

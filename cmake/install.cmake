@@ -2,6 +2,9 @@
 # (the game finds its bitmaps and Pyrokit.cfg beside itself), a link to it
 # on the PATH, and a desktop entry.
 set(PYROKIT_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pyrokit)
+# Debian keeps games apart from other programs, in PREFIX/games, which is on
+# every user's PATH there; elsewhere set it to bin.
+set(PYROKIT_INSTALL_BINDIR games CACHE STRING "Where the link to the game goes, under the prefix")
 
 if(TARGET pyrokit)
   install(TARGETS pyrokit RUNTIME DESTINATION ${PYROKIT_INSTALL_DIR})
@@ -25,7 +28,7 @@ endif()
 # A relative link, so the installed tree can be moved (or packaged) whole.
 # Worked out at install time: `cmake --install --prefix` changes the prefix.
 install(CODE "
-  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(bindir \"${PYROKIT_INSTALL_BINDIR}\")
   set(gamedir \"${PYROKIT_INSTALL_DIR}\")
   foreach(d bindir gamedir)
     if(NOT IS_ABSOLUTE \"\${\${d}}\")

@@ -45,6 +45,8 @@ int32_t ShownHeight();
 
 // Writes 0x00RRGGBB pixels as an RGB PNG. Throws plat::Error on failure.
 void WritePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height);
+// The same with the alpha channel of 0xAARRGGBB pixels kept (icons).
+void WritePngRgba(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height);
 
 // Modal message box with the critical-error icon. Headless, or when no
 // window can be shown, the caption and text go to standard error.

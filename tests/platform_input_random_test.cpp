@@ -184,6 +184,24 @@ TEST_F(WindowKeyInput, AltEnterTogglesFullScreenAndIsNotTheGames) {
     }
 }
 
+TEST_F(WindowKeyInput, ScreenshotKeysTakeOneShotAPressAndNeverReachTheGame) {
+    constexpr int kF12 = 69, kPrint = 70;
+    for (int shot : {kF12, kPrint}) {
+        plat::ResetWindowSystem();
+        keys.Key(kA, true, false, false);
+        EXPECT_EQ(keys.Key(shot, true, false, false), Action::Screenshot);
+        EXPECT_EQ(keys.Key(shot, true, true, false), Action::None);  // repeat: one shot
+        EXPECT_EQ(keys.Key(shot, false, false, false), Action::None);
+        EXPECT_EQ(keys.Key(shot, true, false, true), Action::Screenshot);  // with Alt too
+        EXPECT_EQ(keys.Key(shot, false, false, true), Action::None);
+        keys.Key(kA, false, false, false);
+        EXPECT_EQ(KeyDownsAfterYield(), (std::vector<uint8_t>{'A'})) << shot;
+        EXPECT_FALSE(plat::KeyHeld(0x7B));
+        EXPECT_FALSE(plat::KeyHeld(0x2C));
+        EXPECT_FALSE(plat::KeyHeld('A'));
+    }
+}
+
 TEST_F(WindowKeyInput, EnterHeldBeforeAltIsStillLetGo) {
     keys.Key(kEnter, true, false, false);
     keys.Key(kLAlt, true, false, false);

@@ -16,10 +16,12 @@ uint8_t VirtualKeyFromScancode(int scancode);
 class KeyInput {
 public:
     static constexpr int kScancodes = 512;
-    enum class Action { None, ToggleFullscreen };
+    enum class Action { None, ToggleFullscreen, Screenshot };
 
     // One key event of the window; queues what the game is to see.
     // Auto-repeat key-downs pass as key-downs, as the old system sent them.
+    // F12 and Print belong to the window: a press takes a screenshot, and
+    // the game never sees either key.
     Action Key(int scancode, bool down, bool repeat, bool altHeld);
     // The window lost the keyboard: key-ups would go elsewhere, so every key
     // still held is let go now rather than left stuck.

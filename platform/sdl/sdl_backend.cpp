@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/screenshot.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_input.h"
 #include "platform/sdl/pacer.h"
@@ -111,6 +112,7 @@ public:
                 auto action = keys_.Key(k.keysym.scancode, k.type == SDL_KEYDOWN, k.repeat != 0,
                                         (k.keysym.mod & KMOD_ALT) != 0);
                 if (action == KeyInput::Action::ToggleFullscreen) SetFullscreen(!fullscreen_);
+                if (action == KeyInput::Action::Screenshot) shots_.Take(ShownPixels(), ShownWidth(), ShownHeight());
                 break;
             }
             case SDL_RENDER_TARGETS_RESET:
@@ -230,6 +232,7 @@ private:
     Pacer pacer_;
     Pacer vsyncGuard_;
     KeyInput keys_;
+    ScreenshotTaker shots_;
     Gamepads pads_;
     int32_t width_ = 0;
     int32_t height_ = 0;

@@ -1,0 +1,12 @@
+// The one keyboard query of the battle, and the keys it asks about.
+#pragma once
+
+#include <cstdint>
+
+#include "app/player_keys.h"
+
+constexpr uint8_t kEscapeKey = 0x1B;
+
+// True while the key is held, as far as the yields have processed the
+// keyboard's events. Every call reads a fresh copy of the key-state table.
+bool IsKeyDown(uint8_t vk);

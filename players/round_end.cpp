@@ -1,0 +1,42 @@
+#include <string>
+
+#include "app/settings.h"
+#include "app/trace.h"
+#include "battle/battle_screen.h"
+#include "battle/state.h"
+#include "players/players.h"
+
+void WinCheck() {
+    BattleState& s = Battle();
+    const int16_t hold = static_cast<int16_t>(30 * GameSpeed);
+    int dead = 0, complete = 0, survivor = 0;
+    for (int p = 1; p <= 4; ++p) {
+        const ManRecord& m = s.Man[p];
+        if (m.Dead != False) {
+            ++dead;
+            // Only a dead player's count can complete a death: at a
+            // GameSpeed of 0 a living player's count of 0 is the hold too.
+            if (m.DeathCount == hold) ++complete;
+        } else {
+            survivor = p;
+        }
+    }
+    if (dead == 4) s.RainOn = False;
+
+    if (complete == 3 && s.RainOn == False) {
+        // The fourth may be dead too, its death not yet complete: then
+        // this frame decides nothing.
+        if (survivor == 0) return;
+        ++Wins[survivor - 1];
+        for (VBool& w : RoundWinner) w = False;
+        RoundWinner[survivor - 1] = True;
+        ++RoundNo;
+        TraceEvent("round win " + std::to_string(survivor));
+        ShowMenu();
+    } else if (complete == 4) {
+        for (VBool& w : RoundWinner) w = False;
+        ++RoundNo;
+        TraceEvent("round draw");
+        ShowMenu();
+    }
+}
