@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/settings.h"
 #include "soak.h"
 
 int main(int argc, char** argv) {
@@ -22,10 +23,10 @@ int main(int argc, char** argv) {
     o.frames = n;
     o.seed = static_cast<uint32_t>(seed);
     SoakReport r = RunSoak(o);
-    std::printf("%lld frames, %lld rounds ended (%lld given up), tally past round %d, fullest bomb table %d, "
-                "%lld frames with all 599 records live, %lld frames of missile rain\n",
+    std::printf("%lld frames, %lld rounds ended (%lld given up): RoundNo %d, Wins %d %d %d %d; fullest bomb "
+                "table %d, %lld frames with all 599 records live, %lld frames of missile rain\n",
                 static_cast<long long>(r.frames), static_cast<long long>(r.rounds), static_cast<long long>(r.cut),
-                900 + static_cast<int>(r.rounds), r.maxBombCount, static_cast<long long>(r.fullTable),
+                RoundNo, Wins[0], Wins[1], Wins[2], Wins[3], r.maxBombCount, static_cast<long long>(r.fullTable),
                 static_cast<long long>(r.rainFrames));
     if (!r.failure.empty()) {
         std::printf("broken: %s\n", r.failure.c_str());
