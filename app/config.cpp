@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/demo.h"
 #include "app/startup.h"
 #include "platform/types.h"
 #include "platform/user_folders.h"
@@ -294,6 +295,8 @@ ConfigPaths ConfigPathsForRun() {
 }
 
 bool SaveConfig() {
+    // A demo's settings are the recording's, not the player's.
+    if (PlayingDemo()) return false;
     ConfigPaths p = ConfigPathsForRun();
     if (p.save != ProgramFile(kConfigFileName)) MakeFolders(DirName(p.save));
     return WriteConfigFile(p.save, GameSpeed, SoundOn);

@@ -63,4 +63,5 @@ ConfigPaths ConfigPathsForRun();
 
 // Saves GameSpeed and SoundOn to the save path of this run, creating the
 // user's folder when that is where it goes. Failures are passed over.
+// A demo's playback saves nothing.
 bool SaveConfig();

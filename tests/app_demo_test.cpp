@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
 #include "app/demo.h"
+#include "app/settings.h"
+#include "app/startup.h"
 #include "app_support.h"
 
 namespace {
@@ -204,6 +207,27 @@ TEST_F(DemoProgram, AMalformedOrMissingDemoIsRefusedWithStatusTwo) {
     auto unwritable = Run({"--record", dir_ / "no/such/folder/d.txt", "--frames", "1"});
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_NE(unwritable.err.find("the demo file cannot be written"), std::string::npos) << unwritable.err;
+}
+
+TEST(DemoPlayback, NeverSavesThePlayersSettings) {
+    TempDir dir;
+    const std::string cfg = dir / "Pyrokit.cfg";
+    WriteFile(cfg, "V01L93\r\n 3 \r\nFalse\r\n");
+    WriteFile(dir / "d.txt", kHeader + "end 1\n");
+    const std::string kept = ProgramDir();
+    SetProgramDir(dir.path());
+    RunOptions o;
+    o.demoFile = dir / "d.txt";
+    std::string error;
+    ASSERT_TRUE(StartDemo(o, error)) << error;
+    EXPECT_TRUE(PlayingDemo());
+    GameSpeed = 40;
+    EXPECT_FALSE(SaveConfig());
+    StopDemo(false, 0);
+    SetRunOptions(RunOptions{});
+    EXPECT_FALSE(PlayingDemo());
+    EXPECT_EQ(ReadFile(cfg), "V01L93\r\n 3 \r\nFalse\r\n");
+    SetProgramDir(kept);
 }
 
 }  // namespace
