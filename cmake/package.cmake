@@ -8,9 +8,13 @@ target_link_libraries(pyrokit-manpage PRIVATE pyro_game)
 set_target_properties(pyrokit-manpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # Debian wants gzip -9 without a name or time stamp, so the files repeat.
+# The output's folder is made first: in a fresh build nothing else may have
+# made it yet.
 function(pyrokit_gzip input output)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(
     OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND gzip -9nc ${input} > ${output}
     DEPENDS ${input}
     VERBATIM)
