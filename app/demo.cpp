@@ -327,10 +327,6 @@ bool StartDemo(const RunOptions& options, std::string& error) {
         }
         Demo d;
         if (!ParseDemo(text, options.demoFile, d, error)) return false;
-        if (ScreenForOption(d.screen) == nullptr) {
-            error = options.demoFile + ": the " + d.screen + " screen is not available in this build";
-            return false;
-        }
         RunOptions o = options;
         o.screen = d.screen;
         o.display.clockStart = d.clock;

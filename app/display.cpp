@@ -68,6 +68,12 @@ plat::Surface* GetBackBuffer() {
     return BackBuffer;
 }
 
+void ReleaseFlipChain() {
+    BackBuffer = nullptr;
+    backSurface.reset();
+    Primary.reset();
+}
+
 std::unique_ptr<plat::Surface> LoadBitmapSurface(const std::string& path) {
     return std::make_unique<plat::Surface>(plat::LoadBitmapFile(path, GamePaletteObject()));
 }

@@ -40,6 +40,9 @@ void RestoreDisplayMode();
 void RestoreAllSurfaces();
 void CreateFlipChain();  // Primary, and its back buffer
 plat::Surface* GetBackBuffer();
+// Releases Primary and its back buffer (leaving from the menu does so
+// before it saves).
+void ReleaseFlipChain();
 
 // An off-screen plain surface of the bitmap's size and pixels. The file's
 // colours are mapped to the game's palette (SetupPalette's table).

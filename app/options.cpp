@@ -4,9 +4,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "battle/battle_screen.h"
-#include "screens/title.h"
-
 #ifndef PYROKIT_VERSION
 #define PYROKIT_VERSION "0"
 #endif
@@ -18,19 +15,9 @@ RunOptions& current() {
     return o;
 }
 
-struct ScreenChoice {
-    const char* name;
-    plat::Screen& (*screen)();
-};
-
-const ScreenChoice kScreens[] = {
-    {"title", &R_Title},
-    {"battle", &R_Battle},
-};
-
-// The screens of the finished game; those missing from kScreens are refused
-// with a message of their own rather than as unknown words.
-const char* const kAllScreens[] = {"title", "menu", "ready", "battle"};
+// The words --screen takes; the program's entry turns the word into the
+// screen, so this layer knows no screen itself.
+const char* const kScreenNames[] = {"title", "menu", "ready", "battle"};
 
 bool ParseInt(const std::string& s, int64_t low, int64_t high, int64_t& out) {
     if (s.empty() || s.size() > 19) return false;
@@ -87,8 +74,7 @@ const OptionRow kOptions[] = {
     {"--clock", "HH:MM:SS", "Automation", "start of the virtual clock (headless)"},
     {"--frames", "N", "Automation", "end after the N-th flip with status 0, without writing Pyrokit.cfg"},
     {"--screen", "NAME", "Automation",
-     "show that screen after start-up instead of the title (title, menu, ready, battle; those not in "
-     "this build are refused)"},
+     "show that screen after start-up instead of the title (title, menu, ready or battle)"},
     {"--input", "FILE", "Automation",
      "scripted keys, one a line: FRAME down|up KEY, or FRAME down|up PADn BUTTON (# starts a comment)"},
     {"--screenshot", "N:FILE", "Automation", "after the N-th flip, write the display as PNG (repeatable)"},
@@ -153,13 +139,10 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         if (!ParseInt(value, 1, INT32_MAX, n)) return bad("a whole number of at least 1");
         o.frames = n;
     } else if (name == "--screen") {
-        if (ScreenForOption(value) != nullptr) {
-            o.screen = value;
-        } else {
-            for (const char* s : kAllScreens)
-                if (value == s) return name + ": the " + value + " screen is not available in this build";
-            return bad("a screen (title, menu, ready or battle)");
-        }
+        bool known = false;
+        for (const char* s : kScreenNames) known = known || value == s;
+        if (!known) return bad("a screen (title, menu, ready or battle)");
+        o.screen = value;
     } else if (name == "--input") {
         if (value.empty()) return name + ": the file name is empty";
         o.inputFile = value;
@@ -342,9 +325,3 @@ bool ShortScreenRequested(const std::vector<std::string>& rest) {
 
 const RunOptions& CurrentRunOptions() { return current(); }
 void SetRunOptions(const RunOptions& options) { current() = options; }
-
-plat::Screen* ScreenForOption(const std::string& name) {
-    for (const ScreenChoice& s : kScreens)
-        if (name == s.name) return &s.screen();
-    return nullptr;
-}

@@ -81,6 +81,3 @@ bool ShortScreenRequested(const std::vector<std::string>& rest);
 const RunOptions& CurrentRunOptions();
 void SetRunOptions(const RunOptions& options);
 
-// The screens --screen may choose in this build, looked up by option name;
-// null for a name that is not (or not yet) a screen of this build.
-plat::Screen* ScreenForOption(const std::string& name);

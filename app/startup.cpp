@@ -17,7 +17,6 @@
 #include "platform/display.h"
 #include "platform/types.h"
 #include "platform/window.h"
-#include "screens/title.h"
 
 PlatformIdRecord PlatformRecord;
 MainWindow Title;
@@ -116,7 +115,7 @@ void TakeOverDisplay(bool shortScreen) {
     SetDrawWidth(*BackBuffer, 1);
 }
 
-void Main(const std::vector<std::string>& args) {
+void Main(const std::vector<std::string>& args, plat::Screen& first) {
     const RunOptions& run = CurrentRunOptions();
     try {
         ConfigRead cfg = ReadConfigFile(ConfigPathsForRun().read);
@@ -145,8 +144,7 @@ void Main(const std::vector<std::string>& args) {
         KickMode = 1;
         DemoBeforeFirstScreen();
 
-        plat::Screen* first = run.screen.empty() ? nullptr : ScreenForOption(run.screen);
-        plat::ShowScreen(first != nullptr ? *first : R_Title());
+        plat::ShowScreen(first);
     } catch (const plat::Error& e) {
         StartupFailed(e.number, e.what());
     } catch (const std::bad_alloc&) {

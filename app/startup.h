@@ -8,13 +8,14 @@
 #include "app/settings.h"
 #include "platform/os.h"
 #include "platform/surface.h"
+#include "platform/window.h"
 
 // Runs start-up step by step with `args` being the command line left after
-// our own -- options are taken out. On success the title screen (or the
+// our own -- options are taken out. On success `first` (the title, or the
 // screen chosen with --screen) has been shown; the caller then runs the
 // window system's loop. A failure takes the one error path: it reports and
 // ends the program through plat::EndProgram with a non-zero status.
-void Main(const std::vector<std::string>& args);
+void Main(const std::vector<std::string>& args, plat::Screen& first);
 
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();

@@ -8,6 +8,7 @@
 #include "bombs/bombs.h"
 #include "platform/window.h"
 #include "players/players.h"
+#include "screens/menu.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ public:
 
 // The menu screen is not there yet: leaving the round ends the program,
 // as Esc did before the players could leave a round.
-void ShowMenu() { QuitGame(); }
+void ShowMenu() { plat::ShowScreen(R_Menu()); }
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;

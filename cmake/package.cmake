@@ -11,10 +11,12 @@ set_target_properties(pyrokit-manpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 # The output's folder is made first: in a fresh build nothing else may have
 # made it yet.
 function(pyrokit_gzip input output)
-  get_filename_component(folder ${output} DIRECTORY)
+  # The folder may not be there yet in a fresh build: nothing orders this
+  # before the command that writes the manual page.
+  get_filename_component(dir ${output} DIRECTORY)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND gzip -9nc ${input} > ${output}
     DEPENDS ${input}
     VERBATIM)

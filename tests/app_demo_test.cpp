@@ -209,6 +209,33 @@ TEST_F(DemoProgram, AMalformedOrMissingDemoIsRefusedWithStatusTwo) {
     EXPECT_NE(unwritable.err.find("the demo file cannot be written"), std::string::npos) << unwritable.err;
 }
 
+TEST(DemoSession, TitleMenuReadyAndBattlePlayBackTheSame) {
+    TempDir data, work;
+    for (const char* f : {"FONT.bmp", "spr_R.bmp", "surf_r.bmp", "kop.bmp"})
+        WriteFile(data / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 3 \r\nTrue\r\n");
+    // The title runs to the menu by itself; Enter twice starts a round.
+    WriteFile(work / "keys.txt",
+              "84 down ENTER\n84 up ENTER\n86 down ENTER\n86 up ENTER\n"
+              "90 down TAB\n91 up TAB\n95 down F\n120 up F\n100 down NUMPAD0\n101 up NUMPAD0\n");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--headless", "--data-dir", data.path()});
+        return RunGame(args, work.path());
+    };
+    auto rec = run({"--clock", "21:00:00", "--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt",
+                    "--state", "200:s1.json", "--frames", "200"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string trace = ReadFile(work / "t1.txt");
+    EXPECT_NE(trace.find("screen R_Battle"), std::string::npos) << trace;
+    // The player's own settings change; the playback must leave them so.
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 7 \r\nFalse\r\n");
+    auto play = run({"--playdemo", "d.txt", "--trace", "t2.txt", "--state", "200:s2.json"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(ReadFile(work / "t2.txt"), trace);
+    EXPECT_EQ(ReadFile(work / "s2.json"), ReadFile(work / "s1.json"));
+    EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), "V01L93\r\n 7 \r\nFalse\r\n");
+}
+
 TEST(DemoPlayback, NeverSavesThePlayersSettings) {
     TempDir dir;
     const std::string cfg = dir / "Pyrokit.cfg";

@@ -19,20 +19,23 @@ using apptest::WriteFile;
 
 const char* const kGoodConfig = "V01L93\r\n 12 \r\nTrue\r\n";
 
-// A data folder with a settings file and a small font bitmap of our own.
+// A data folder with a settings file, a small font bitmap and the title's
+// picture of our own.
 struct DataDir {
     TempDir dir;
     explicit DataDir(const char* config = kGoodConfig, bool font = true) {
         if (config != nullptr) WriteFile(dir / "Pyrokit.cfg", config);
         if (font) WriteFile(dir / "FONT.bmp", FontBytes());
+        WriteFile(dir / "kop.bmp", BitmapBytes(80, 39));
     }
-    static std::string FontBytes() {
-        plat::Surface s = plat::MakeSurface(32, 16);
-        for (int i = 0; i < 32 * 16; ++i) s.pixels[i] = static_cast<uint8_t>(i % 23);
+    static std::string BitmapBytes(int width, int height) {
+        plat::Surface s = plat::MakeSurface(width, height);
+        for (int i = 0; i < width * height; ++i) s.pixels[i] = static_cast<uint8_t>(i % 23);
         plat::Palette p{GamePalette()};
         std::vector<uint8_t> bytes = plat::EncodeBitmap8(s, p);
         return std::string(bytes.begin(), bytes.end());
     }
+    static std::string FontBytes() { return BitmapBytes(32, 16); }
     std::vector<std::string> Args(std::vector<std::string> more) const {
         std::vector<std::string> a{"--headless", "--data-dir", dir.path()};
         a.insert(a.end(), more.begin(), more.end());
@@ -42,7 +45,7 @@ struct DataDir {
 
 std::array<int, 3> Rgb(int r, int g, int b) { return {r, g, b}; }
 
-TEST(Program, TitleStandInOnScreenAndInTheStateDump) {
+TEST(Program, TitleOnScreenAndInTheStateDump) {
     struct Height {
         std::vector<std::string> extra;
         int height, top;
@@ -59,8 +62,12 @@ TEST(Program, TitleStandInOnScreenAndInTheStateDump) {
         apptest::Picture pic = apptest::ReadPng(work / "out.png");
         ASSERT_EQ(pic.width, 640);
         ASSERT_EQ(pic.height, h.height);
+        // The bands, and the page's rows between the header and the block
+        // letters and below the last line, where the title draws nothing.
         for (int y = 0; y < h.height; ++y) {
-            bool band = y < h.top || y >= 440;
+            const int row = y - h.top;
+            const bool band = y < h.top || y >= 440;
+            if (!band && !(row >= 20 && row < 44) && row < 400 - 12) continue;
             for (int x : {0, 1, 320, 638, 639})
                 ASSERT_EQ(pic.At(x, y), band ? Rgb(0, 0, 0) : Rgb(0, 113, 0)) << x << "," << y;
         }
@@ -184,7 +191,7 @@ TEST(Program, OptionsThatCannotBeUsedEndWithStatusTwoAndTheUsage) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--frames", "zero"}, "--frames"},
-        {{"--screen", "menu"}, "not available in this build"},
+        {{"--screen", "Menu"}, "--screen"},
         {{"--input", "bad.txt"}, "bad.txt:2: "},
         {{"--input", "missing.txt"}, "missing.txt"},
         // --frames only as a safety net: a run that took the folder would never end.

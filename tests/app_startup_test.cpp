@@ -9,6 +9,7 @@
 #include "platform/display.h"
 #include "platform/os.h"
 #include "platform/types.h"
+#include "screens/title.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ protected:
 };
 
 TEST_F(StartUp, LeavesTheSettingsDisplayObjectsAndDrawingStateAsTheGameNeedsThem) {
-    Main({});
+    Main({}, R_Title());
     EXPECT_EQ(GameSpeed, 9);
     EXPECT_EQ(SoundOn, False);
     EXPECT_EQ(ScreenTop, 40);
@@ -177,7 +178,7 @@ TEST_F(StartUp, LeavesTheSettingsDisplayObjectsAndDrawingStateAsTheGameNeedsThem
 }
 
 TEST_F(StartUp, TheShortScreenAndQuitGameGivingTheScreenBack) {
-    Main({"/r"});
+    Main({"/r"}, R_Title());
     EXPECT_EQ(ScreenTop, 0);
     ASSERT_TRUE(dd);
     EXPECT_EQ(dd->height, 400);
@@ -189,7 +190,7 @@ TEST_F(StartUp, TheShortScreenAndQuitGameGivingTheScreenBack) {
 
 TEST_F(StartUp, AFailingStepTakesTheErrorPathWithStatusOne) {
     std::remove((data_ / "FONT.bmp").c_str());
-    EXPECT_EQ(plat::RunProgram([] { Main({}); }), 1);
+    EXPECT_EQ(plat::RunProgram([] { Main({}, R_Title()); }), 1);
     ASSERT_TRUE(dd);
     EXPECT_FALSE(dd->modeSet);  // the display mode was given back
     EXPECT_FALSE(Title.visible);

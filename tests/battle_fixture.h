@@ -199,17 +199,32 @@ inline int& FlipsLeft() {
 inline void CountDownFlip() {
     if (--FlipsLeft() == 0) plat::EndProgram(0);
 }
+// The screen the battle handed over to ("" while none): the run ends there,
+// before that screen draws its first frame.
+inline std::string& HandedOverTo() {
+    static std::string name;
+    return name;
+}
 inline int RunBattleFrames(plat::Screen& screen, int frames, void (*afterEach)() = nullptr) {
     static void (*each)() = nullptr;
+    static const char* first = nullptr;
     each = afterEach;
+    first = screen.Name();
     FlipsLeft() = frames;
+    HandedOverTo().clear();
     SetAfterFlipHook([] {
         if (each) each();
         CountDownFlip();
     });
+    plat::SetScreenShownHook([](const char* name) {
+        if (std::string(name) == first) return;
+        HandedOverTo() = name;
+        plat::EndProgram(0);
+    });
     plat::ShowScreen(screen);
     const int status = plat::RunScreens();
     SetAfterFlipHook(nullptr);
+    plat::SetScreenShownHook(nullptr);
     return status;
 }
 

@@ -286,11 +286,12 @@ TEST(BattleScreen, ActivationSetsUpTheRoundAndTheLabelFont) {
     EXPECT_EQ(shown[20 * 640 + 20], 0u);
 }
 
-TEST(BattleScreen, EscapeEndsTheProgram) {
+TEST(BattleScreen, EscapeLeavesForTheMenu) {
     OpenBattleDisplay(40);
     plat::QueueKeyEvent({true, 27});
     EXPECT_EQ(RunBattleFrames(R_Battle(), 50), 0);
-    EXPECT_GT(FlipsLeft(), 0) << "Esc should end the program before the frames run out";
+    EXPECT_EQ(FlipsLeft(), 50) << "Esc is noticed in the first frame, before its flip";
+    EXPECT_EQ(HandedOverTo(), "R_Menu");
 }
 
 }  // namespace

@@ -79,15 +79,17 @@ TEST_F(BattleProgram, SeededRoundGivesTheArenaOfItsSeed) {
     }
 }
 
-TEST_F(BattleProgram, EscapeQuits) {
+TEST_F(BattleProgram, EscapeLeavesForTheMenu) {
     std::ofstream(dir_ / "keys.txt") << "# Esc in the second frame\n2 down ESC\n";
     ASSERT_EQ(Run("--headless --screen battle --frames 100 --input keys.txt --trace trace.txt --state 1:s1.json "
                   "--state 50:s50.json"),
               0)
         << ReadFile(dir_ / "err.txt");
-    EXPECT_TRUE(fs::exists(dir_ / "s1.json"));
-    EXPECT_FALSE(fs::exists(dir_ / "s50.json")) << "the program should have ended in frame 2";
-    EXPECT_NE(ReadFile(dir_ / "trace.txt").find("2 quit"), std::string::npos) << ReadFile(dir_ / "trace.txt");
+    EXPECT_EQ(State("s1.json")["screen"].s, "R_Battle");
+    EXPECT_EQ(State("s50.json")["screen"].s, "R_Menu");
+    const std::string trace = ReadFile(dir_ / "trace.txt");
+    EXPECT_NE(trace.find("2 round abandoned\n2 screen R_Menu\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("quit"), std::string::npos) << trace;
 }
 
 }  // namespace

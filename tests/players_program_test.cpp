@@ -114,7 +114,7 @@ TEST(PlayersProgram, EscapeAbandonsTheRoundWithoutCountingIt) {
                                 dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string trace = ReadFile(dir / "trace.txt");
-    EXPECT_NE(trace.find("30 round abandoned\n30 quit\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("30 round abandoned\n30 screen R_Menu\n"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("round win"), std::string::npos);
     EXPECT_EQ(ParseJson(ReadFile(dir / "s.json"))["tally"]["RoundNo"].num(), 0);
 }

@@ -19,6 +19,7 @@ namespace plat::detail {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr const char* kNoDisplay = "the display cannot be opened (use --headless to run without one)";
 // Some drivers claim vsync and do not wait; with vsync the frames are still
 // held to this rate, which a working vsync of 58 to 62 Hz never reaches.
 constexpr int kVsyncCeiling = 64;
@@ -44,7 +45,18 @@ public:
         : scale_(o.scale), fullscreen_(o.fullscreen), pacer_(o.fps), vsyncGuard_(kVsyncCeiling) {
         // Scaling is done by the renderer; it must never smooth the pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (SDL_InitSubSystem(kSubsystems) != 0) Fail("the display cannot be opened");
+        if (SDL_InitSubSystem(kSubsystems) != 0) Fail(kNoDisplay);
+        // With no X or Wayland server SDL falls back to a driver that shows
+        // nothing; a game running invisibly is worse than a clear refusal,
+        // unless the player chose that driver by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && (asked == nullptr || *asked == 0) &&
+            (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+            SDL_QuitSubSystem(kSubsystems);
+            throw Error(err::Generic, std::string(kNoDisplay) + ": no X or Wayland display (only SDL's \"" +
+                                          driver + "\" driver opened)");
+        }
         pads_.Open();
     }
 

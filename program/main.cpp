@@ -14,6 +14,7 @@
 #include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "program/screen_table.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
 
     int status = 1;
     try {
-        status = plat::RunProgram([&] { Main(cl.rest); });
+        // The run's options as the automation left them: a demo's playback
+        // chooses the first screen.
+        plat::Screen& first = FirstScreen(CurrentRunOptions().screen);
+        status = plat::RunProgram([&] { Main(cl.rest, first); });
     } catch (const plat::Error& e) {
         // A screen that cannot go on (a display call or a bitmap failing
         // inside a frame loop) ends the program, with the reason.

@@ -1,0 +1,74 @@
+// The way from a port write to the sound card in a real round: the game's
+// own start-up into the battle, in a window, with the scripted round of the
+// sound tests (a detonation, an item, a death), played through SDL audio.
+// Needs a display and an audio device: run it under a virtual X server
+// with SDL_AUDIODRIVER=disk (or a real device), e.g.
+//   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw xvfb-run -a
+//   build/game/pyrokit_bench --benchmark_filter=SpeakerInARound
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/automation.h"
+#include "app/controllers.h"
+#include "app/display.h"
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "platform/speaker.h"
+#include "platform/window.h"
+#include "battle/battle_screen.h"
+
+namespace {
+
+void BM_SpeakerInARound(benchmark::State& state) {
+    const std::string script = std::string(PYROKIT_FIXTURES) + "/sound-round-keys.txt";
+    if (!std::filesystem::exists(std::filesystem::path(PYROKIT_GAME_DIR) / "FONT.bmp") ||
+        !std::filesystem::exists(script)) {
+        state.SkipWithError("the game's data or the round's script is not there");
+        return;
+    }
+    RunOptions o;
+    o.display.fullscreen = false;
+    o.screen = "battle";
+    o.seed = 11;
+    o.frames = 700;
+    o.inputFile = script;
+    o.speaker = SpeakerSink::Emulated;
+    int status = -1;
+    plat::SpeakerLatency l;
+    for (auto _ : state) {
+        SetRunOptions(o);
+        SetUpControllers();
+        SetProgramDir(PYROKIT_GAME_DIR);
+        std::string error;
+        if (!StartAutomation(o, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        status = plat::RunProgram([] { Main({}, R_Battle()); });
+        l = plat::MeasuredSpeakerLatency();
+        std::string ignored;
+        plat::StopSpeaker(ignored);
+        StopAutomation();
+        ReleaseDisplayObjects();
+        plat::CloseDisplay();
+        ResetProgramState();
+    }
+    if (status != 0) {
+        state.SkipWithError("the round did not run to its end (no display?)");
+        return;
+    }
+    if (l.writes == 0) {
+        state.SkipWithError("nothing reached a sound card (no audio device?)");
+        return;
+    }
+    state.counters["writes"] = double(l.writes);
+    state.counters["latency_min_ms"] = l.minSeconds * 1000;
+    state.counters["latency_mean_ms"] = l.meanSeconds * 1000;
+    state.counters["latency_max_ms"] = l.maxSeconds * 1000;
+}
+BENCHMARK(BM_SpeakerInARound)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
