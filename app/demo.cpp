@@ -86,6 +86,9 @@ std::string InputLine(const DemoInput& in) {
     char buf[80];
     if (in.close)
         std::snprintf(buf, sizeof buf, "close %lld %d\n", static_cast<long long>(in.frame), in.yield);
+    else if (in.key.source != 0)
+        std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X pad%d\n", static_cast<long long>(in.frame), in.yield,
+                      in.key.down ? "down" : "up", in.key.vk, in.key.source);
     else
         std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X\n", static_cast<long long>(in.frame), in.yield,
                       in.key.down ? "down" : "up", in.key.vk);
@@ -277,9 +280,10 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         DemoInput e;
         e.frame = frame;
         int64_t y = 0;
-        const size_t want = word == "close" ? 3 : 5;
-        if (w.size() != want || !ParseWhole(w[2], 0, INT32_MAX, y))
-            return fail(word == "close" ? "expected \"close FRAME YIELD\"" : "expected \"key FRAME YIELD down|up KEY\"");
+        const bool sizeOk = word == "close" ? w.size() == 3 : (w.size() == 5 || w.size() == 6);
+        if (!sizeOk || !ParseWhole(w[2], 0, INT32_MAX, y))
+            return fail(word == "close" ? "expected \"close FRAME YIELD\""
+                                        : "expected \"key FRAME YIELD down|up KEY [padN]\"");
         e.yield = static_cast<int32_t>(y);
         if (word == "close") {
             e.close = true;
@@ -287,7 +291,12 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             if (w[3] != "down" && w[3] != "up") return fail("\"" + w[3] + "\" is neither down nor up");
             std::optional<uint8_t> vk = plat::KeyFromName(w[4]);
             if (!vk) return fail("unknown key \"" + w[4] + "\"");
-            e.key = {w[3] == "down", *vk};
+            e.key = {w[3] == "down", *vk, 0};
+            if (w.size() == 6) {
+                if (w[5].size() != 4 || w[5].compare(0, 3, "pad") != 0 || w[5][3] < '1' || w[5][3] > '4')
+                    return fail("\"" + w[5] + "\" is not a pad slot (pad1 to pad4)");
+                e.key.source = static_cast<uint8_t>(w[5][3] - '0');
+            }
         }
         if (!d.input.empty()) {
             const DemoInput& b = d.input.back();

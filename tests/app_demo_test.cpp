@@ -36,6 +36,7 @@ TEST(DemoText, ReadsBackAsWritten) {
                              "reseed 1 16777215\n"
                              "key 1 0 down 0x1B\n"
                              "key 3 2 up 0x66\n"
+                             "key 3 2 down 0x1B pad4\n"
                              "close 3 4\n"
                              "reseed 3 0\n"
                              "end 3\n";
@@ -48,11 +49,13 @@ TEST(DemoText, ReadsBackAsWritten) {
     EXPECT_FALSE(d.soundOn);
     EXPECT_EQ(d.wallRate, 101);
     EXPECT_EQ(d.kickMode, 2);
-    ASSERT_EQ(d.input.size(), 3u);
+    ASSERT_EQ(d.input.size(), 4u);
     EXPECT_EQ(d.input[1].yield, 2);
     EXPECT_FALSE(d.input[1].key.down);
     EXPECT_EQ(d.input[1].key.vk, 0x66);
-    EXPECT_TRUE(d.input[2].close);
+    EXPECT_EQ(d.input[1].key.source, 0);
+    EXPECT_EQ(d.input[2].key.source, 4);
+    EXPECT_TRUE(d.input[3].close);
     ASSERT_EQ(d.seeds.size(), 2u);
     EXPECT_EQ(d.seeds[0].value, 16777215u);
     EXPECT_TRUE(d.endsAtFlip);
@@ -62,6 +65,7 @@ TEST(DemoText, ReadsBackAsWritten) {
                                "key 1 0 down 0x1B\n"
                                "reseed 1 16777215\n"
                                "key 3 2 up 0x66\n"
+                               "key 3 2 down 0x1B pad4\n"
                                "close 3 4\n"
                                "reseed 3 0\n"
                                "end 3\n");
@@ -101,7 +105,8 @@ TEST(DemoText, MalformedDemosNameTheLine) {
         {"PYROKIT DEMO 1\nSoundOn True\n", "d.txt:2: SoundOn \"True\" is neither true nor false"},
         {"PYROKIT DEMO 1\nGameSpeed 256\n", "d.txt:2: GameSpeed \"256\""},
         {kHeader + "key 0 0 down ESC\nend 1\n", "d.txt:12: \"0\" is not a frame number"},
-        {kHeader + "key 1 -1 down ESC\nend 1\n", "d.txt:12: expected \"key FRAME YIELD down|up KEY\""},
+        {kHeader + "key 1 -1 down ESC\nend 1\n", "d.txt:12: expected \"key FRAME YIELD down|up KEY [padN]\""},
+        {kHeader + "key 1 0 down ESC pad5\nend 1\n", "d.txt:12: \"pad5\" is not a pad slot (pad1 to pad4)"},
         {kHeader + "key 1 0 press ESC\nend 1\n", "d.txt:12: \"press\" is neither down nor up"},
         {kHeader + "key 1 0 down BOGUS\nend 1\n", "d.txt:12: unknown key \"BOGUS\""},
         {kHeader + "key 2 0 down ESC\nkey 1 0 up ESC\nend 2\n", "d.txt:13: input out of frame order"},
@@ -178,6 +183,18 @@ TEST_F(DemoProgram, AQuitIsRecordedAsAStopAndPlaysBack) {
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_EQ(File("t2.txt"), File("t1.txt"));
     EXPECT_NE(File("t2.txt").find("4 quit"), std::string::npos);
+}
+
+TEST_F(DemoProgram, APadsKeysAreRecordedWithItsSlot) {
+    WriteFile(dir_ / "keys.txt", "3 down PAD2 A\n5 up PAD2 A\n6 down PAD1 BACK\n6 up PAD1 BACK\n");
+    auto rec = Run({"--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string demo = File("d.txt");
+    EXPECT_NE(demo.find(" pad2\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("key 6 0 down 0x1B pad1\n"), std::string::npos) << demo;
+    auto play = Run({"--playdemo", "d.txt", "--trace", "t2.txt"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
 }
 
 TEST_F(DemoProgram, APlaybackThatGoesAnotherWayStopsWithStatusOne) {
