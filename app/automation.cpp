@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "app/demo.h"
 #include "app/display.h"
 #include "app/settings.h"
 #include "app/state_dump.h"
@@ -26,6 +27,7 @@ struct Automation {
     std::vector<ScriptedKey> script;
     size_t nextKey = 0;
     std::FILE* trace = nullptr;
+    bool endedAtFlip = false;  // the run ended right after a flip, not inside a frame
 };
 
 Automation& am() {
@@ -75,7 +77,11 @@ void AfterFlip() {
                          error.c_str());
     }
     if (a.trace != nullptr) std::fflush(a.trace);
-    if (a.options.frames && n >= *a.options.frames) plat::EndProgram(0);
+    const bool demoOver = DemoAfterFlip(n);
+    if (demoOver || (a.options.frames && n >= *a.options.frames)) {
+        a.endedAtFlip = true;
+        plat::EndProgram(0);
+    }
     QueueFrameKeys(n + 1);
 }
 
@@ -138,46 +144,52 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
     return true;
 }
 
+bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why) {
+    // A read that fails part-way is as unusable as a file that will not open.
+    text.clear();
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+    const bool failed = std::ferror(in) != 0;
+    if (failed) why = std::strerror(errno);
+    std::fclose(in);
+    return !failed;
+}
+
 bool StartAutomation(const RunOptions& options, std::string& error) {
     std::vector<ScriptedKey> script;
     if (!options.inputFile.empty()) {
-        // A read that fails part-way (a folder opens, then refuses to be
-        // read) is as unusable as a file that will not open.
-        std::string text;
-        std::FILE* in = std::fopen(options.inputFile.c_str(), "rb");
-        int why = errno;
-        if (in != nullptr) {
-            char buf[4096];
-            size_t n = 0;
-            while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-            if (std::ferror(in) != 0) {
-                why = errno;
-                std::fclose(in);
-                in = nullptr;
-            }
-        }
-        if (in == nullptr) {
-            error = options.inputFile + ": the input script cannot be read (" + std::strerror(why) + ")";
+        std::string text, why;
+        if (!ReadWholeTextFile(options.inputFile, text, why)) {
+            error = options.inputFile + ": the input script cannot be read (" + why + ")";
             return false;
         }
-        std::fclose(in);
         if (!ParseInputScript(text, options.inputFile, script, error)) return false;
     }
+    StopAutomation();
+    if (!StartDemo(options, error)) return false;
     std::FILE* trace = nullptr;
     if (!options.traceFile.empty()) {
         trace = std::fopen(options.traceFile.c_str(), "w");
         if (trace == nullptr) {
             error = options.traceFile + ": the trace file cannot be written";
+            StopDemo(false, 0);
             return false;
         }
     }
     if (!options.wavFile.empty() && !plat::RecordSpeaker(options.wavFile, error)) {
         if (trace != nullptr) std::fclose(trace);
+        StopDemo(false, 0);
         return false;
     }
-    StopAutomation();
     Automation& a = am();
     a.flips = 0;
+    a.endedAtFlip = false;
     a.options = options;
     a.script = std::move(script);
     a.nextKey = 0;
@@ -191,6 +203,7 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
 
 void StopAutomation() {
     Automation& a = am();
+    StopDemo(a.endedAtFlip, a.flips);
     if (a.trace != nullptr) std::fclose(a.trace);
     a.trace = nullptr;
     SetAfterFlipHook(nullptr);

@@ -28,6 +28,10 @@ struct ScriptedKey {
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
                       std::string& error);
 
+// Reads a whole file. False with `why` (the system's reason) when it cannot
+// be opened or a read fails part-way (a folder opens, then refuses).
+bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why);
+
 // Sets the run up: the fixed seed, the trace file, the input script (frame
 // 1's keys are queued at once) and the hooks on every flip and screen
 // activation. False with `error` set when the script or the trace file

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/demo.h"
 #include "app/startup.h"
 #include "platform/types.h"
 #include "platform/user_folders.h"
@@ -183,8 +184,10 @@ bool MakeFolders(const std::string& dir) {
 
 }  // namespace
 
-ConfigRead ReadConfigFile(const std::string& path) {
-    Lines lines{ReadWholeFile(path)};
+ConfigRead ReadConfigFile(const std::string& path) { return ParseConfigText(ReadWholeFile(path), path); }
+
+ConfigRead ParseConfigText(std::string_view text, const std::string& path) {
+    Lines lines{std::string(text.substr(0, kReadLimit))};
     ConfigRead r;
     std::string_view line;
     if (!lines.Next(line))
@@ -292,6 +295,8 @@ ConfigPaths ConfigPathsForRun() {
 }
 
 bool SaveConfig() {
+    // A demo's settings are the recording's, not the player's.
+    if (PlayingDemo()) return false;
     ConfigPaths p = ConfigPathsForRun();
     if (p.save != ProgramFile(kConfigFileName)) MakeFolders(DirName(p.save));
     return WriteConfigFile(p.save, GameSpeed, SoundOn);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/settings.h"
 
@@ -32,6 +33,8 @@ struct ConfigRead {
 // Reads the file at `path`. Throws plat::Error for a file that cannot be
 // read or a line 2 or 3 that does not convert.
 ConfigRead ReadConfigFile(const std::string& path);
+// The same for the file's text, `path` naming it in the messages.
+ConfigRead ParseConfigText(std::string_view text, const std::string& path);
 
 // The three lines as the game writes them, with CR LF line ends.
 std::string ConfigFileText(uint8_t gameSpeed, VBool soundOn);
@@ -60,4 +63,5 @@ ConfigPaths ConfigPathsForRun();
 
 // Saves GameSpeed and SoundOn to the save path of this run, creating the
 // user's folder when that is where it goes. Failures are passed over.
+// A demo's playback saves nothing.
 bool SaveConfig();

@@ -88,11 +88,14 @@ const OptionRow kOptions[] = {
      "where the speaker's port writes go: ports, the PC's own speaker (needs port access); emulated, a "
      "timer chip and speaker played on the sound card; auto (the default), ports when access is granted, "
      "else emulated (headless: always emulated)"},
+    {"--record", "FILE", "Demos", "write a demo: the keys, re-seeds and settings of the run"},
+    {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
+    {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
 };
 
 // The order of the groups in --help and the man page; the general options
 // come last.
-const char* const kGroups[] = {"Display", "Controllers", "Automation", "Sound", ""};
+const char* const kGroups[] = {"Display", "Controllers", "Automation", "Sound", "Demos", ""};
 
 const OptionRow* FindOption(const std::string& name) {
     for (const OptionRow& o : kOptions)
@@ -161,8 +164,32 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         else if (value == "emulated") o.speaker = SpeakerSink::Emulated;
         else if (value == "ports") o.speaker = SpeakerSink::Ports;
         else return bad("auto, emulated or ports");
+    } else if (name == "--record") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.recordFile = value;
+    } else if (name == "--playdemo" || name == "--timedemo") {
+        if (value.empty()) return name + ": the file name is empty";
+        if (!o.demoFile.empty()) return name + ": only one demo can be played";
+        o.demoFile = value;
+        o.timeDemo = name == "--timedemo";
+        if (o.timeDemo) o.display.headless = true;
     }
     return {};
+}
+
+// A demo holds its own keys, seeds, clock, first screen and display
+// height; options that would set them too are refused, not overridden.
+std::string CheckDemoOptions(const RunOptions& o) {
+    if (o.demoFile.empty()) return {};
+    const char* clash = !o.inputFile.empty()        ? "--input"
+                        : o.seed.has_value()        ? "--seed"
+                        : !o.screen.empty()         ? "--screen"
+                        : o.display.clockStart >= 0 ? "--clock"
+                        : !o.recordFile.empty()     ? "--record"
+                                                    : nullptr;
+    if (clash == nullptr) return {};
+    return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +
+           ": the demo holds it";
 }
 
 }  // namespace
@@ -197,6 +224,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (std::string e = Apply(r, name, value); !e.empty()) return fail(e);
     }
+    if (std::string e = CheckDemoOptions(r.options); !e.empty()) return fail(e);
     return r;
 }
 
@@ -213,7 +241,7 @@ const char* const kDescription =
     "\"/R\" (or \"/r\") alone after the options gives the "
     "640 x 400 screen; anything else the 640 x 480 screen.";
 const char* const kExitStatus =
-    "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad option or input script.";
+    "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad option, input script or demo.";
 
 std::string DescriptionText() { return kDescription; }
 std::string ExitStatusText() { return kExitStatus; }

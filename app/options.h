@@ -31,6 +31,9 @@ struct RunOptions {
     std::string traceFile;
     std::string wavFile;                // the emulated speaker's output
     SpeakerSink speaker = SpeakerSink::Auto;
+    std::string recordFile;             // --record: the demo written
+    std::string demoFile;               // --playdemo, --timedemo: the demo played
+    bool timeDemo = false;              // --timedemo: headless, as fast as it goes
 };
 
 // What the parse asks the program to do.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/config.h"
+#include "app/demo.h"
 #include "app/display.h"
 #include "app/options.h"
 #include "app/palette.h"
@@ -135,13 +136,14 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
 
         if (GetPlatformId() == 2) StartPortAccess();
 
-        TakeOverDisplay(ShortScreenRequested(args));
+        TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
 
         WallRate = 67;
         ItemRate = 67;
         StartStrength = 4;
         HardWallPattern = 4;
         KickMode = 1;
+        DemoBeforeFirstScreen();
 
         plat::ShowScreen(first);
     } catch (const plat::Error& e) {

@@ -1,10 +1,16 @@
 #include "platform/display.h"
 
 #include <chrono>
+#include <cstring>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/backend.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat {
 namespace {
@@ -13,6 +19,10 @@ struct DisplayState {
     std::vector<uint32_t> shown;
     int32_t width = 0;
     int32_t height = 0;
+    // With DisplayOptions::frameClock: the clock counts flips, as headless.
+    bool frameClock = false;
+    double clockStart = 0;
+    uint64_t flips = 0;
 };
 
 DisplayState& ds() {
@@ -30,9 +40,10 @@ double WallClockSeconds() {
     frac -= static_cast<double>(static_cast<int64_t>(frac));
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + frac;
 }
-// Indices to 0x00RRGGBB. The table is local, so the compiler knows the
-// stores cannot change it, and four table reads go ahead of their four
-// stores: about twice the speed of the one-pixel loop.
+// Indices to 0x00RRGGBB through a 256-entry table. The table is local, so
+// the compiler knows the stores cannot change it. What costs is one table
+// read and one store per pixel; with SSE2 (every x86-64) eight indices come
+// in one 64-bit load and leave as two 16-byte stores of four pixels.
 void ConvertThroughPalette(const uint8_t* src, const Palette& palette, uint32_t* dst, size_t n) {
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
@@ -40,14 +51,33 @@ void ConvertThroughPalette(const uint8_t* src, const Palette& palette, uint32_t*
         lut[i] = (uint32_t(e.red) << 16) | (uint32_t(e.green) << 8) | e.blue;
     }
     size_t i = 0;
+#if defined(__SSE2__)
+    auto four = [&lut](uint64_t s, int shift) {
+        const __m128i a = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> shift) & 0xFF]));
+        const __m128i b = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> (shift + 8)) & 0xFF]));
+        const __m128i c = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> (shift + 16)) & 0xFF]));
+        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> (shift + 24)) & 0xFF]));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+    };
+    // Sixteen a round, so the table reads of two loads overlap.
+    for (; i + 16 <= n; i += 16) {
+        uint64_t s, t;
+        std::memcpy(&s, src + i, 8);  // little-endian: the first index is the lowest byte
+        std::memcpy(&t, src + i + 8, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four(s, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), four(s, 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), four(t, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), four(t, 32));
+    }
+#else
     for (; i + 4 <= n; i += 4) {
-        const uint32_t p0 = lut[src[i]], p1 = lut[src[i + 1]], p2 = lut[src[i + 2]],
-                       p3 = lut[src[i + 3]];
+        const uint32_t p0 = lut[src[i]], p1 = lut[src[i + 1]], p2 = lut[src[i + 2]], p3 = lut[src[i + 3]];
         dst[i] = p0;
         dst[i + 1] = p1;
         dst[i + 2] = p2;
         dst[i + 3] = p3;
     }
+#endif
     for (; i < n; ++i) dst[i] = lut[src[i]];
 }
 }  // namespace
@@ -61,6 +91,9 @@ void OpenDisplay(const DisplayOptions& options) {
     d.backend.reset();
     d.shown.clear();
     d.width = d.height = 0;
+    d.frameClock = options.frameClock;
+    d.clockStart = options.clockStart >= 0 ? options.clockStart : 0.0;
+    d.flips = 0;
     d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeSdlBackend(options);
 }
 
@@ -93,6 +126,7 @@ void Present(const Surface& back, const Palette& palette) {
         throw Error(err::Generic, "flip: the back buffer does not match the display mode");
     ConvertThroughPalette(back.pixels.data(), palette, d.shown.data(), d.shown.size());
     d.backend->Present(d.shown.data(), d.width, d.height);
+    ++d.flips;
 }
 
 const std::vector<uint32_t>& ShownPixels() { return ds().shown; }
@@ -107,7 +141,12 @@ void MessageBoxCritical(const std::string& caption, const std::string& text) {
     }
 }
 
-double ClockSeconds() { return ds().backend ? ds().backend->Clock() : WallClockSeconds(); }
+double ClockSeconds() {
+    const DisplayState& d = ds();
+    if (!d.backend) return WallClockSeconds();
+    if (d.frameClock) return std::fmod(d.clockStart + static_cast<double>(d.flips) / 60.0, 86400.0);
+    return d.backend->Clock();
+}
 
 namespace detail {
 double SystemClockSeconds() { return WallClockSeconds(); }

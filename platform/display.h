@@ -16,6 +16,7 @@ struct DisplayOptions {
     int scale = 0;            // window size as a multiple of the logical screen; 0 = choose
     int fps = 60;             // pacer rate when the display gives no usable vsync
     double clockStart = -1;   // headless virtual clock start in seconds since midnight; <0 = 00:00:00
+    bool frameClock = false;  // the virtual clock in a window too (demo playback)
 };
 
 // Chooses the back end (SDL2 or headless) and opens the device. No window

@@ -10,6 +10,8 @@ constexpr uint32_t kMask = 0xFFFFFF;
 uint32_t x = 0x50000;  // the old runtime's start value, before any re-seed
 std::optional<uint32_t> fixedSeed;
 uint32_t reseeds = 0;
+std::function<void(uint32_t)> seenHook;
+std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace
 
 float Rnd() {
@@ -18,7 +20,11 @@ float Rnd() {
 }
 
 void Randomize() {
-    if (fixedSeed) {
+    std::optional<uint32_t> given;
+    if (sourceHook) given = sourceHook();
+    if (given) {
+        x = *given & kMask;
+    } else if (fixedSeed) {
         x = (*fixedSeed + 7919u * reseeds) & kMask;
     } else {
         // Seeded from the clock: seconds since midnight with their fraction.
@@ -26,6 +32,12 @@ void Randomize() {
         x = static_cast<uint32_t>(std::fmod(t * 1000.0, 16777216.0)) & kMask;
     }
     ++reseeds;
+    if (seenHook) seenHook(x);
+}
+
+void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optional<uint32_t>()> source) {
+    seenHook = std::move(seen);
+    sourceHook = std::move(source);
 }
 
 void SetFixedSeed(std::optional<uint32_t> seed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace plat {
@@ -16,5 +17,8 @@ void SetFixedSeed(std::optional<uint32_t> seed);  // resets the re-seed count
 uint32_t RandomState();          // x, for tests and the state dump
 void SetRandomState(uint32_t x); // for tests
 uint32_t ReseedCount();
+// Demos: `seen` is told the value every re-seed sets; while `source` gives
+// values, they replace the clock and the fixed seed. Null hooks: neither.
+void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optional<uint32_t>()> source);
 
 }  // namespace plat

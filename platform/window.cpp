@@ -30,6 +30,8 @@ struct WindowSystem {
     std::vector<TimerControl*> timers;
     std::function<void(const char*)> shownHook;
     std::function<void()> closeHook;
+    std::function<bool(const KeyEvent*)> inputHook;
+    std::function<void()> yieldHook;
 };
 
 WindowSystem& ws() {
@@ -104,10 +106,17 @@ int RunProgram(const std::function<void()>& startup) {
 void SetScreenShownHook(std::function<void(const char*)> hook) { ws().shownHook = std::move(hook); }
 void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::move(hook); }
 
-void QueueKeyEvent(const KeyEvent& e) { ws().queue.push_back(e); }
+void SetInputHook(std::function<bool(const KeyEvent*)> hook) { ws().inputHook = std::move(hook); }
+void SetYieldHook(std::function<void()> hook) { ws().yieldHook = std::move(hook); }
+
+void QueueKeyEvent(const KeyEvent& e) {
+    if (ws().inputHook && !ws().inputHook(&e)) return;
+    ws().queue.push_back(e);
+}
 
 void DoEvents() {
     WindowSystem& w = ws();
+    if (w.yieldHook) w.yieldHook();
     if (detail::Backend* b = detail::ActiveBackend()) b->PollEvents();
     // Only what is queued now is handled now; a key handler that hands over
     // leaves the rest of the queue to the next screen's first yield.
@@ -187,10 +196,13 @@ void ResetWindowSystem() {
     detail::ForgetPadHolds();
     w.shownHook = nullptr;
     w.closeHook = nullptr;
+    w.inputHook = nullptr;
+    w.yieldHook = nullptr;
 }
 
 namespace detail {
 void RequestClose() {
+    if (ws().inputHook && !ws().inputHook(nullptr)) return;
     if (ws().closeHook) ws().closeHook();
 }
 }  // namespace detail

@@ -56,6 +56,14 @@ struct KeyEvent {
 };
 void QueueKeyEvent(const KeyEvent& e);
 
+// Demo recording and playback see the input where it comes in. The input
+// hook is asked about every key event as it is queued, and about every
+// close request (null) before that is acted on; false drops it. The yield
+// hook runs at the start of every yield, before the back end's events are
+// gathered.
+void SetInputHook(std::function<bool(const KeyEvent*)> hook);
+void SetYieldHook(std::function<void()> hook);
+
 // The yield: gathers the back end's events, then handles every event queued
 // so far, in order. Each key event updates the keyboard-state table and a
 // key-down goes to the current screen's Form_KeyDown. A key is held while

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
 
     int status = 1;
     try {
-        plat::Screen& first = FirstScreen(cl.options.screen);
+        // The run's options as the automation left them: a demo's playback
+        // chooses the first screen.
+        plat::Screen& first = FirstScreen(CurrentRunOptions().screen);
         status = plat::RunProgram([&] { Main(cl.rest, first); });
     } catch (const plat::Error& e) {
         // A screen that cannot go on (a display call or a bitmap failing

@@ -63,6 +63,16 @@ TEST(Options, ValidCommandLines) {
         {{"x", "/r", "-R"}, [](auto& r) { EXPECT_EQ(r.rest, (Args{"x", "/r", "-R"})); }},
         {{"--help", "--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Help); }},
         {{"--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Version); }},
+        {{"--record", "d.txt", "--seed", "5"}, [](auto& r) { EXPECT_EQ(r.options.recordFile, "d.txt"); }},
+        {{"--playdemo", "d.txt", "--frames", "9"}, [](auto& r) {
+             EXPECT_EQ(r.options.demoFile, "d.txt");
+             EXPECT_FALSE(r.options.timeDemo);
+             EXPECT_FALSE(r.options.display.headless);
+         }},
+        {{"--timedemo=d.txt"}, [](auto& r) {
+             EXPECT_TRUE(r.options.timeDemo);
+             EXPECT_TRUE(r.options.display.headless);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -105,6 +115,13 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--data-dir", ""}, "--data-dir"},
         {{"--speaker", "Ports"}, "auto, emulated or ports"},
         {{"--speaker"}, "--speaker needs a value"},
+        {{"--record", ""}, "--record"},
+        {{"--playdemo", "a", "--timedemo", "b"}, "only one demo"},
+        {{"--playdemo", "d.txt", "--input", "k.txt"}, "--input cannot be combined with --playdemo"},
+        {{"--seed", "1", "--timedemo", "d.txt"}, "--seed cannot be combined with --timedemo"},
+        {{"--playdemo", "d.txt", "--screen", "title"}, "--screen cannot be combined"},
+        {{"--playdemo", "d.txt", "--clock", "1:00:00"}, "--clock cannot be combined"},
+        {{"--playdemo", "d.txt", "--record", "e.txt"}, "--record cannot be combined"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -119,7 +136,8 @@ TEST(Options, HelpNamesEveryOption) {
     for (const char* o : {"--help", "--version", "--window", "--fullscreen", "--scale N", "--fps N",
                           "--data-dir DIR", "--headless", "--clock HH:MM:SS", "--frames N", "--screen",
                           "--input FILE", "--screenshot N:FILE", "--state N:FILE", "--seed S",
-                          "--trace FILE", "--wav FILE", "--speaker auto|emulated|ports"})
+                          "--trace FILE", "--wav FILE", "--speaker auto|emulated|ports", "--record FILE", "--playdemo FILE",
+                          "--timedemo FILE"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
 }

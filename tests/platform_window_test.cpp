@@ -47,8 +47,9 @@ struct PingPong : plat::Screen {
     void Form_Load() override { ++loads; }
     void Form_Unload() override { ++unloads; }
     void Form_Activate() override {
-        volatile int local = 0;
-        const void* where = const_cast<const int*>(&local);
+        // The frame itself, not a local's address: AddressSanitizer may
+        // move locals off the stack.
+        const void* where = __builtin_frame_address(0);
         if (firstLocal == nullptr) firstLocal = where;
         if (where != firstLocal) ++movedLocals;
         if (++handOvers == 1000) residentAtStart = ResidentPages();

@@ -33,6 +33,12 @@ void LoadMappings() {
     const std::string& file = PadMappingFile();
     struct stat st {};
     if (file.empty() || ::stat(file.c_str(), &st) != 0) return;
+    // SDL sizes the file by seeking to its end: a folder gives it a size it
+    // then tries to allocate, and a pipe could hold it up. Plain files only.
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "%s: the controller mappings cannot be read: not a plain file\n", file.c_str());
+        return;
+    }
     if (SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
         std::fprintf(stderr, "%s: the controller mappings cannot be read: %s\n", file.c_str(),
                      SDL_GetError());

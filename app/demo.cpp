@@ -1,0 +1,438 @@
+#include "app/demo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
+#include "app/automation.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app/trace.h"
+#include "platform/display.h"
+#include "platform/keys.h"
+#include "platform/random.h"
+
+namespace {
+
+constexpr const char* kMagic = "PYROKIT DEMO 1";
+
+// ---- the text ----
+
+bool ParseWhole(std::string_view s, int64_t low, int64_t high, int64_t& out) {
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    int64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    if (v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// Seconds since midnight: digits, and at most three after a point.
+bool ParseClock(std::string_view s, double& out) {
+    size_t dot = s.find('.');
+    std::string_view whole = s.substr(0, dot), part = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    int64_t w = 0, f = 0;
+    if (!ParseWhole(whole, 0, 86399, w)) return false;
+    if (dot != std::string_view::npos && (part.size() > 3 || !ParseWhole(part, 0, 999, f))) return false;
+    for (size_t i = part.size(); i < 3; ++i) f *= 10;
+    out = static_cast<double>(w) + static_cast<double>(f) / 1000.0;
+    return true;
+}
+
+std::string ClockText(double seconds) {
+    // Whole milliseconds, so the text reads back to the value it shows.
+    const auto ms = static_cast<int64_t>(std::llround(std::clamp(seconds, 0.0, 86399.999) * 1000.0));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+    return buf;
+}
+
+struct Setting {
+    const char* name;
+    uint8_t Demo::*field;
+    int64_t high;
+};
+
+const Setting kSettings[] = {
+    {"GameSpeed", &Demo::gameSpeed, 255},          {"WallRate", &Demo::wallRate, 101},
+    {"ItemRate", &Demo::itemRate, 101},            {"StartStrength", &Demo::startStrength, 4},
+    {"HardWallPattern", &Demo::hardWallPattern, 8}, {"KickMode", &Demo::kickMode, 2},
+};
+
+// The header lines besides the settings above.
+const char* const kHeaderWords[] = {"clock", "height", "screen", "SoundOn"};
+constexpr size_t kHeaderCount = std::size(kSettings) + std::size(kHeaderWords);
+
+const char* const kScreenWords[] = {"title", "menu", "ready", "battle"};
+
+std::string HeaderText(const Demo& d) {
+    std::string s = std::string(kMagic) + "\n";
+    s += "clock " + ClockText(d.clock) + "\n";
+    s += "height " + std::to_string(d.height) + "\n";
+    s += "screen " + d.screen + "\n";
+    s += "GameSpeed " + std::to_string(d.gameSpeed) + "\n";
+    s += std::string("SoundOn ") + (d.soundOn ? "true" : "false") + "\n";
+    for (const Setting& k : kSettings)
+        if (std::string_view(k.name) != "GameSpeed") s += k.name + (" " + std::to_string(d.*k.field)) + "\n";
+    return s;
+}
+
+std::string InputLine(const DemoInput& in) {
+    char buf[80];
+    if (in.close)
+        std::snprintf(buf, sizeof buf, "close %lld %d\n", static_cast<long long>(in.frame), in.yield);
+    else if (in.key.source != 0)
+        std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X pad%d\n", static_cast<long long>(in.frame), in.yield,
+                      in.key.down ? "down" : "up", in.key.vk, in.key.source);
+    else
+        std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X\n", static_cast<long long>(in.frame), in.yield,
+                      in.key.down ? "down" : "up", in.key.vk);
+    return buf;
+}
+
+std::string SeedLine(const DemoSeed& s) {
+    return "reseed " + std::to_string(s.frame) + " " + std::to_string(s.value) + "\n";
+}
+
+std::string EndLine(bool endsAtFlip, int64_t last) {
+    return (endsAtFlip ? "end " : "stop ") + std::to_string(last) + "\n";
+}
+
+// ---- recording and playback ----
+
+struct DemoRun {
+    // recording
+    std::FILE* out = nullptr;
+    std::string outName;
+    Demo header;
+    bool headerWritten = false;
+    std::string pending;  // lines from before the header could be written
+    // playback
+    bool playing = false;
+    bool timed = false;
+    std::string name;
+    Demo demo;
+    size_t nextInput = 0;
+    size_t nextSeed = 0;
+    bool injecting = false;
+    std::chrono::steady_clock::time_point started{};
+    // both
+    int32_t yields = 0;  // yields begun in the current frame
+};
+
+DemoRun& dr() {
+    static DemoRun r;
+    return r;
+}
+
+void Write(const std::string& line) {
+    DemoRun& r = dr();
+    if (r.out == nullptr) return;
+    if (!r.headerWritten) {
+        r.pending += line;
+        return;
+    }
+    std::fputs(line.c_str(), r.out);
+}
+
+void WriteHeader() {
+    DemoRun& r = dr();
+    if (r.out == nullptr || r.headerWritten) return;
+    r.header.height = ScreenTop == 0 ? 400 : 480;
+    r.header.gameSpeed = GameSpeed;
+    r.header.soundOn = SoundOn != False;
+    r.header.wallRate = WallRate;
+    r.header.itemRate = ItemRate;
+    r.header.startStrength = StartStrength;
+    r.header.hardWallPattern = HardWallPattern;
+    r.header.kickMode = KickMode;
+    std::fputs(HeaderText(r.header).c_str(), r.out);
+    std::fputs(r.pending.c_str(), r.out);
+    r.pending.clear();
+    r.headerWritten = true;
+}
+
+[[noreturn]] void Diverged(const std::string& what) {
+    std::fprintf(stderr, "pyrokit: %s: the playback has gone another way than the recording: %s\n",
+                 dr().name.c_str(), what.c_str());
+    plat::EndProgram(1);
+}
+
+void InjectDueInput() {
+    DemoRun& r = dr();
+    const int64_t frame = CurrentFrame();
+    while (r.nextInput < r.demo.input.size()) {
+        const DemoInput& in = r.demo.input[r.nextInput];
+        if (in.frame > frame || (in.frame == frame && in.yield > r.yields)) break;
+        ++r.nextInput;
+        if (in.close) QuitGame();
+        r.injecting = true;
+        plat::QueueKeyEvent(in.key);
+        r.injecting = false;
+    }
+}
+
+std::optional<uint32_t> NextSeed() {
+    DemoRun& r = dr();
+    const int64_t frame = CurrentFrame();
+    if (r.nextSeed >= r.demo.seeds.size() || r.demo.seeds[r.nextSeed].frame != frame)
+        Diverged("a re-seed in frame " + std::to_string(frame) + " that the recording does not have there");
+    return r.demo.seeds[r.nextSeed++].value;
+}
+
+}  // namespace
+
+bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::string& error) {
+    Demo d;
+    bool magic = false, ended = false;
+    std::vector<std::string> seen;  // header words so far
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream fields(line);
+        std::vector<std::string> w;
+        for (std::string f; fields >> f;) w.push_back(f);
+        if (w.empty()) continue;
+        if (!magic) {
+            if (line.find_first_not_of(" \t") != 0 || w.size() != 3 || w[0] + " " + w[1] + " " + w[2] != kMagic)
+                return fail(std::string("not a demo: the first line must be \"") + kMagic + "\"");
+            magic = true;
+            continue;
+        }
+        if (ended) return fail("\"" + w[0] + "\" after the end line");
+        const std::string& word = w[0];
+        const bool isEvent = word == "key" || word == "close" || word == "reseed" || word == "end" || word == "stop";
+        if (!isEvent) {
+            if (!d.input.empty() || !d.seeds.empty())
+                return fail("\"" + word + "\" is not an input, a re-seed or the end line");
+            if (std::find(seen.begin(), seen.end(), word) != seen.end()) return fail(word + " is given twice");
+            if (w.size() != 2) return fail("expected \"" + word + " VALUE\"");
+            const std::string& v = w[1];
+            int64_t n = 0;
+            if (word == "clock") {
+                if (!ParseClock(v, d.clock)) return fail("\"" + v + "\" is not seconds since midnight (0 to 86399.999)");
+            } else if (word == "height") {
+                if (v != "480" && v != "400") return fail("the height \"" + v + "\" is neither 480 nor 400");
+                d.height = v == "480" ? 480 : 400;
+            } else if (word == "screen") {
+                if (std::find(std::begin(kScreenWords), std::end(kScreenWords), v) == std::end(kScreenWords))
+                    return fail("\"" + v + "\" is not a screen (title, menu, ready or battle)");
+                d.screen = v;
+            } else if (word == "SoundOn") {
+                if (v != "true" && v != "false") return fail("SoundOn \"" + v + "\" is neither true nor false");
+                d.soundOn = v == "true";
+            } else {
+                const Setting* s = nullptr;
+                for (const Setting& k : kSettings)
+                    if (word == k.name) s = &k;
+                if (s == nullptr) return fail("unknown line \"" + word + "\"");
+                if (!ParseWhole(v, 0, s->high, n))
+                    return fail(word + " \"" + v + "\" is not a whole number from 0 to " + std::to_string(s->high));
+                d.*s->field = static_cast<uint8_t>(n);
+            }
+            seen.push_back(word);
+            continue;
+        }
+        if (seen.size() != kHeaderCount) {
+            for (const Setting& k : kSettings)
+                if (std::find(seen.begin(), seen.end(), k.name) == seen.end())
+                    return fail(std::string("the header has no ") + k.name + " line");
+            for (const char* k : kHeaderWords)
+                if (std::find(seen.begin(), seen.end(), k) == seen.end())
+                    return fail(std::string("the header has no ") + k + " line");
+        }
+        int64_t frame = 0;
+        if (word == "end" || word == "stop") {
+            if (w.size() != 2 || !ParseWhole(w[1], 1, INT32_MAX, frame))
+                return fail("expected \"" + word + " FRAME\" with a frame number of at least 1");
+            for (const DemoInput& e : d.input)
+                if (e.frame > frame) return fail("the end comes before the input of frame " + std::to_string(e.frame));
+            for (const DemoSeed& e : d.seeds)
+                if (e.frame > frame) return fail("the end comes before the re-seed of frame " + std::to_string(e.frame));
+            d.last = frame;
+            d.endsAtFlip = word == "end";
+            ended = true;
+            continue;
+        }
+        if (w.size() < 2 || !ParseWhole(w[1], 1, INT32_MAX, frame))
+            return fail("\"" + (w.size() < 2 ? std::string() : w[1]) + "\" is not a frame number of at least 1");
+        if (word == "reseed") {
+            int64_t v = 0;
+            if (w.size() != 3 || !ParseWhole(w[2], 0, 0xFFFFFF, v))
+                return fail("expected \"reseed FRAME VALUE\" with a value from 0 to 16777215");
+            if (!d.seeds.empty() && frame < d.seeds.back().frame) return fail("re-seeds out of frame order");
+            d.seeds.push_back({frame, static_cast<uint32_t>(v)});
+            continue;
+        }
+        DemoInput e;
+        e.frame = frame;
+        int64_t y = 0;
+        const bool sizeOk = word == "close" ? w.size() == 3 : (w.size() == 5 || w.size() == 6);
+        if (!sizeOk || !ParseWhole(w[2], 0, INT32_MAX, y))
+            return fail(word == "close" ? "expected \"close FRAME YIELD\""
+                                        : "expected \"key FRAME YIELD down|up KEY [padN]\"");
+        e.yield = static_cast<int32_t>(y);
+        if (word == "close") {
+            e.close = true;
+        } else {
+            if (w[3] != "down" && w[3] != "up") return fail("\"" + w[3] + "\" is neither down nor up");
+            std::optional<uint8_t> vk = plat::KeyFromName(w[4]);
+            if (!vk) return fail("unknown key \"" + w[4] + "\"");
+            e.key = {w[3] == "down", *vk, 0};
+            if (w.size() == 6) {
+                if (w[5].size() != 4 || w[5].compare(0, 3, "pad") != 0 || w[5][3] < '1' || w[5][3] > '4')
+                    return fail("\"" + w[5] + "\" is not a pad slot (pad1 to pad4)");
+                e.key.source = static_cast<uint8_t>(w[5][3] - '0');
+            }
+        }
+        if (!d.input.empty()) {
+            const DemoInput& b = d.input.back();
+            if (frame < b.frame || (frame == b.frame && e.yield < b.yield)) return fail("input out of frame order");
+        }
+        d.input.push_back(e);
+    }
+    ++lineNo;
+    if (!magic) return fail(std::string("not a demo: the file is empty, not \"") + kMagic + "\"");
+    if (!ended) return fail("the file ends without its end line (the recording was cut short)");
+    out = std::move(d);
+    error.clear();
+    return true;
+}
+
+std::string DemoText(const Demo& d) {
+    std::string s = HeaderText(d);
+    size_t i = 0, k = 0;
+    while (i < d.input.size() || k < d.seeds.size()) {
+        if (k >= d.seeds.size() || (i < d.input.size() && d.input[i].frame <= d.seeds[k].frame))
+            s += InputLine(d.input[i++]);
+        else
+            s += SeedLine(d.seeds[k++]);
+    }
+    return s + EndLine(d.endsAtFlip, d.last);
+}
+
+bool StartDemo(const RunOptions& options, std::string& error) {
+    StopDemo(false, 0);
+    DemoRun& r = dr();
+    r = DemoRun{};
+    if (!options.demoFile.empty()) {
+        std::string text, why;
+        if (!ReadWholeTextFile(options.demoFile, text, why)) {
+            error = options.demoFile + ": the demo cannot be read (" + why + ")";
+            return false;
+        }
+        Demo d;
+        if (!ParseDemo(text, options.demoFile, d, error)) return false;
+        RunOptions o = options;
+        o.screen = d.screen;
+        o.display.clockStart = d.clock;
+        o.display.frameClock = true;  // also in a window: the clock the recording had headless
+        o.seed.reset();
+        SetRunOptions(o);
+        r.playing = true;
+        r.timed = options.timeDemo;
+        r.name = options.demoFile;
+        r.demo = std::move(d);
+        // The live keyboard has no say in a playback; closing the window
+        // still ends it.
+        plat::SetInputHook([](const plat::KeyEvent* k) { return k == nullptr || dr().injecting; });
+        plat::SetYieldHook([] {
+            ++dr().yields;
+            InjectDueInput();
+        });
+        plat::SetReseedHooks(nullptr, &NextSeed);
+        return true;
+    }
+    if (!options.recordFile.empty()) {
+        std::FILE* f = std::fopen(options.recordFile.c_str(), "w");
+        if (f == nullptr) {
+            error = options.recordFile + ": the demo file cannot be written";
+            return false;
+        }
+        r.out = f;
+        r.outName = options.recordFile;
+        r.header.clock = options.display.headless ? std::max(options.display.clockStart, 0.0) : plat::ClockSeconds();
+        r.header.screen = options.screen.empty() ? "title" : options.screen;
+        plat::SetInputHook([](const plat::KeyEvent* k) {
+            DemoInput in;
+            in.frame = CurrentFrame();
+            in.yield = dr().yields;
+            in.close = k == nullptr;
+            if (k != nullptr) in.key = *k;
+            Write(InputLine(in));
+            return true;
+        });
+        plat::SetYieldHook([] { ++dr().yields; });
+        plat::SetReseedHooks([](uint32_t x) { Write(SeedLine({CurrentFrame(), x})); }, nullptr);
+    }
+    return true;
+}
+
+void StopDemo(bool endedAtFlip, int64_t flips) {
+    DemoRun& r = dr();
+    if (r.out == nullptr && !r.playing) return;
+    plat::SetInputHook(nullptr);
+    plat::SetYieldHook(nullptr);
+    plat::SetReseedHooks(nullptr, nullptr);
+    if (r.out != nullptr) {
+        WriteHeader();
+        std::fputs(EndLine(endedAtFlip, endedAtFlip ? flips : flips + 1).c_str(), r.out);
+        if (std::fclose(r.out) != 0) std::fprintf(stderr, "pyrokit: %s: writing the demo failed\n", r.outName.c_str());
+        r.out = nullptr;
+    }
+    if (r.playing && r.timed) {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
+        std::printf("%s: %lld frames in %.3f s: %.1f frames per second\n", r.name.c_str(),
+                    static_cast<long long>(flips), s, s > 0 ? static_cast<double>(flips) / s : 0.0);
+        std::fflush(stdout);
+    }
+    r.playing = false;
+}
+
+bool PlayingDemo() { return dr().playing; }
+
+bool DemoShortScreen(bool requested) {
+    const DemoRun& r = dr();
+    return r.playing ? r.demo.height == 400 : requested;
+}
+
+void DemoBeforeFirstScreen() {
+    DemoRun& r = dr();
+    if (r.playing) {
+        const Demo& d = r.demo;
+        GameSpeed = d.gameSpeed;
+        SoundOn = d.soundOn ? True : False;
+        WallRate = d.wallRate;
+        ItemRate = d.itemRate;
+        StartStrength = d.startStrength;
+        HardWallPattern = d.hardWallPattern;
+        KickMode = d.kickMode;
+        r.started = std::chrono::steady_clock::now();
+    }
+    WriteHeader();
+}
+
+bool DemoAfterFlip(int64_t flips) {
+    DemoRun& r = dr();
+    r.yields = 0;
+    if (r.out != nullptr) std::fflush(r.out);
+    if (!r.playing || flips < r.demo.last) return false;
+    if (!r.demo.endsAtFlip)
+        Diverged("flip " + std::to_string(flips) + ", which the recording did not reach");
+    if (r.nextInput < r.demo.input.size() || r.nextSeed < r.demo.seeds.size())
+        Diverged("the recording has input or re-seeds left after its last flip " + std::to_string(flips));
+    return true;
+}

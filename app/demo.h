@@ -1,0 +1,72 @@
+// Demos: what shapes a run - its input, the value of every re-seed and the
+// settings a round depends on - written down by --record as a small text
+// file, and played back by --playdemo and --timedemo so that the run goes
+// the same way again (docs/automation.md describes the format).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/options.h"
+#include "platform/window.h"
+
+// One input as it came in: a key event, or the player closing the window.
+struct DemoInput {
+    int64_t frame = 1;   // the frame it came in
+    int32_t yield = 0;   // the yield of that frame that gathered it; 0: before the first
+    bool close = false;  // the window was closed (no key)
+    plat::KeyEvent key;
+};
+
+struct DemoSeed {
+    int64_t frame = 1;   // the frame of the re-seed
+    uint32_t value = 0;  // what it set the random source to
+};
+
+struct Demo {
+    double clock = 0;  // seconds since midnight when the run started
+    int height = 480;  // 480 or 400
+    std::string screen = "title";
+    uint8_t gameSpeed = 12;
+    bool soundOn = true;
+    uint8_t wallRate = 67;
+    uint8_t itemRate = 67;
+    uint8_t startStrength = 4;
+    uint8_t hardWallPattern = 4;
+    uint8_t kickMode = 1;
+    std::vector<DemoInput> input;  // in the order they came in
+    std::vector<DemoSeed> seeds;   // in the order they were taken
+    // How the recorded run ended: right after flip `last` (the end of a
+    // --frames run), or else during frame `last` (a quit, a closed window,
+    // a failure).
+    int64_t last = 0;
+    bool endsAtFlip = true;
+};
+
+// Reads a demo. False with `error` as "NAME:LINE: what is wrong" (or
+// naming the file when a part is missing); `out` is then left as it was.
+bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::string& error);
+// The file as --record writes it: the header, then the inputs and
+// re-seeds by frame, then the end line.
+std::string DemoText(const Demo& demo);
+
+// Sets up --record or --playdemo / --timedemo for the run: the demo file
+// is read or created, and a playback puts its clock and first screen into
+// the run's options. False with `error` when the file cannot be used;
+// nothing has been started then.
+bool StartDemo(const RunOptions& options, std::string& error);
+// Ends recording or playback: the end line is written, a --timedemo prints
+// its frames per second. `endedAtFlip`: the run ended right after flip
+// `flips` rather than inside the frame after it.
+void StopDemo(bool endedAtFlip, int64_t flips);
+bool PlayingDemo();
+
+// Start-up's hooks. The display height a playback must have (else
+// `requested`), and the moment before the first screen is shown: the
+// settings are written down, or a playback's put in place.
+bool DemoShortScreen(bool requested);
+void DemoBeforeFirstScreen();
+// After every flip: true when a playback has reached the end of its demo.
+bool DemoAfterFlip(int64_t flips);

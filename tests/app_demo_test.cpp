@@ -1,0 +1,277 @@
+// Demos: the text reads back as written, malformed files are refused with
+// the line, and a recorded run plays back to the same trace and state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/demo.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "app_support.h"
+
+namespace {
+
+using apptest::ReadFile;
+using apptest::RunGame;
+using apptest::TempDir;
+using apptest::WriteFile;
+
+const std::string kHeader =
+    "PYROKIT DEMO 1\n"
+    "clock 3600.250\n"
+    "height 400\n"
+    "screen battle\n"
+    "GameSpeed 12\n"
+    "SoundOn false\n"
+    "WallRate 101\n"
+    "ItemRate 0\n"
+    "StartStrength 4\n"
+    "HardWallPattern 8\n"
+    "KickMode 2\n";
+
+TEST(DemoText, ReadsBackAsWritten) {
+    const std::string text = kHeader +
+                             "reseed 1 16777215\n"
+                             "key 1 0 down 0x1B\n"
+                             "key 3 2 up 0x66\n"
+                             "key 3 2 down 0x1B pad4\n"
+                             "close 3 4\n"
+                             "reseed 3 0\n"
+                             "end 3\n";
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(ParseDemo(text, "d.txt", d, error)) << error;
+    EXPECT_DOUBLE_EQ(d.clock, 3600.25);
+    EXPECT_EQ(d.height, 400);
+    EXPECT_EQ(d.screen, "battle");
+    EXPECT_FALSE(d.soundOn);
+    EXPECT_EQ(d.wallRate, 101);
+    EXPECT_EQ(d.kickMode, 2);
+    ASSERT_EQ(d.input.size(), 4u);
+    EXPECT_EQ(d.input[1].yield, 2);
+    EXPECT_FALSE(d.input[1].key.down);
+    EXPECT_EQ(d.input[1].key.vk, 0x66);
+    EXPECT_EQ(d.input[1].key.source, 0);
+    EXPECT_EQ(d.input[2].key.source, 4);
+    EXPECT_TRUE(d.input[3].close);
+    ASSERT_EQ(d.seeds.size(), 2u);
+    EXPECT_EQ(d.seeds[0].value, 16777215u);
+    EXPECT_TRUE(d.endsAtFlip);
+    EXPECT_EQ(d.last, 3);
+    // Inputs of a frame come before its re-seeds in the written form.
+    EXPECT_EQ(DemoText(d), kHeader +
+                               "key 1 0 down 0x1B\n"
+                               "reseed 1 16777215\n"
+                               "key 3 2 up 0x66\n"
+                               "key 3 2 down 0x1B pad4\n"
+                               "close 3 4\n"
+                               "reseed 3 0\n"
+                               "end 3\n");
+}
+
+TEST(DemoText, CommentsBlankLinesNamesAndCrLfAreRead) {
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(ParseDemo("# made by hand\r\n" + kHeader + "\n key 2 0 down esc  # Esc\r\nstop 2\r\n", "d.txt", d,
+                          error))
+        << error;
+    ASSERT_EQ(d.input.size(), 1u);
+    EXPECT_EQ(d.input[0].key.vk, 0x1B);
+    EXPECT_FALSE(d.endsAtFlip);
+}
+
+TEST(DemoText, MalformedDemosNameTheLine) {
+    struct Case {
+        std::string text;
+        std::string says;
+    };
+    std::string noKick = kHeader.substr(0, kHeader.find("KickMode"));
+    const Case cases[] = {
+        {"", "d.txt:1: not a demo"},
+        {"PYROKIT DEMO 2\n", "d.txt:1: not a demo"},
+        {"clock 0\n", "d.txt:1: not a demo"},
+        {kHeader, "d.txt:12: the file ends without its end line"},
+        {noKick + "end 1\n", "d.txt:11: the header has no KickMode line"},
+        {kHeader + "GameSpeed 12\nend 1\n", "d.txt:12: GameSpeed is given twice"},
+        {kHeader + "Colour 3\nend 1\n", "d.txt:12: unknown line \"Colour\""},
+        {noKick + "KickMode 3\nend 1\n", "d.txt:11: KickMode \"3\" is not a whole number from 0 to 2"},
+        {noKick + "KickMode\nend 1\n", "d.txt:11: expected \"KickMode VALUE\""},
+        {"PYROKIT DEMO 1\nclock 86400\n", "d.txt:2: \"86400\" is not seconds since midnight"},
+        {"PYROKIT DEMO 1\nclock 1.2345\n", "d.txt:2:"},
+        {"PYROKIT DEMO 1\nheight 300\n", "d.txt:2: the height \"300\" is neither 480 nor 400"},
+        {"PYROKIT DEMO 1\nscreen shop\n", "d.txt:2: \"shop\" is not a screen"},
+        {"PYROKIT DEMO 1\nSoundOn True\n", "d.txt:2: SoundOn \"True\" is neither true nor false"},
+        {"PYROKIT DEMO 1\nGameSpeed 256\n", "d.txt:2: GameSpeed \"256\""},
+        {kHeader + "key 0 0 down ESC\nend 1\n", "d.txt:12: \"0\" is not a frame number"},
+        {kHeader + "key 1 -1 down ESC\nend 1\n", "d.txt:12: expected \"key FRAME YIELD down|up KEY [padN]\""},
+        {kHeader + "key 1 0 down ESC pad5\nend 1\n", "d.txt:12: \"pad5\" is not a pad slot (pad1 to pad4)"},
+        {kHeader + "key 1 0 press ESC\nend 1\n", "d.txt:12: \"press\" is neither down nor up"},
+        {kHeader + "key 1 0 down BOGUS\nend 1\n", "d.txt:12: unknown key \"BOGUS\""},
+        {kHeader + "key 2 0 down ESC\nkey 1 0 up ESC\nend 2\n", "d.txt:13: input out of frame order"},
+        {kHeader + "key 2 3 down ESC\nclose 2 1\nend 2\n", "d.txt:13: input out of frame order"},
+        {kHeader + "close 2\nend 2\n", "d.txt:12: expected \"close FRAME YIELD\""},
+        {kHeader + "reseed 1 16777216\nend 1\n", "d.txt:12: expected \"reseed FRAME VALUE\""},
+        {kHeader + "reseed 2 1\nreseed 1 1\nend 2\n", "d.txt:13: re-seeds out of frame order"},
+        {kHeader + "key 5 0 down ESC\nend 4\n", "d.txt:13: the end comes before the input of frame 5"},
+        {kHeader + "end 0\n", "d.txt:12: expected \"end FRAME\""},
+        {kHeader + "end 3\nkey 1 0 down ESC\n", "d.txt:13: \"key\" after the end line"},
+        {kHeader + "key 1 0 down ESC\nSoundOn true\nend 1\n", "d.txt:13: \"SoundOn\" is not an input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Demo d;
+        d.last = 77;
+        std::string error;
+        EXPECT_FALSE(ParseDemo(c.text, "d.txt", d, error));
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+        EXPECT_EQ(d.last, 77) << "a refused demo changed what it was read into";
+    }
+}
+
+// The real program, headless, in a folder of its own.
+class DemoProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(apptest::GameExecutable())) GTEST_SKIP() << "the program is not built";
+    }
+    apptest::RunResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--headless", "--data-dir", PYROKIT_GAME_DIR});
+        return RunGame(args, dir_.path());
+    }
+    std::string File(const std::string& name) { return ReadFile(dir_ / name); }
+    TempDir dir_;
+};
+
+TEST_F(DemoProgram, PlaybackEndsWithTheSameTraceAndState) {
+    WriteFile(dir_ / "keys.txt",
+              "3 down NUMPAD6\n30 up NUMPAD6\n31 down CTRL\n32 up CTRL\n40 down D\n70 up D\n"
+              "80 down UP\n95 up UP\n");
+    // A clock-seeded run on the short screen: the re-seed comes from the
+    // clock, and the height from the "/R" the playback is not given.
+    auto rec = Run({"--clock", "13:14:15", "--screen", "battle", "--input", "keys.txt", "--record", "d.txt",
+                    "--trace", "t1.txt", "--state", "150:s1.json", "--frames", "150", "/R"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string demo = File("d.txt");
+    EXPECT_NE(demo.find("height 400\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("clock 47655.000\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("reseed 1 "), std::string::npos) << demo;
+    EXPECT_NE(demo.find("key 3 0 down 0x66\n"), std::string::npos) << demo;
+    EXPECT_EQ(demo.substr(demo.size() - 8), "end 150\n");
+
+    auto play = Run({"--playdemo", "d.txt", "--trace", "t2.txt", "--state", "150:s2.json"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
+    EXPECT_EQ(File("s2.json"), File("s1.json"));
+    EXPECT_NE(File("s2.json").find("\"ScreenTop\":0"), std::string::npos);
+
+    auto timed = Run({"--timedemo", "d.txt"});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    EXPECT_EQ(timed.out.rfind("d.txt: 150 frames in ", 0), 0u) << timed.out;
+    EXPECT_NE(timed.out.find(" frames per second\n"), std::string::npos) << timed.out;
+}
+
+TEST_F(DemoProgram, AQuitIsRecordedAsAStopAndPlaysBack) {
+    WriteFile(dir_ / "keys.txt", "4 down ESC\n4 up ESC\n");
+    auto rec = Run({"--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string demo = File("d.txt");
+    EXPECT_NE(demo.find("screen title\n"), std::string::npos) << demo;
+    EXPECT_EQ(demo.substr(demo.size() - 7), "stop 4\n") << demo;
+    auto play = Run({"--playdemo", "d.txt", "--trace", "t2.txt"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
+    EXPECT_NE(File("t2.txt").find("4 quit"), std::string::npos);
+}
+
+TEST_F(DemoProgram, APadsKeysAreRecordedWithItsSlot) {
+    WriteFile(dir_ / "keys.txt", "3 down PAD2 A\n5 up PAD2 A\n6 down PAD1 BACK\n6 up PAD1 BACK\n");
+    auto rec = Run({"--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string demo = File("d.txt");
+    EXPECT_NE(demo.find(" pad2\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("key 6 0 down 0x1B pad1\n"), std::string::npos) << demo;
+    auto play = Run({"--playdemo", "d.txt", "--trace", "t2.txt"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
+}
+
+TEST_F(DemoProgram, APlaybackThatGoesAnotherWayStopsWithStatusOne) {
+    auto rec = Run({"--screen", "battle", "--record", "d.txt", "--frames", "20"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    std::string demo = File("d.txt");
+    // The round's re-seed moved to a frame where the game takes none.
+    const size_t at = demo.find("reseed 1 ");
+    ASSERT_NE(at, std::string::npos) << demo;
+    demo.replace(at, 9, "reseed 5 ");
+    WriteFile(dir_ / "moved.txt", demo);
+    auto play = Run({"--playdemo", "moved.txt"});
+    EXPECT_EQ(play.status, 1);
+    EXPECT_NE(play.err.find("moved.txt: the playback has gone another way than the recording: a re-seed in frame 1"),
+              std::string::npos)
+        << play.err;
+}
+
+TEST_F(DemoProgram, AMalformedOrMissingDemoIsRefusedWithStatusTwo) {
+    WriteFile(dir_ / "bad.txt", kHeader + "key 1 0 down NOPE\nend 1\n");
+    auto bad = Run({"--playdemo", "bad.txt"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("bad.txt:12: unknown key \"NOPE\""), std::string::npos) << bad.err;
+    auto missing = Run({"--timedemo", "none.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("none.txt: the demo cannot be read"), std::string::npos) << missing.err;
+    auto unwritable = Run({"--record", dir_ / "no/such/folder/d.txt", "--frames", "1"});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_NE(unwritable.err.find("the demo file cannot be written"), std::string::npos) << unwritable.err;
+}
+
+TEST(DemoSession, TitleMenuReadyAndBattlePlayBackTheSame) {
+    TempDir data, work;
+    for (const char* f : {"FONT.bmp", "spr_R.bmp", "surf_r.bmp", "kop.bmp"})
+        WriteFile(data / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 3 \r\nTrue\r\n");
+    // The title runs to the menu by itself; Enter twice starts a round.
+    WriteFile(work / "keys.txt",
+              "84 down ENTER\n84 up ENTER\n86 down ENTER\n86 up ENTER\n"
+              "90 down TAB\n91 up TAB\n95 down F\n120 up F\n100 down NUMPAD0\n101 up NUMPAD0\n");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--headless", "--data-dir", data.path()});
+        return RunGame(args, work.path());
+    };
+    auto rec = run({"--clock", "21:00:00", "--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt",
+                    "--state", "200:s1.json", "--frames", "200"});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string trace = ReadFile(work / "t1.txt");
+    EXPECT_NE(trace.find("screen R_Battle"), std::string::npos) << trace;
+    // The player's own settings change; the playback must leave them so.
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 7 \r\nFalse\r\n");
+    auto play = run({"--playdemo", "d.txt", "--trace", "t2.txt", "--state", "200:s2.json"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(ReadFile(work / "t2.txt"), trace);
+    EXPECT_EQ(ReadFile(work / "s2.json"), ReadFile(work / "s1.json"));
+    EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), "V01L93\r\n 7 \r\nFalse\r\n");
+}
+
+TEST(DemoPlayback, NeverSavesThePlayersSettings) {
+    TempDir dir;
+    const std::string cfg = dir / "Pyrokit.cfg";
+    WriteFile(cfg, "V01L93\r\n 3 \r\nFalse\r\n");
+    WriteFile(dir / "d.txt", kHeader + "end 1\n");
+    const std::string kept = ProgramDir();
+    SetProgramDir(dir.path());
+    RunOptions o;
+    o.demoFile = dir / "d.txt";
+    std::string error;
+    ASSERT_TRUE(StartDemo(o, error)) << error;
+    EXPECT_TRUE(PlayingDemo());
+    GameSpeed = 40;
+    EXPECT_FALSE(SaveConfig());
+    StopDemo(false, 0);
+    SetRunOptions(RunOptions{});
+    EXPECT_FALSE(PlayingDemo());
+    EXPECT_EQ(ReadFile(cfg), "V01L93\r\n 3 \r\nFalse\r\n");
+    SetProgramDir(kept);
+}
+
+}  // namespace
