@@ -49,7 +49,10 @@ double MemcpyNanoseconds() {
     return runs[32];
 }
 
-void BM_Flip(benchmark::State& state) {
+// `newColours`: one entry changes before every flip, as the glow or the
+// status lines' pulse change it a few times a second, so the flip's pair
+// table is built again each time: its worst case.
+void RunFlips(benchmark::State& state, bool newColours) {
     plat::DisplayOptions o;
     o.headless = true;
     plat::OpenDisplay(o);
@@ -57,8 +60,10 @@ void BM_Flip(benchmark::State& state) {
     plat::Surface back = BattleLikeFrame();
     auto palette = AnyPalette();
     const double memcpyNs = MemcpyNanoseconds();
+    uint8_t glow = 0;
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        if (newColours) palette->entries[19].red = ++glow;
         plat::Present(back, *palette);
         benchmark::DoNotOptimize(plat::ShownPixels().data());
     }
@@ -71,7 +76,11 @@ void BM_Flip(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
     plat::CloseDisplay();
 }
+
+void BM_Flip(benchmark::State& state) { RunFlips(state, false); }
 BENCHMARK(BM_Flip);
+void BM_FlipNewColours(benchmark::State& state) { RunFlips(state, true); }
+BENCHMARK(BM_FlipNewColours);
 
 void BM_FrameMemcpy(benchmark::State& state) {
     std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes);

@@ -5,12 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "platform/backend.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace plat {
 namespace {
@@ -40,42 +38,45 @@ double WallClockSeconds() {
     frac -= static_cast<double>(static_cast<int64_t>(frac));
     return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + frac;
 }
-// Indices to 0x00RRGGBB through a 256-entry table. The table is local, so
-// the compiler knows the stores cannot change it. What costs is one table
-// read and one store per pixel; with SSE2 (every x86-64) eight indices come
-// in one 64-bit load and leave as two 16-byte stores of four pixels.
+// Indices to 0x00RRGGBB. What costs is one table read and one store per
+// pixel, so two neighbouring indices are looked up together in a table of
+// all 65536 pairs. The pair table is built again only when the colours
+// change (a few times a second at most: the glow, the status lines'
+// pulse), and a frame uses few pairs, so its lines stay in the cache.
+struct PairTable {
+    uint32_t colours[256] = {};
+    std::vector<uint64_t> pairs;  // index pair (low byte first) -> two pixels
+};
+
 void ConvertThroughPalette(const uint8_t* src, const Palette& palette, uint32_t* dst, size_t n) {
+    static PairTable table;
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
         const PaletteEntry& e = palette.entries[i];
         lut[i] = (uint32_t(e.red) << 16) | (uint32_t(e.green) << 8) | e.blue;
     }
-    size_t i = 0;
-#if defined(__SSE2__)
-    auto four = [&lut](uint64_t s, int shift) {
-        const __m128i a = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> shift) & 0xFF]));
-        const __m128i b = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> (shift + 8)) & 0xFF]));
-        const __m128i c = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> (shift + 16)) & 0xFF]));
-        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(lut[(s >> (shift + 24)) & 0xFF]));
-        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
-    };
-    // Sixteen a round, so the table reads of two loads overlap.
-    for (; i + 16 <= n; i += 16) {
-        uint64_t s, t;
-        std::memcpy(&s, src + i, 8);  // little-endian: the first index is the lowest byte
-        std::memcpy(&t, src + i + 8, 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four(s, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), four(s, 32));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), four(t, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), four(t, 32));
+    if (table.pairs.empty() || std::memcmp(lut, table.colours, sizeof lut) != 0) {
+        std::memcpy(table.colours, lut, sizeof lut);
+        table.pairs.resize(65536);
+        uint64_t* p = table.pairs.data();
+        for (int hi = 0; hi < 256; ++hi)
+            for (int lo = 0; lo < 256; ++lo) *p++ = (uint64_t(lut[hi]) << 32) | lut[lo];
     }
-#else
-    for (; i + 4 <= n; i += 4) {
-        const uint32_t p0 = lut[src[i]], p1 = lut[src[i + 1]], p2 = lut[src[i + 2]], p3 = lut[src[i + 3]];
-        dst[i] = p0;
-        dst[i + 1] = p1;
-        dst[i + 2] = p2;
-        dst[i + 3] = p3;
+    size_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight pixels a round, four table reads in flight (sixteen a round
+    // measured slower). Little-endian: the first index is the lowest byte,
+    // and the first pixel of a pair the lower half of its entry.
+    const uint64_t* pairs = table.pairs.data();
+    for (; i + 8 <= n; i += 8) {
+        uint64_t s;
+        std::memcpy(&s, src + i, 8);
+        const uint64_t a = pairs[s & 0xFFFF], b = pairs[(s >> 16) & 0xFFFF];
+        const uint64_t c = pairs[(s >> 32) & 0xFFFF], d = pairs[s >> 48];
+        std::memcpy(dst + i, &a, 8);
+        std::memcpy(dst + i + 2, &b, 8);
+        std::memcpy(dst + i + 4, &c, 8);
+        std::memcpy(dst + i + 6, &d, 8);
     }
 #endif
     for (; i < n; ++i) dst[i] = lut[src[i]];
