@@ -57,14 +57,6 @@ void ShowCritical(const std::string& caption, const std::string& text) {
     plat::EndProgram(1);
 }
 
-template <typename F>
-void Quietly(F f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 // StartIO answers 10 when it had to clear away a left-over and asks to be
 // called again; anything else it says is final here (our kernel either
 // grants the ports or does not, and asking again changes nothing), so a

@@ -1,7 +1,6 @@
 #include "screens/menu.h"
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 
 #include "app/config.h"
@@ -57,14 +56,6 @@ void WriteMenuState(JsonWriter& w) {
     w.Key("WallChoice").Int(m.WallChoice);
     w.Key("GlowCounter").Int(m.GlowCounter);
     w.EndObject();
-}
-
-template <typename F>
-void Quietly(F f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
 }
 
 // Esc: the display is given back first, so a save that hangs or fails
