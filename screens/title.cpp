@@ -145,8 +145,7 @@ private:
         Line(208, kBlank);
         DrawCredits();
         Line(384, kBlank);
-        if (state.FadeInDone || state.FadeValue >= 2048) {
-            state.FadeInDone = true;
+        if (state.FadeInDone) {
             DrawEditionFrame();
             TextFont.face = kFormFace;
             SetFont(*BackBuffer, TextFont);
