@@ -29,7 +29,6 @@ std::string& programDir() {
     return dir;
 }
 
-
 // A message box with the critical-error icon; the platform also puts its
 // text on standard error, and only there when no window can be shown
 // (headless, or no desktop to show it on).
