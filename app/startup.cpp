@@ -29,7 +29,6 @@ std::string& programDir() {
     return dir;
 }
 
-
 // A message box with the critical-error icon; the platform also puts its
 // text on standard error, and only there when no window can be shown
 // (headless, or no desktop to show it on).
@@ -55,14 +54,6 @@ void ShowCritical(const std::string& caption, const std::string& text) {
     Title.visible = false;
     ReportError(number, detail);
     plat::EndProgram(1);
-}
-
-template <typename F>
-void Quietly(F f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
 }
 
 // StartIO answers 10 when it had to clear away a left-over and asks to be

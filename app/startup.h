@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ void Main(const std::vector<std::string>& args, plat::Screen& first);
 
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
+
+// Runs `f`, passing over any failure: for the steps of an ending, where
+// one step that fails must not keep the next from running.
+template <typename F>
+void Quietly(F f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
 
 // Start-up's display steps, once the display object exists: exclusive
 // level, the 640 x 480 (or, with shortScreen, 640 x 400) mode and ScreenTop,

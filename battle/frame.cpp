@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kBackgroundGreen = plat::Rgb(0, 113, 0);
-
 // Terrain 1-3 and Item 1-7 tiles; row 0 of each table is "nothing drawn".
 constexpr plat::Rect kTerrainTiles[4] = {
     {}, {0, 0, 16, 16}, {16, 0, 32, 16}, {32, 0, 48, 16}};

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/types.h"
+
 // Composes the whole frame in BackBuffer.
 void BltEvents();
 // The arena's walls and items.
 void DrawMap();
+
+// The ground of the battle and the screens (DrawBackground).
+constexpr uint32_t kBackgroundGreen = plat::Rgb(0, 113, 0);
 
 // The pieces of BltEvents, in the order it runs them.
 void DrawBackground();

@@ -8,8 +8,6 @@ target_link_libraries(pyrokit-manpage PRIVATE pyro_game)
 set_target_properties(pyrokit-manpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # Debian wants gzip -9 without a name or time stamp, so the files repeat.
-# The output's folder is made first: in a fresh build nothing else may have
-# made it yet.
 function(pyrokit_gzip input output)
   # The folder may not be there yet in a fresh build: nothing orders this
   # before the command that writes the manual page.

@@ -1,14 +1,13 @@
 #include "platform/display.h"
 
 #include <chrono>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/backend.h"
-
 
 namespace plat {
 namespace {

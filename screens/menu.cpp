@@ -1,7 +1,6 @@
 #include "screens/menu.h"
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 
 #include "app/config.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = plat::Rgb(255, 255, 255);
 constexpr uint32_t kGreen = plat::Rgb(0, 255, 0);
 constexpr uint32_t kYellow = plat::Rgb(255, 255, 0);
 
@@ -29,8 +27,8 @@ const char* const kHardWallLabels[9] = {"OFF",    "NORMAL", "HALF",   "QUATE", "
                                         "RAND99", "HASH30", "HASH50", "HASH70"};
 const char* const kKickLabels[3] = {"OFF", "ITEM", "EVER"};
 
-// The hidden labels that lend their faces to the shared text font.
-constexpr const char* kOpt1Face = "ＭＳ ゴシック";
+// The hidden labels that lend their faces to the shared text font: Opt1
+// has the form's, the round label this one.
 const plat::FontSpec kRoundLabelFont{"Terminal", 16.0, true, 255};
 
 std::unique_ptr<plat::Surface> sprites;
@@ -57,14 +55,6 @@ void WriteMenuState(JsonWriter& w) {
     w.Key("WallChoice").Int(m.WallChoice);
     w.Key("GlowCounter").Int(m.GlowCounter);
     w.EndObject();
-}
-
-template <typename F>
-void Quietly(F f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
 }
 
 // Esc: the display is given back first, so a save that hangs or fails
@@ -111,7 +101,7 @@ void MenuFrame() {
     MenuState& m = Menu();
     plat::DoEvents();
     DrawBackground();
-    TextFont.face = kOpt1Face;
+    TextFont.face = kFormFace;
     SetFont(*BackBuffer, TextFont);
     TextFont = kRoundLabelFont;
     SetFont(*BackBuffer, TextFont);

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = plat::Rgb(255, 255, 255);
-constexpr const char* kFormFace = "ＭＳ ゴシック";
-
 // The legend's rows: cap and label offsets within a player's column, and
 // each column's label. The bomb labels are four wide: SPACE is four blanks,
 // "  0 " the keypad's zero.

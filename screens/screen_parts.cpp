@@ -6,10 +6,6 @@
 #include "app/settings.h"
 #include "platform/types.h"
 
-namespace {
-constexpr uint32_t kWhite = plat::Rgb(255, 255, 255);
-}
-
 const PlayerLabel kPlayerLabels[4] = {
     {"GREEN", 16, plat::Rgb(0, 255, 0)},
     {"RED", 17, plat::Rgb(255, 0, 0)},

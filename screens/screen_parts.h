@@ -5,6 +5,12 @@
 #include <string>
 
 #include "platform/surface.h"
+#include "platform/types.h"
+
+constexpr uint32_t kWhite = plat::Rgb(255, 255, 255);
+// The face of the screens' forms: set on the shared text font as the form
+// or one of its hidden labels would.
+constexpr const char* kFormFace = "ＭＳ ゴシック";
 
 // Key caps of spr_R.bmp.
 constexpr plat::Rect kWideCap{0, 128, 70, 150};

@@ -12,12 +12,11 @@
 #include "battle/frame.h"
 #include "platform/types.h"
 #include "screens/menu.h"
+#include "screens/screen_parts.h"
 
 namespace {
 
 constexpr uint32_t kTextColour = plat::Rgb(181, 178, 0);
-constexpr uint32_t kBackground = plat::Rgb(0, 113, 0);
-constexpr const char* kFormFace = "ＭＳ ゴシック";
 constexpr plat::Rect kPicture{0, 0, 80, 39};
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
@@ -146,8 +145,7 @@ private:
         Line(208, kBlank);
         DrawCredits();
         Line(384, kBlank);
-        if (state.FadeInDone || state.FadeValue >= 2048) {
-            state.FadeInDone = true;
+        if (state.FadeInDone) {
             DrawEditionFrame();
             TextFont.face = kFormFace;
             SetFont(*BackBuffer, TextFont);
@@ -227,7 +225,7 @@ void StepFade(TitleState& s, uint32_t& fore) {
         if (s.FadeValue >= 128 - step && s.FadeValue <= 128 + step) {
             s.FadeValue = 113;
             s.Finished = true;
-            fore = kBackground;
+            fore = kBackgroundGreen;
         } else {
             s.FadeValue = std::max(s.FadeValue - step, int32_t(0));
             fore = plat::Rgb(0, uint32_t(s.FadeValue), 0);

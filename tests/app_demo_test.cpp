@@ -13,6 +13,7 @@
 
 namespace {
 
+using apptest::CopyGameBitmaps;
 using apptest::ReadFile;
 using apptest::RunGame;
 using apptest::TempDir;
@@ -228,8 +229,7 @@ TEST_F(DemoProgram, AMalformedOrMissingDemoIsRefusedWithStatusTwo) {
 
 TEST(DemoSession, TitleMenuReadyAndBattlePlayBackTheSame) {
     TempDir data, work;
-    for (const char* f : {"FONT.bmp", "spr_R.bmp", "surf_r.bmp", "kop.bmp"})
-        WriteFile(data / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+    CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 3 \r\nTrue\r\n");
     // The title runs to the menu by itself; Enter twice starts a round.
     WriteFile(work / "keys.txt",

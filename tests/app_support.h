@@ -83,6 +83,13 @@ struct RunResult {
 
 inline std::string GameExecutable() { return std::string(PYROKIT_GAME_DIR) + "/pyrokit"; }
 
+// Copies the built game's bitmaps into `dir`, for a run with a settings
+// file of its own there.
+inline void CopyGameBitmaps(const TempDir& dir) {
+    for (const char* f : {"FONT.bmp", "spr_R.bmp", "surf_r.bmp", "kop.bmp"})
+        WriteFile(dir / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+}
+
 // Runs the built game (or `exe`) with `args` in folder `cwd`, standard
 // input empty; `inChild` runs in the child just before the program starts.
 inline RunResult RunGame(const std::vector<std::string>& args, const std::string& cwd,

@@ -12,6 +12,7 @@
 
 namespace {
 
+using apptest::CopyGameBitmaps;
 using apptest::Json;
 using apptest::ParseJson;
 using apptest::Picture;
@@ -89,8 +90,7 @@ class FlowSession : public ::testing::TestWithParam<Height> {};
 TEST_P(FlowSession, TwoRoundsThenEscKeepsWhatTheMenuSet) {
     const Height& h = GetParam();
     TempDir data, work;
-    for (const char* f : {"FONT.bmp", "spr_R.bmp", "surf_r.bmp", "kop.bmp"})
-        WriteFile(data / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+    CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     WriteFile(work / "keys.txt", kSession);
 

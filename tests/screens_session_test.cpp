@@ -9,6 +9,7 @@
 
 namespace {
 
+using apptest::CopyGameBitmaps;
 using apptest::Json;
 using apptest::ParseJson;
 using apptest::ReadFile;
@@ -22,8 +23,7 @@ using apptest::WriteFile;
 struct GameData {
     TempDir dir;
     GameData() {
-        for (const char* f : {"FONT.bmp", "spr_R.bmp", "surf_r.bmp", "kop.bmp"})
-            WriteFile(dir / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+        CopyGameBitmaps(dir);
         WriteFile(dir / "Pyrokit.cfg", "V01L93\r\n 1 \r\nTrue\r\n");
     }
     std::vector<std::string> Args(std::vector<std::string> more) const {
