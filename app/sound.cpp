@@ -14,17 +14,18 @@ plat::TimerControl Timer1(50);
 namespace {
 
 struct EffectRow {
-    int32_t interval;     // ms
-    int16_t notes[7];     // Hz by tick; the first 0 is the stop
+    int16_t notes[7];  // Hz by tick; the first 0 is the stop
 };
 
+// The detonation's notes last 90 ms, every other effect's 50 ms
+// (StartSoundEffect sets the interval).
 const EffectRow kEffects[6] = {
-    {90, {262, 392}},                           // 1 a detonation
-    {50, {524, 588, 660}},                      // 2 player 1 takes an item
-    {50, {784, 698, 660}},                      // 3 player 2
-    {50, {524, 784, 524}},                      // 4 player 3
-    {50, {660, 524, 784}},                      // 5 player 4
-    {50, {494, 440, 392, 349, 330, 294, 262}},  // 6 a death
+    {{262, 392}},                           // 1 a detonation
+    {{524, 588, 660}},                      // 2 player 1 takes an item
+    {{784, 698, 660}},                      // 3 player 2
+    {{524, 784, 524}},                      // 4 player 3
+    {{660, 524, 784}},                      // 5 player 4
+    {{494, 440, 392, 349, 330, 294, 262}},  // 6 a death
 };
 
 // The old arithmetic kept its numbers in 16 bits: a product too large for

@@ -24,8 +24,8 @@ struct WindowSystem {
     Screen* pending = nullptr;
     bool running = false;
     std::deque<KeyEvent> queue;
-    std::array<uint8_t, 256> keys{};
     // Per key, who holds it: bit 0 the keyboard, bit n the pad in slot n.
+    // A key is held while any bit is set.
     std::array<uint8_t, 256> holders{};
     std::vector<TimerControl*> timers;
     std::function<void(const char*)> shownHook;
@@ -128,7 +128,6 @@ void DoEvents() {
         uint8_t& holders = w.holders[e.vk];
         const bool heldByOthers = (holders & ~mine) != 0;
         holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
-        w.keys[e.vk] = holders != 0 ? 0x80 : 0x00;
         if (e.down && !heldByOthers && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
     }
     double now = ClockSeconds();
@@ -139,8 +138,11 @@ void DoEvents() {
     }
 }
 
-void GetKeyboardState(std::array<uint8_t, 256>& out) { out = ws().keys; }
-bool KeyHeld(uint8_t vk) { return (ws().keys[vk] & 0x80) != 0; }
+void GetKeyboardState(std::array<uint8_t, 256>& out) {
+    const WindowSystem& w = ws();
+    for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;
+}
+bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
 TimerControl::TimerControl(int32_t milliseconds) : interval_(milliseconds) { ws().timers.push_back(this); }
@@ -191,7 +193,6 @@ void ResetWindowSystem() {
     w.pending = nullptr;
     w.running = false;
     w.queue.clear();
-    w.keys.fill(0);
     w.holders.fill(0);
     detail::ForgetPadHolds();
     w.shownHook = nullptr;

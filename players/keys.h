@@ -8,5 +8,5 @@
 constexpr uint8_t kEscapeKey = 0x1B;
 
 // True while the key is held, as far as the yields have processed the
-// keyboard's events. Every call reads a fresh copy of the key-state table.
+// keyboard's events. Every call reads the key-state table as it is now.
 bool IsKeyDown(uint8_t vk);

@@ -31,11 +31,13 @@ inline void OpenFloor() {
         }
 }
 
-inline void SetArena(std::initializer_list<const char*> rows, int x0 = 0, int y0 = 0) {
-    OpenFloor();
+// Writes the rows (of const char* or std::string) over the map as it is,
+// top-left character at (x0, y0).
+template <typename Rows>
+void WriteArenaRows(const Rows& rows, int x0, int y0) {
     BattleState& s = Battle();
     int y = y0;
-    for (const char* row : rows) {
+    for (const auto& row : rows) {
         const std::string r = row;
         for (size_t i = 0; i < r.size(); ++i) {
             const int x = x0 + static_cast<int>(i);
@@ -56,6 +58,11 @@ inline void SetArena(std::initializer_list<const char*> rows, int x0 = 0, int y0
         }
         ++y;
     }
+}
+
+inline void SetArena(std::initializer_list<const char*> rows, int x0 = 0, int y0 = 0) {
+    OpenFloor();
+    WriteArenaRows(rows, x0, y0);
 }
 
 // A headless display and a round set up as the battle starts one (sheets

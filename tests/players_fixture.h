@@ -54,14 +54,7 @@ inline void SetArenaWithBombs(const std::vector<std::string>& rows, int x0, int 
             c = c == 'o' ? '.' : '+';
         }
     OpenFloor();
-    BattleState& s = Battle();
-    for (size_t r = 0; r < plain.size(); ++r)
-        for (size_t i = 0; i < plain[r].size(); ++i) {
-            const int x = x0 + static_cast<int>(i), y = y0 + static_cast<int>(r);
-            const char c = plain[r][i];
-            s.Terrain(x, y) = c == '+' ? kBreakable : c == 'X' ? kBlock : c == '#' ? kBorder : kFloor;
-            s.Item(x, y) = (c >= '1' && c <= '7') ? static_cast<int16_t>(c - '0') : 0;
-        }
+    WriteArenaRows(plain, x0, y0);
     for (auto [x, y] : bombs) CreateBomb(5, static_cast<int16_t>(x), static_cast<int16_t>(y), "");
 }
 
