@@ -52,16 +52,22 @@ std::string ClockText(double seconds) {
     return buf;
 }
 
+// Each byte setting's line, its place in a demo and the program's setting
+// it is taken from when recording and put back into for a playback.
 struct Setting {
     const char* name;
     uint8_t Demo::*field;
+    uint8_t* setting;
     int64_t high;
 };
 
 const Setting kSettings[] = {
-    {"GameSpeed", &Demo::gameSpeed, 255},          {"WallRate", &Demo::wallRate, 101},
-    {"ItemRate", &Demo::itemRate, 101},            {"StartStrength", &Demo::startStrength, 4},
-    {"HardWallPattern", &Demo::hardWallPattern, 8}, {"KickMode", &Demo::kickMode, 2},
+    {"GameSpeed", &Demo::gameSpeed, &GameSpeed, 255},
+    {"WallRate", &Demo::wallRate, &WallRate, 101},
+    {"ItemRate", &Demo::itemRate, &ItemRate, 101},
+    {"StartStrength", &Demo::startStrength, &StartStrength, 4},
+    {"HardWallPattern", &Demo::hardWallPattern, &HardWallPattern, 8},
+    {"KickMode", &Demo::kickMode, &KickMode, 2},
 };
 
 // The header lines besides the settings above.
@@ -144,13 +150,8 @@ void WriteHeader() {
     DemoRun& r = dr();
     if (r.out == nullptr || r.headerWritten) return;
     r.header.height = ScreenTop == 0 ? 400 : 480;
-    r.header.gameSpeed = GameSpeed;
     r.header.soundOn = SoundOn != False;
-    r.header.wallRate = WallRate;
-    r.header.itemRate = ItemRate;
-    r.header.startStrength = StartStrength;
-    r.header.hardWallPattern = HardWallPattern;
-    r.header.kickMode = KickMode;
+    for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
     std::fputs(HeaderText(r.header).c_str(), r.out);
     std::fputs(r.pending.c_str(), r.out);
     r.pending.clear();
@@ -413,13 +414,8 @@ void DemoBeforeFirstScreen() {
     DemoRun& r = dr();
     if (r.playing) {
         const Demo& d = r.demo;
-        GameSpeed = d.gameSpeed;
         SoundOn = d.soundOn ? True : False;
-        WallRate = d.wallRate;
-        ItemRate = d.itemRate;
-        StartStrength = d.startStrength;
-        HardWallPattern = d.hardWallPattern;
-        KickMode = d.kickMode;
+        for (const Setting& k : kSettings) *k.setting = d.*k.field;
         r.started = std::chrono::steady_clock::now();
     }
     WriteHeader();

@@ -9,19 +9,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "app/display.h"
 #include "bench_battle.h"
-#include "app/settings.h"
-#include "app/startup.h"
 #include "battle/frame.h"
-#include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
-#include "platform/display.h"
-#include "platform/random.h"
 
 namespace {
 

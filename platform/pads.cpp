@@ -89,6 +89,13 @@ void SetPadStick(int slot, int x, int y) {
     Update(slot, *s);
 }
 
+void SetPadStickAxis(int slot, bool vertical, int value) {
+    PadSlot* s = Slot(slot);
+    if (s == nullptr) return;
+    (vertical ? s->stickY : s->stickX) = value;
+    Update(slot, *s);
+}
+
 void ReleasePad(int slot) {
     PadSlot* s = Slot(slot);
     if (s == nullptr) return;

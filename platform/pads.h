@@ -34,6 +34,9 @@ void PressPadButton(int slot, PadButton button, bool down);
 // one direction of the stronger axis, vertical on a tie.
 constexpr int kStickDeadZone = 8000;
 void SetPadStick(int slot, int x, int y);
+// One axis of the stick moved, the other staying where it is: controller
+// events come one axis at a time.
+void SetPadStickAxis(int slot, bool vertical, int value);
 
 // The pad in `slot` is gone: every key it held is let go.
 void ReleasePad(int slot);

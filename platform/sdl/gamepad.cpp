@@ -128,11 +128,10 @@ void Gamepads::OpenWaiting() {
 // What the pad holds now, for a pad just opened (a button may be down as it
 // is plugged in) or given a new mapping.
 void Gamepads::Sync(int slot) {
-    Slot& s = slots_[static_cast<size_t>(slot - 1)];
+    const Slot& s = slots_[static_cast<size_t>(slot - 1)];
     for (const ButtonMapping& b : kButtons) PressPadButton(slot, b.pad, SDL_GameControllerGetButton(s.pad, b.sdl) != 0);
-    s.stickX = SDL_GameControllerGetAxis(s.pad, SDL_CONTROLLER_AXIS_LEFTX);
-    s.stickY = SDL_GameControllerGetAxis(s.pad, SDL_CONTROLLER_AXIS_LEFTY);
-    SetPadStick(slot, s.stickX, s.stickY);
+    SetPadStick(slot, SDL_GameControllerGetAxis(s.pad, SDL_CONTROLLER_AXIS_LEFTX),
+                SDL_GameControllerGetAxis(s.pad, SDL_CONTROLLER_AXIS_LEFTY));
 }
 
 void Gamepads::Remove(SDL_JoystickID id) {
@@ -168,13 +167,9 @@ bool Gamepads::Handle(const SDL_Event& e) {
     case SDL_CONTROLLERAXISMOTION: {
         const int slot = SlotOf(e.caxis.which);
         const bool stick = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY;
-        if (slot != 0 && stick) {
-            // The event's own value: the pad's present state may be ahead
-            // of the queue, and a short push would be lost.
-            Slot& s = slots_[static_cast<size_t>(slot - 1)];
-            (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? s.stickX : s.stickY) = e.caxis.value;
-            SetPadStick(slot, s.stickX, s.stickY);
-        }
+        // The event's own value: the pad's present state may be ahead of
+        // the queue, and a short push would be lost.
+        if (slot != 0 && stick) SetPadStickAxis(slot, e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY, e.caxis.value);
         return true;
     }
     default:

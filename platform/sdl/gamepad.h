@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "platform/pads.h"
+
 namespace plat::detail {
 
 class Gamepads {
@@ -28,14 +30,13 @@ private:
     struct Slot {
         SDL_GameController* pad = nullptr;
         SDL_JoystickID id = -1;
-        int stickX = 0, stickY = 0;
     };
     void OpenWaiting();
     void Sync(int slot);
     void Remove(SDL_JoystickID id);
     int SlotOf(SDL_JoystickID id) const;  // 1 to 4, or 0
 
-    std::array<Slot, 4> slots_{};
+    std::array<Slot, kPadSlots> slots_{};
     bool started_ = false;
 };
 
