@@ -13,6 +13,14 @@ int32_t Wins[4] = {};
 VBool RoundWinner[4] = {};
 int32_t RoundNo = 0;
 
+void SetStartRoundOptions() {
+    WallRate = 67;
+    ItemRate = 67;
+    StartStrength = 4;
+    HardWallPattern = 4;
+    KickMode = 1;
+}
+
 void ResetProgramState() {
     ScreenTop = 0;
     GameSpeed = 0;

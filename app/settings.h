@@ -22,5 +22,9 @@ extern int32_t Wins[4];
 extern VBool RoundWinner[4];
 extern int32_t RoundNo;
 
+// The round options start-up gives every run: wall and item rates 67,
+// strength 4, block pattern 4, kick 1.
+void SetStartRoundOptions();
+
 // Back to the values a fresh program run starts with (all zero); for tests.
 void ResetProgramState();

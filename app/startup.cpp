@@ -129,11 +129,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
 
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
 
-        WallRate = 67;
-        ItemRate = 67;
-        StartStrength = 4;
-        HardWallPattern = 4;
-        KickMode = 1;
+        SetStartRoundOptions();
         DemoBeforeFirstScreen();
 
         plat::ShowScreen(first);

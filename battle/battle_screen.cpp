@@ -15,15 +15,6 @@ namespace {
 // The hidden label whose font is the battle's text font.
 const plat::FontSpec kLabel1Font{"Terminal", 12.0, true, 255};
 
-// One pass of the battle loop.
-void BattleFrame() {
-    plat::DoEvents();
-    BltEvents();
-    WinCheck();
-    RainMissiles();
-    Flip();
-}
-
 class BattleScreen final : public plat::Screen {
 public:
     const char* Name() const override { return "R_Battle"; }
@@ -46,6 +37,14 @@ public:
 // Esc in a round and both ends of WinCheck leave through here; the round's
 // frame stops where it is.
 void ShowMenu() { plat::ShowScreen(R_Menu()); }
+
+void BattleFrame() {
+    plat::DoEvents();
+    BltEvents();
+    WinCheck();
+    RainMissiles();
+    Flip();
+}
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;

@@ -19,11 +19,7 @@ inline bool OpenBenchBattle() {
     ReleaseDisplayObjects();
     ResetProgramState();
     GameSpeed = 12;
-    WallRate = 67;
-    ItemRate = 67;
-    StartStrength = 4;
-    HardWallPattern = 4;
-    KickMode = 1;
+    SetStartRoundOptions();
     plat::DisplayOptions o;
     o.headless = true;
     plat::OpenDisplay(o);

@@ -109,11 +109,7 @@ inline void DefaultSettings(int16_t screenTop) {
     ScreenTop = screenTop;
     GameSpeed = 12;
     SoundOn = False;
-    WallRate = 67;
-    ItemRate = 67;
-    StartStrength = 4;
-    HardWallPattern = 4;
-    KickMode = 1;
+    SetStartRoundOptions();
 }
 
 // A headless display, flip chain, palette, font surface and drawing state

@@ -8,6 +8,7 @@
 #include "app/player_keys.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
@@ -170,11 +171,7 @@ SoakReport RunSoak(const SoakOptions& o) {
         try {
             // The battle loop's pass. A round that ends hands over to the
             // menu; here that is the start of the next round.
-            plat::DoEvents();
-            BltEvents();
-            WinCheck();
-            RainMissiles();
-            Flip();
+            BattleFrame();
         } catch (const plat::Error& e) {
             return fail(std::string("a failure: ") + e.what());
         } catch (const std::exception& e) {
