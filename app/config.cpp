@@ -173,6 +173,8 @@ bool WriteAll(int fd, const std::string& s) {
     return true;
 }
 
+}  // namespace
+
 bool MakeFolders(const std::string& dir) {
     if (dir.empty()) return false;
     struct stat st {};
@@ -181,8 +183,6 @@ bool MakeFolders(const std::string& dir) {
     if (parent != dir && !MakeFolders(parent)) return false;
     return ::mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
 }
-
-}  // namespace
 
 ConfigRead ReadConfigFile(const std::string& path) { return ParseConfigText(ReadWholeFile(path), path); }
 
@@ -233,7 +233,7 @@ std::string ConfigFileText(uint8_t gameSpeed, VBool soundOn) {
            (soundOn != False ? "True" : "False") + "\r\n";
 }
 
-bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn) {
+bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -258,7 +258,7 @@ bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn) 
     temp = name.data();
     mode_t mode = exists ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, ConfigFileText(gameSpeed, soundOn));
+    ok = ok && WriteAll(fd, text);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
@@ -273,6 +273,10 @@ bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn) 
         ::close(dfd);
     }
     return true;
+}
+
+bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn) {
+    return ReplaceFileAtomically(path, ConfigFileText(gameSpeed, soundOn));
 }
 
 ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable,

@@ -45,6 +45,11 @@ std::string ConfigFileText(uint8_t gameSpeed, VBool soundOn);
 // permission, or no write bit at all) is left alone. False on failure,
 // which callers pass over.
 bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn);
+// The same for any text: the one way the game replaces a settings file.
+bool ReplaceFileAtomically(const std::string& path, const std::string& text);
+// Makes `dir` and the folders above it that are missing; true when it is a
+// folder afterwards.
+bool MakeFolders(const std::string& dir);
 
 // Where the settings are read from and saved to. With a writable program
 // folder both are the program's own Pyrokit.cfg. An installed, read-only
