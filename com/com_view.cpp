@@ -1,14 +1,12 @@
 #include "com/com_view.h"
 
-#include "app/settings.h"
-#include "battle/state.h"
-#include "platform/random.h"
+#include "round/round_state.h"
 
 namespace com {
 
 namespace {
 
-int8_t DirOfWord(const std::string& w) {
+int8_t DirOfWord(std::string_view w) {
     if (w == "↑") return kUp;
     if (w == "↓") return kDown;
     if (w == "←") return kLeft;
@@ -18,8 +16,7 @@ int8_t DirOfWord(const std::string& w) {
 
 }  // namespace
 
-void FillComView(ComView& v) {
-    const BattleState& s = Battle();
+void FillComView(const RoundState& s, ComView& v) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const int c = CellOf(x, y);
@@ -45,7 +42,7 @@ void FillComView(ComView& v) {
         vb.cross = b.Cross != False;
         vb.diagonal = b.Diagonal != False;
         vb.pierce = b.Pierce != False;
-        vb.kick = DirOfWord(b.KickDirection);
+        vb.kick = DirOfWord(b.KickDirection.view());
         vb.owner = b.Owner;
         v.bombs.push_back(vb);
     }
@@ -59,14 +56,14 @@ void FillComView(ComView& v) {
         o.stepWait = m.StepWait;
         o.stepCount = p <= 4 ? s.FrameTiming.StepCount[p - 1] : 0;
         o.modeTimer = m.ModeTimer;
-        o.mode = m.Mode;
+        o.mode = m.Mode.str();
         o.dead = m.Dead != False;
         o.shield = m.Shield != False;
     }
-    v.gameSpeed = GameSpeed;
-    v.kickMode = KickMode;
+    v.gameSpeed = s.GameSpeed;
+    v.kickMode = s.KickMode;
     v.rainOn = s.RainOn != False;
-    v.randomWord = plat::RandomState();
+    v.randomWord = s.RandomWord;
 }
 
 }  // namespace com

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct RoundState;
+
 namespace com {
 
 constexpr int kWidth = 35;
@@ -64,7 +66,7 @@ struct ComView {
     uint32_t randomWord = 0;         // the round's random word, read, never drawn from
 };
 
-// The one adapter: fills `v` from the running round.
-void FillComView(ComView& v);
+// The one adapter: fills `v` from a round's state.
+void FillComView(const RoundState& s, ComView& v);
 
 }  // namespace com

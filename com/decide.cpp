@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "battle/state.h"
+#include "round/round_state.h"
 #include "bombs/bombs.h"
 #include "com/danger.h"
 #include "com/escape.h"
@@ -147,7 +147,7 @@ bool CanKick(const ComView& v, const ViewMan& m) {
 std::vector<PlannedBomb> BombsOfPress(const Self& s, int cell, int placedAt) {
     std::vector<PlannedBomb> out;
     auto add = [&](int c, const std::string& kind, uint8_t power) {
-        const BombRecord b = BombOfKind(kind, power);
+        const BombRecord b = BombOfKind(kind, power, s.v.gameSpeed);
         PlannedBomb pb;
         pb.cell = c;
         pb.placedAt = placedAt;
@@ -435,7 +435,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
         float worth = ItemWorth(s, v.item[c]);
         if (!d.EverBurns(c)) {
             PlannedBomb b;
-            const BombRecord kind = BombOfKind(me.mode, me.power);
+            const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
             b.cell = c;
             b.power = kind.Power;
             b.cross = kind.Cross != False;

@@ -83,7 +83,7 @@ TEST_P(DangerMapTest, BurnsWhereAndWhenTheBlastKills) {
     const DangerCase& c = GetParam();
     MakeArena(c);
     com::ComView v;
-    com::FillComView(v);
+    com::FillComView(Battle(), v);
     com::DangerMap d;
     com::DangerOptions o;
     o.wallsOpen = true;
@@ -169,7 +169,7 @@ bool WalkOut(const EscapeCase& c, bool& found) {
     bool searched = false;
     for (int frame = 0; frame < 700; ++frame) {
         com::ComView v;
-        com::FillComView(v);
+        com::FillComView(Battle(), v);
         const com::ViewMan& me = v.man[0];
         uint8_t key = 0;
         if (me.stepCount + 1 >= me.stepWait) {
