@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/seats.h"
 #include "platform/window.h"
 
 // One input as it came in: a key event, or the player closing the window.
@@ -36,6 +37,10 @@ struct Demo {
     uint8_t startStrength = 4;
     uint8_t hardWallPattern = 4;
     uint8_t kickMode = 1;
+    // Version 2 on: the slots the game played at the start (the "com" line;
+    // a version 1 demo has none, every slot a person's).
+    int version = 2;
+    Seats com{};
     std::vector<DemoInput> input;  // in the order they came in
     std::vector<DemoSeed> seeds;   // in the order they were taken
     // How the recorded run ended: right after flip `last` (the end of a
@@ -62,6 +67,9 @@ bool StartDemo(const RunOptions& options, std::string& error);
 // `flips` rather than inside the frame after it.
 void StopDemo(bool endedAtFlip, int64_t flips);
 bool PlayingDemo();
+// The slots the game plays at the start of the run: a playback's from its
+// demo, else --com's, else pyrokit.ini's.
+Seats StartSeats();
 
 // Start-up's hooks. The display height a playback must have (else
 // `requested`), and the moment before the first screen is shown: the

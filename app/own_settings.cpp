@@ -68,6 +68,14 @@ bool ReadSwitch(std::string_view value, bool& out) {
 
 std::span<const OwnSettingKey> OwnSettingKeys() {
     static const std::vector<OwnSettingKey> keys = {
+        {"players", "com",
+         [](std::string_view v, OwnSettings& s) {
+             std::string why;
+             const std::optional<Seats> seats = ParseSeats(std::string(v), why);
+             if (seats) s.players = *seats;
+             return seats.has_value();
+         },
+         [](const OwnSettings& s) { return SeatsText(s.players); }},
         {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
          [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
     };

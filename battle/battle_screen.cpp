@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/demo.h"
 #include "app/display.h"
 #include "app/startup.h"
 #include "app/trace.h"
@@ -9,6 +10,7 @@
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
+#include "com/com_player.h"
 #include "platform/window.h"
 #include "players/players.h"
 
@@ -59,10 +61,14 @@ void EndRound(FrameOutcome outcome) {
         return;
     }
     GiveTallyToProgram(s);
+    com::ReleaseKeys();
     ShowMenu();
 }
 
 void BattleFrame() {
+    // The computer players hold their keys at the frame's first yield; in
+    // a playback the demo holds them.
+    com::HoldKeys(!PlayingDemo());
     plat::DoEvents();
     FrameOutcome o = BltEvents();
     if (o == FrameOutcome::Continue) o = WinCheck();

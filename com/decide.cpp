@@ -415,6 +415,10 @@ uint8_t Decide(const ComView& v, int p, int level) {
             std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
             float worth = warp && s.knows ? 0.3f : WorthOfBombs(s, d, bombs);
             if (s.knows && mlrs) worth = 5.0f;
+            // Weighed as the goals to walk to are, pull included: standing
+            // on the best spot and dropping is never worth less than walking
+            // to a spot as good.
+            if (!s.opponents.empty()) worth += kHuntPull[level - 1] / (1.0f + NearestOpponent(s, s.cell));
             if (worth > kWorthwhile) {
                 if (warp && s.knows) bombs.clear();  // it lands somewhere else
                 DangerMap d2;

@@ -91,7 +91,7 @@ TEST(DemoText, MalformedDemosNameTheLine) {
     std::string noKick = kHeader.substr(0, kHeader.find("KickMode"));
     const Case cases[] = {
         {"", "d.txt:1: not a demo"},
-        {"PYROKIT DEMO 2\n", "d.txt:1: not a demo"},
+        {"PYROKIT DEMO 3\n", "d.txt:1: not a demo"},
         {"clock 0\n", "d.txt:1: not a demo"},
         {kHeader, "d.txt:12: the file ends without its end line"},
         {noKick + "end 1\n", "d.txt:11: the header has no KickMode line"},
