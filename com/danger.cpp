@@ -83,6 +83,7 @@ struct Plan {
     int calls = 0;
     int radius = 0, burntOut = 0;  // before its next step
     float growPace = 0;
+    int placedAt = -1000;  // a planned bomb: the frame whose action drops it
     bool done = false;
 };
 
@@ -203,6 +204,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
             p.pierce = b.pierce;
             p.reach.fill(99);
             p.start = b.placedAt + blowAt - b.startFuse;
+            p.placedAt = b.placedAt;
             p.calls = 2 * b.power + 2;
             plans.push_back(p);
         }
@@ -261,12 +263,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 int8_t terrain = v.terrain[cell];
                 if (terrain == kWall && o.wallsOpen && out.wallGone[cell] < reached) terrain = kFloor;
                 if (terrain == kBlock || terrain == kBorder) break;
-                if (i <= p.radius) {
-                    // Rings the front has passed: what cut them is in Reach already.
-                    if (terrain == kFloor) burnRing(cell, passOf(first), passOf(last));
-                    continue;
-                }
-                if (terrain == kWall) {
+                if (terrain == kWall && i > p.radius) {
                     // Whoever is inside the wall is sheltered by it.
                     out.wallGone[cell] = std::min<int16_t>(out.wallGone[cell], static_cast<int16_t>(reached));
                     if (!p.pierce) break;
@@ -274,26 +271,34 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                     burnRing(cell, reached + 1, passOf(last));
                     continue;
                 }
-                const bool item = v.item[cell] != 0 && !(o.wallsOpen && itemGone[cell] < reached);
+                if (terrain != kFloor) continue;
+                // A bomb resting on the cell while it burns is set off by the
+                // first step that finds it there: in that pass when the bomb
+                // pass comes to it later, else in the next.
+                int cutAt = kNever;
                 const int other = restingAt[cell];
-                const bool bomb = other >= 0 && other != idx && plans[other].start > reached;
-                if (other >= 0 && bomb) {
+                if (other >= 0 && other != idx) {
                     Plan& q = plans[other];
-                    // The reached bomb blows at its next step: in this pass
-                    // when the pass comes to it later, else in the next.
-                    const int at = reached + (q.no > p.no ? 0 : 1);
-                    if (at < q.start) {
-                        q.start = at;
-                        q.calls = 2 * q.power + 1;
-                        queue.push({q.start, other});
+                    const int at = std::max(reached, q.placedAt + 1);
+                    if (at <= passOf(last) && q.start > at) {
+                        const int blows = at + (q.no > p.no ? 0 : 1);
+                        if (blows < q.start) {
+                            q.start = blows;
+                            q.calls = 2 * q.power + 1;
+                            queue.push({q.start, other});
+                        }
+                        cutAt = at;
                     }
                 }
-                if (item && i == c.r[first]) itemGone[cell] = std::min<int16_t>(itemGone[cell], static_cast<int16_t>(reached));
-                if ((item || bomb) && !p.pierce) {
-                    // Burns in this step only; from the next the arm ends
-                    // one ring short of it, so the ring before it goes out too.
-                    if (pendingCell >= 0) pendingTo = std::min(pendingTo, reached);
-                    burnRing(cell, reached, reached);
+                if (i > p.radius && v.item[cell] != 0 && !(o.wallsOpen && itemGone[cell] < reached)) {
+                    cutAt = std::min(cutAt, reached);
+                    if (i == c.r[first]) itemGone[cell] = std::min<int16_t>(itemGone[cell], static_cast<int16_t>(reached));
+                }
+                if (cutAt != kNever && !p.pierce) {
+                    // It burns until that step; from the next the arm ends
+                    // one ring short of it, so the ring before goes out too.
+                    if (pendingCell >= 0) pendingTo = std::min(pendingTo, cutAt);
+                    burnRing(cell, passOf(first), cutAt);
                     break;
                 }
                 burnRing(cell, passOf(first), passOf(last));

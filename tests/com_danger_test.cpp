@@ -23,6 +23,7 @@ struct PlacedBomb {
     int x, y, power;
     const char* mode;
     int sooner = 0;  // passes the bomb's fuse is put forward
+    int after = 0;   // bomb passes run before it is dropped
 };
 
 struct DangerCase {
@@ -39,6 +40,7 @@ void MakeArena(const DangerCase& c) {
     SetArena({}, 0, 0);
     WriteArenaRows(c.rows, 1, 1);
     for (const PlacedBomb& b : c.bombs) {
+        Passes(b.after);
         const int no = PlaceBomb(b.x, b.y, b.power, b.mode);
         Battle().Bomb[no].Fuse = static_cast<int16_t>(Battle().Bomb[no].Fuse + b.sooner);
     }
@@ -136,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {".............", ".............", ".............", ".............", ".............",
                     ".........+..."},
                    {{12, 6, 2, "NORMAL", 100}, {8, 6, 4, "NORMAL"}}, 0, 12, true},
+        DangerCase{"ABombDroppedIntoTheFireBlows", {}, {{6, 6, 5, "NORMAL"}, {8, 6, 3, "NORMAL", 0, 255}}, 0, 12,
+                   true},
         DangerCase{"HalfwayThroughTheBlast", {".......+....."}, {{6, 4, 4, "NORMAL"}}, 253, 12, true},
         DangerCase{"ShortFuse", {}, {{7, 7, 2, "KAGEKI"}}, 0, 12, true},
         DangerCase{"SlowFrontAtSpeedTwenty", {}, {{6, 6, 2, "NORMAL"}}, 0, 20, false},

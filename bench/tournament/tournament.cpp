@@ -14,6 +14,7 @@
 // a player starts walled in by unbreakable blocks, Dn the deaths of
 // strength-n players and En how many of those died in a blast they could
 // have left when they first saw it coming.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
         int frame = 0;
         FrameOutcome outcome = FrameOutcome::Continue;
         com::ComView v;
+        std::vector<com::ViewBomb> last;
         com::DangerOptions exact;
         exact.wallsOpen = exact.kickPaths = true;
         for (; frame < kCapFrames && outcome == FrameOutcome::Continue; ++frame) {
@@ -125,12 +127,20 @@ int main(int argc, char** argv) {
             // player, is there a way out?
             com::DangerMap d;
             com::BuildDangerMap(v, exact, d);
+            bool unforeseen = false;
+            for (const com::ViewBomb& b : v.bombs) {
+                const auto known = std::find_if(last.begin(), last.end(), [&](const com::ViewBomb& o) { return o.no == b.no; });
+                unforeseen |= known == last.end() || b.fuse < known->fuse;
+            }
+            last = v.bombs;
             for (int p = 1; p <= 4; ++p) {
                 const com::ViewMan& m = v.man[p - 1];
                 if (levels[p - 1] == 0 || m.dead) continue;
                 const int cell = com::CellOf(m.x, m.y);
                 const bool now = !m.shield && d.EverBurns(cell);
-                if (now && !threatened[p - 1]) {
+                // A threat is looked at when it appears, and again whenever a
+                // bomb no one could foresee comes (dropped, kicked or rained).
+                if (now && (!threatened[p - 1] || unforeseen)) {
                     com::SearchResult r;
                     com::SearchSafeCells(v, d, cell, com::PaceOf(m, true, v.gameSpeed), {}, {}, r);
                     couldEscape[p - 1] = r.nearestSafe >= 0;
