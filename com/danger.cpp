@@ -87,23 +87,30 @@ struct Plan {
     bool done = false;
 };
 
-// Where the front stands at each step of a blast: the radius and the last
-// ring burnt out, following the blast's own pace. With a slow front (two or
-// more steps a ring) the shared burn-out counter depends on the other
-// blasts, so the burning out is taken as not happening: the danger only
-// lasts longer.
+// Where the front stands at each step of a blast, following the blast's
+// own pace, and from that the steps in which each ring burns. With a slow
+// front (two or more steps a ring) the shared burn-out counter depends on
+// the other blasts, so the burning out is taken as not happening: the
+// danger only lasts longer.
 struct Course {
-    int n = 0;
-    std::array<int16_t, 72> r{}, bo{};
+    // Per ring 0-32: the first and last step it burns in, -1 when never.
+    std::array<int16_t, 34> first{}, last{};
+    std::array<int16_t, 72> r{};  // the radius at each step
 };
 
 Course FrontCourse(const Plan& p, int gameSpeed) {
     Course c;
+    c.first.fill(-1);
+    c.last.fill(-1);
     const double pace = p.power == 0 ? 1e9 : std::floor(gameSpeed / (4.0 * p.power));
+    const int power = std::min(p.power, 32);
     double grow = p.growPace;
     int r = p.radius, bo = p.burntOut;
-    c.n = std::min<int>(p.calls, static_cast<int>(c.r.size()));
-    for (int k = 0; k < c.n; ++k) {
+    const int n = std::min<int>(p.calls, static_cast<int>(c.r.size()));
+    // In every step the burning rings are one run lo..hi, and both ends
+    // only move outwards: each ring opens once and goes out once.
+    int opened = -1, closed = 0, lastStep = -1;
+    for (int k = 0; k < n; ++k) {
         grow += 1;
         if (pace <= grow) {
             ++r;
@@ -112,25 +119,32 @@ Course FrontCourse(const Plan& p, int gameSpeed) {
         if (pace <= 1) ++bo;
         if (r <= p.power) bo = 0;
         c.r[k] = static_cast<int16_t>(r);
-        c.bo[k] = static_cast<int16_t>(bo);
+        int lo, hi;
+        if (r <= p.power) {
+            lo = 0, hi = std::min(r, power);
+        } else if (r <= 2 * p.power) {
+            lo = bo + 1, hi = power;
+        } else {
+            continue;
+        }
+        lastStep = k;
+        for (int i = opened + 1; i <= hi; ++i)
+            if (i >= lo) c.first[i] = static_cast<int16_t>(k);
+        opened = std::max(opened, hi);
+        for (int i = closed; i < lo && i <= opened; ++i)
+            if (c.first[i] >= 0) c.last[i] = static_cast<int16_t>(k - 1);
+        closed = std::max(closed, lo);
     }
+    for (int i = closed; i <= opened; ++i)
+        if (c.first[i] >= 0) c.last[i] = static_cast<int16_t>(lastStep);
     return c;
 }
 
-bool RingBurns(const Course& c, int k, int ring, int power) {
-    const int r = c.r[k];
-    if (r <= power) return ring <= r;
-    return r <= 2 * power && ring > c.bo[k] && ring <= power;
-}
-
 // The steps (first, last) in which the ring burns, when nothing cuts it.
-bool RingSteps(const Course& c, int ring, int power, int& first, int& last) {
-    int k = 0;
-    while (k < c.n && !RingBurns(c, k, ring, power)) ++k;
-    if (k == c.n) return false;
-    first = k;
-    while (k + 1 < c.n && RingBurns(c, k + 1, ring, power)) ++k;
-    last = k;
+bool RingSteps(const Course& c, int ring, int, int& first, int& last) {
+    if (ring < 0 || ring >= static_cast<int>(c.first.size()) || c.first[ring] < 0) return false;
+    first = c.first[ring];
+    last = c.last[ring];
     return true;
 }
 

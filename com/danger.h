@@ -37,6 +37,11 @@ public:
     bool EverBurns(int cell) const { return count_[cell] != 0; }
     // The first pass the cell burns, kNever when it never does.
     int FirstBurn(int cell) const;
+    // The times the cell burns, in no order.
+    int Burns(int cell, const Burn*& out) const {
+        out = burns_[cell].data();
+        return count_[cell];
+    }
 
     // The pass at which the breakable wall on the cell burns away, kNever
     // when no blast reaches it.

@@ -382,8 +382,12 @@ uint8_t Decide(const ComView& v, int p, int level) {
 
     // Items it does not want are stepped round, from strength 2 on.
     if (s.knows) {
-        for (int c = 0; c < kCells; ++c)
-            if (v.item[c] != 0 && c != s.cell && ItemWorth(s, v.item[c]) < 0) s.avoid[c] = 1;
+        std::array<bool, 8> unwanted{};
+        for (int k = 1; k < 8; ++k) unwanted[k] = ItemWorth(s, k) < 0;
+        for (int c = 0; c < kCells; ++c) {
+            const int item = v.item[c];
+            if (item >= 1 && item <= 7 && c != s.cell && unwanted[item]) s.avoid[c] = 1;
+        }
         s.walker.avoid = &s.avoid;
     }
 
@@ -433,13 +437,16 @@ uint8_t Decide(const ComView& v, int p, int level) {
     // Goals to walk to: items, places to bomb from, the opponents.
     const float stock = me.bombs > 0 ? 1.0f : 0.3f;  // the bombs come back
     std::vector<int> trapCandidates;
+    const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
+    std::array<float, 8> itemWorth{};
+    for (int k = 1; k < 8; ++k) itemWorth[k] = ItemWorth(s, k);
     for (int c = 0; c < kCells; ++c) {
         const int steps = r.safeArrive[c];
         if (steps <= 0) continue;
-        float worth = ItemWorth(s, v.item[c]);
+        const int item = v.item[c];
+        float worth = item >= 1 && item <= 7 ? itemWorth[item] : 0;
         if (!d.EverBurns(c)) {
             PlannedBomb b;
-            const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
             b.cell = c;
             b.power = kind.Power;
             b.cross = kind.Cross != False;
@@ -459,7 +466,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     if (level >= 3 && me.bombs > 0) {
         std::sort(trapCandidates.begin(), trapCandidates.end(),
                   [&](int a, int b) { return r.safeArrive[a] < r.safeArrive[b]; });
-        if (trapCandidates.size() > 4) trapCandidates.resize(4);
+        if (trapCandidates.size() > 2) trapCandidates.resize(2);
         for (int c : trapCandidates) {
             const int placedAt = s.pace.first + r.safeArrive[c] * s.pace.every;
             const std::vector<PlannedBomb> bombs = BombsOfPress(s, c, placedAt);

@@ -21,32 +21,25 @@ Pace PaceOf(const ViewMan& m, bool knowsOwnPace, int gameSpeed) {
 
 namespace {
 
-// A search looks this many actions ahead at most. Past it a slower pace is
+// A search looks this many actions ahead at most: past it a slower pace is
 // taken (acting only at every second or third chance), which the player can
 // always keep to, so what is found stays true.
 constexpr int kMaxLayers = 64;
-// And at least this many, so that goals some way off have an arrival.
-constexpr int kMinLayers = 32;
+constexpr int kOpenEnd = 1 << 20;  // an action count past any search
 
-struct Layers {
-    std::vector<std::array<uint8_t, kCells>> reached, alive;
-    std::vector<std::array<int8_t, kCells>> move;
-    std::vector<std::vector<int16_t>> cells;
-    void Ensure(int n) {
-        if (static_cast<int>(reached.size()) >= n) return;
-        reached.resize(n);
-        alive.resize(n);
-        move.resize(n);
-        cells.resize(n);
-    }
+// A run of actions during all of which the player may stand on a cell.
+struct Window {
+    int from, to;  // action counts, both included; to is kOpenEnd for good
 };
 
 }  // namespace
 
+// The search over safe intervals: for every cell the runs of actions during
+// which standing there is safe, and from the player's cell the earliest
+// action count at which each run can be reached, waiting where it is safe
+// to wait. A cell reached in its last, open-ended run is safe for good.
 void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace& pace, const Walker& w,
                      const SearchOptions& o, SearchResult& out) {
-    out.arrive.fill(-1);
-    out.firstMove.fill(kStay);
     out.safeArrive.fill(-1);
     out.safeMove.fill(kStay);
     out.alive = out.safeNow = false;
@@ -54,127 +47,143 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
 
     const int horizon = o.frozen ? 0 : std::max(d.lastPass, o.shieldUntil);
     int every = std::max(1, pace.every);
-    int needed = (horizon - pace.first) / every + 2;
-    if (needed > kMaxLayers) {
-        every *= (needed + kMaxLayers - 1) / kMaxLayers;
-        needed = (horizon - pace.first) / every + 2;
-    }
-    const int last = std::clamp(needed, kMinLayers, kMaxLayers);
-    out.layers = last;
+    if ((horizon - pace.first) / every + 2 > kMaxLayers) every *= ((horizon - pace.first) / every + 2 + kMaxLayers - 1) / kMaxLayers;
+    const int first = pace.first;
+    out.layers = (horizon - first) / every + 2;
+    // Action count n stands for the passes lo(n) to hi(n) on the cell it
+    // leads to; the action of count n comes after pass hi(n).
+    auto hi = [&](int n) { return first + n * every; };
+    // The first action count whose passes all lie at or after pass t.
+    auto countFrom = [&](int t) { return t <= 0 ? 0 : std::max(1, (t - first - 1 + every - 1) / every + 1); };
+    // The last action count whose passes all lie at or before pass t.
+    auto countTo = [&](int t) { return t < first ? -1 : (t - first) / every; };
 
-    auto lo = [&](int n) { return n == 0 ? 0 : pace.first + (n - 1) * every + 1; };
-    auto hi = [&](int n) { return pace.first + n * every; };
-    const int guardFrom = o.shieldUntil + 1;
-    auto safeAt = [&](int c, int n) {
-        if (o.frozen) return !d.BurnsDuring(c, 0, hi(0));
-        const int from = std::max(lo(n), guardFrom);
-        return from > hi(n) || !d.BurnsDuring(c, from, hi(n));
-    };
-    auto settledAt = [&](int c, int n) {
-        if (o.frozen) return !d.EverBurns(c);
-        return d.LastBurn(c) < std::max(lo(n), guardFrom);
-    };
-    // Entering a cell by the action after pass `a`.
-    auto enterable = [&](int c, int a) {
-        const int8_t t = v.terrain[c];
-        if (t == kBlock || t == kBorder) return false;
-        if (t == kWall && !w.walls && (o.frozen || d.wallGone[c] > a)) return false;
-        if (d.bombGone[c] > a && !w.bombs) return false;
-        return w.avoid == nullptr || !(*w.avoid)[c];
-    };
-
-    static thread_local Layers L;
-    L.Ensure(last + 1);
-    for (int n = 0; n <= last; ++n) {
-        L.reached[n].fill(0);
-        L.alive[n].fill(0);
-        L.cells[n].clear();
-    }
-    if (!safeAt(start, 0)) return;
-    out.alive = true;
-    out.safeNow = settledAt(start, 0);
-
-    // Forward: every cell and action count the player can be at unburnt.
-    L.reached[0][start] = 1;
-    L.cells[0].push_back(static_cast<int16_t>(start));
-    for (int n = 0; n < last; ++n) {
-        const int action = hi(n);
-        for (int16_t c : L.cells[n]) {
-            const int x = XOf(c), y = YOf(c);
-            for (int m = 0; m < 5; ++m) {
-                if (m != kStay && !pace.moves) continue;
-                const int nx = x + kDx[m], ny = y + kDy[m];
-                if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
-                const int c2 = CellOf(nx, ny);
-                if (m != kStay && !enterable(c2, action)) continue;
-                if (L.reached[n + 1][c2] || !safeAt(c2, n + 1)) continue;
-                L.reached[n + 1][c2] = 1;
-                L.cells[n + 1].push_back(static_cast<int16_t>(c2));
-            }
-        }
-    }
-    // Backward: which of them still lead somewhere safe for good. Past the
-    // last layer nothing is known to burn.
-    for (int16_t c : L.cells[last]) L.alive[last][c] = 1;
-    for (int n = last - 1; n >= 0; --n) {
-        const int action = hi(n);
-        for (int16_t c : L.cells[n]) {
-            if (settledAt(c, n)) {
-                L.alive[n][c] = 1;
+    // The safe runs of a cell, from its burns: between burns, and after the
+    // last. A frozen search closes a cell burning now for good and leaves
+    // the others open, safe for good only where no fire ever comes.
+    auto windows = [&](int c, std::array<Window, 6>& wins) {
+        const Burn* b = nullptr;
+        int n = d.Burns(c, b);
+        std::array<Burn, 4> sorted{};
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            Burn x = b[i];
+            if (o.frozen) {
+                if (x.from <= hi(0)) return 0;
                 continue;
             }
-            const int x = XOf(c), y = YOf(c);
-            for (int m = 0; m < 5 && !L.alive[n][c]; ++m) {
-                if (m != kStay && !pace.moves) continue;
-                const int nx = x + kDx[m], ny = y + kDy[m];
-                if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
-                const int c2 = CellOf(nx, ny);
-                if (!L.alive[n + 1][c2]) continue;
-                if (m != kStay && !enterable(c2, action)) continue;
-                L.alive[n][c] = 1;
-            }
+            if (x.to <= o.shieldUntil) continue;
+            x.from = static_cast<int16_t>(std::max<int>(x.from, o.shieldUntil + 1));
+            sorted[k++] = x;
         }
-    }
-    if (!L.alive[0][start]) return;
+        for (int i = 1; i < k; ++i)  // at most four: by insertion
+            for (int j = i; j > 0 && sorted[j].from < sorted[j - 1].from; --j) std::swap(sorted[j], sorted[j - 1]);
+        int count = 0, freeFrom = 0;
+        for (int i = 0; i < k; ++i) {
+            const int a = countFrom(freeFrom), z = countTo(sorted[i].from - 1);
+            if (a <= z) wins[count++] = {a, z};
+            freeFrom = std::max(freeFrom, sorted[i].to + 1);
+        }
+        wins[count++] = {countFrom(freeFrom), kOpenEnd};
+        return count;
+    };
+    // A cell the player may step into from the action of count n on.
+    auto openFrom = [&](int c) {
+        const int8_t t = v.terrain[c];
+        if (t == kBlock || t == kBorder) return kOpenEnd;
+        if (w.avoid != nullptr && (*w.avoid)[c]) return kOpenEnd;
+        int pass = -1;  // the first action after this pass may enter
+        if (t == kWall && !w.walls) pass = o.frozen ? kOpenEnd : std::max<int>(pass, d.wallGone[c]);
+        if (d.bombGone[c] > 0 && !w.bombs) pass = std::max<int>(pass, o.frozen ? kOpenEnd : d.bombGone[c]);
+        if (pass >= kOpenEnd) return kOpenEnd;
+        return pass < 0 ? 0 : std::max(0, (pass - first + every - 1) / every);
+    };
 
-    // Forward again over the living states only, carrying the first move.
-    for (int n = 0; n <= last; ++n) L.reached[n].fill(0);
-    std::vector<int16_t> now{static_cast<int16_t>(start)}, next;
-    L.reached[0][start] = 1;
-    L.move[0][start] = kStay;
-    out.arrive[start] = 0;
-    out.firstMove[start] = kStay;
-    if (out.safeNow) {
-        out.nearestSafe = start;
-        out.safeArrive[start] = 0;
-    }
-    for (int n = 0; n < last && !now.empty(); ++n) {
-        next.clear();
-        const int action = hi(n);
-        for (int16_t c : now) {
+    // A state is a cell's run; states are numbered as they are first met.
+    struct State {
+        int16_t cell;
+        int8_t win;
+        int8_t move;
+        int arrive;
+        Window w;
+    };
+    static thread_local std::vector<State> states;
+    static thread_local std::array<uint32_t, kCells> seen{};
+    static thread_local std::array<std::array<Window, 6>, kCells> runs;
+    static thread_local std::array<uint8_t, kCells> runCount;
+    static thread_local std::array<std::array<int32_t, 6>, kCells> stateOf;
+    static thread_local uint32_t mark = 0;
+    ++mark;
+    states.clear();
+    auto cellRuns = [&](int c) {
+        if (seen[c] != mark) {
+            seen[c] = mark;
+            runCount[c] = static_cast<uint8_t>(windows(c, runs[c]));
+            stateOf[c].fill(-1);
+        }
+        return runCount[c];
+    };
+
+    cellRuns(start);
+    int startWin = -1;
+    for (int k = 0; k < runCount[start]; ++k)
+        if (runs[start][k].from == 0) startWin = k;
+    if (startWin < 0) return;
+    out.alive = true;
+    const bool startGood = runs[start][startWin].to == kOpenEnd && (!o.frozen || !d.EverBurns(start));
+    out.safeNow = startGood;
+
+    // Dijkstra over arrival counts, which only grow by whole actions: a
+    // queue per count.
+    std::vector<std::vector<int32_t>> buckets(4);
+    auto push = [&](int c, int win, int arrive, int move) {
+        int32_t& id = stateOf[c][win];
+        if (id >= 0 && states[id].arrive <= arrive) return;
+        if (id < 0) {
+            id = static_cast<int32_t>(states.size());
+            states.push_back({static_cast<int16_t>(c), static_cast<int8_t>(win), static_cast<int8_t>(move), arrive, runs[c][win]});
+        } else {
+            states[id].arrive = arrive;
+            states[id].move = static_cast<int8_t>(move);
+        }
+        if (arrive >= static_cast<int>(buckets.size())) buckets.resize(arrive + 1);
+        buckets[arrive].push_back(id);
+    };
+    push(start, startWin, 0, kStay);
+    const int limit = (horizon - first) / every + 2 + kMaxLayers;
+    for (int n = 0; n < static_cast<int>(buckets.size()) && n <= limit; ++n) {
+        for (size_t q = 0; q < buckets[n].size(); ++q) {
+            const State s = states[buckets[n][q]];
+            if (s.arrive != n) continue;
+            const int c = s.cell;
+            const bool good = s.w.to == kOpenEnd && (!o.frozen || !d.EverBurns(c));
+            if (good && out.safeArrive[c] < 0) {
+                out.safeArrive[c] = static_cast<int16_t>(n);
+                out.safeMove[c] = static_cast<int8_t>(s.move);
+                if (out.nearestSafe < 0) out.nearestSafe = c;
+            }
+            if (!pace.moves) continue;
             const int x = XOf(c), y = YOf(c);
-            for (int m = 0; m < 5; ++m) {
-                if (m != kStay && !pace.moves) continue;
+            for (int m = 0; m < 4; ++m) {
                 const int nx = x + kDx[m], ny = y + kDy[m];
                 if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
                 const int c2 = CellOf(nx, ny);
-                if (L.reached[n + 1][c2] || !L.alive[n + 1][c2]) continue;
-                if (m != kStay && !enterable(c2, action)) continue;
-                L.reached[n + 1][c2] = 1;
-                L.move[n + 1][c2] = n == 0 ? static_cast<int8_t>(m) : L.move[n][c];
-                next.push_back(static_cast<int16_t>(c2));
-                if (out.arrive[c2] < 0) {
-                    out.arrive[c2] = static_cast<int16_t>(n + 1);
-                    out.firstMove[c2] = L.move[n + 1][c2];
-                }
-                if (out.safeArrive[c2] < 0 && settledAt(c2, n + 1)) {
-                    out.safeArrive[c2] = static_cast<int16_t>(n + 1);
-                    out.safeMove[c2] = L.move[n + 1][c2];
-                    if (out.nearestSafe < 0) out.nearestSafe = c2;
+                const int open = openFrom(c2);
+                if (open >= kOpenEnd) continue;
+                const int runs2 = cellRuns(c2);
+                for (int k = 0; k < runs2; ++k) {
+                    const Window& t = runs[c2][k];
+                    // Leave by the action of count a: a within this run,
+                    // the way open, and the next count within the target's.
+                    const int a = std::max({n, t.from - 1, open});
+                    if (a > s.w.to || a + 1 > t.to) continue;
+                    // The first move: the step itself when it is taken now,
+                    // else waiting, and later states keep the first move.
+                    const int move = c == start && n == 0 ? (a == 0 ? m : kStay) : s.move;
+                    push(c2, k, a + 1, move);
                 }
             }
         }
-        now.swap(next);
     }
 }
 

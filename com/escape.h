@@ -37,12 +37,8 @@ struct SearchOptions {
 };
 
 struct SearchResult {
-    // Per cell: the fewest actions to stand there on a path that can still
-    // end safe (-1: none) and the first move of that path; and the fewest
-    // actions to stand there safe for good (no fire comes there after), with
-    // its first move.
-    std::array<int16_t, kCells> arrive;
-    std::array<int8_t, kCells> firstMove;
+    // Per cell: the fewest actions to stand there safe for good (no fire
+    // comes there after; -1: it cannot), and the first move of that way.
     std::array<int16_t, kCells> safeArrive;
     std::array<int8_t, kCells> safeMove;
     bool alive = false;      // the player's cell does not burn before it can act
