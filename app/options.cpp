@@ -197,6 +197,7 @@ std::string CheckDemoOptions(const RunOptions& o) {
                         : !o.screen.empty()         ? "--screen"
                         : o.display.clockStart >= 0 ? "--clock"
                         : !o.recordFile.empty()     ? "--record"
+                        : o.com.has_value()         ? "--com"
                                                     : nullptr;
     if (clash == nullptr) return {};
     return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +

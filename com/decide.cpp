@@ -92,18 +92,21 @@ float WorthOfBox(int group, int kickMode) {
 // A goal's worth falls by this factor with every action it takes to get
 // there: an action spent walking is one not spent bombing, and the arena
 // changes while it walks.
-constexpr float kDiscount = 0.9f;
+constexpr float kDiscount = 0.95f;
 // A breakable wall burnt is worth 1: the unit everything else is measured in.
 constexpr float kWall = 1.0f;
 // An opponent in the reach of a bomb: it must run, and may not get away.
-constexpr float kOpponentInReach[kLevels] = {1.0f, 2.0f, 2.0f};
+// Worth a few walls, so that hunting wins over tidying the arena.
+constexpr float kOpponentInReach[kLevels] = {1.0f, 3.0f, 4.0f};
 // A bomb that leaves an opponent no way out ends the round in its favour.
 constexpr float kTrap = 6.0f;
 // A kicked bomb sent along a line at an opponent.
 constexpr float kKickAtOpponent = 2.5f;
-// A small pull towards the nearest opponent, so that an open arena is not a
-// place to wait in: at most this much, for a cell next to it.
-constexpr float kHuntPull[kLevels] = {0.2f, 0.5f, 0.8f};
+// A pull towards the nearest opponent, so that an open arena is not a place
+// to wait in: this much for a cell next to it, falling off evenly to
+// nothing at kHuntReach cells.
+constexpr float kHuntPull[kLevels] = {0.3f, 1.0f, 1.5f};
+constexpr float kHuntReach = 40.0f;
 // Below this a goal is not worth a bomb or a walk.
 constexpr float kWorthwhile = 0.05f;
 
@@ -133,7 +136,9 @@ int ShieldUntil(const ViewMan& m, int gameSpeed) {
 Walker WalkerOf(const ViewMan& m, bool knows) {
     Walker w;
     if (!knows) return w;
-    w.walls = m.mode == "KYONSEE" || m.mode == "DUMP";
+    // A "DUMP" player flattens the walls it walks into, which opens the arms
+    // they stopped: it is taken to walk as anyone does.
+    w.walls = m.mode == "KYONSEE";
     w.bombs = m.mode == "KYONSEE";
     return w;
 }
@@ -247,6 +252,11 @@ int NearestOpponent(const Self& s, int cell) {
     int best = 999;
     for (int c : s.opponents) best = std::min(best, Distance(cell, c));
     return best;
+}
+
+float HuntPull(const Self& s, int cell) {
+    const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
+    return kHuntPull[s.level - 1] * (1.0f - d / kHuntReach);
 }
 
 uint8_t KeyOf(const Self& s, int move) {
@@ -422,7 +432,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             // Weighed as the goals to walk to are, pull included: standing
             // on the best spot and dropping is never worth less than walking
             // to a spot as good.
-            if (!s.opponents.empty()) worth += kHuntPull[level - 1] / (1.0f + NearestOpponent(s, s.cell));
+            if (!s.opponents.empty()) worth += HuntPull(s, s.cell);
             if (worth > kWorthwhile) {
                 if (warp && s.knows) bombs.clear();  // it lands somewhere else
                 DangerMap d2;
@@ -440,9 +450,17 @@ uint8_t Decide(const ComView& v, int p, int level) {
     const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
     std::array<float, 8> itemWorth{};
     for (int k = 1; k < 8; ++k) itemWorth[k] = ItemWorth(s, k);
+    // A walk starts only with a step onto a cell safe for good: a first step
+    // into a blast's path would have the next action run back out of it.
+    std::array<bool, 5> firstStepSafe{};
+    firstStepSafe[kStay] = true;
+    for (int m = 0; m < 4; ++m) {
+        const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) firstStepSafe[m] = r.safeArrive[CellOf(x, y)] == 1;
+    }
     for (int c = 0; c < kCells; ++c) {
         const int steps = r.safeArrive[c];
-        if (steps <= 0) continue;
+        if (steps <= 0 || !firstStepSafe[r.safeMove[c]]) continue;
         const int item = v.item[c];
         float worth = item >= 1 && item <= 7 ? itemWorth[item] : 0;
         if (!d.EverBurns(c)) {
@@ -457,7 +475,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             worth += stock * (reach.walls + kOpponentInReach[level - 1] * reach.opponents);
             if (level >= 3 && reach.opponents > 0 && steps <= 4) trapCandidates.push_back(c);
         }
-        if (!s.opponents.empty()) worth += kHuntPull[level - 1] / (1.0f + NearestOpponent(s, c));
+        if (!s.opponents.empty()) worth += HuntPull(s, c);
         worth = worth * std::pow(kDiscount, steps) + static_cast<float>(rng.Next()) * 0.01f;
         if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
     }

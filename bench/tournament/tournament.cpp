@@ -53,9 +53,11 @@ std::array<int, 4> LevelsOf(const std::string& match, int round) {
 }
 
 // A player is sealed in when blocks and the border part its start from
-// every other player's: no blast can ever open the way.
+// every other player's: no blast can ever open the way. A player that
+// starts on a block is as good as sealed: no blast burns a block's cell.
 bool SealedStart(const RoundState& s) {
     for (int p = 1; p <= 4; ++p) {
+        if (s.Terrain(s.Man[p].X, s.Man[p].Y) == kBlock) return true;
         std::vector<uint8_t> seen(com::kCells, 0);
         std::vector<int> todo{com::CellOf(s.Man[p].X, s.Man[p].Y)};
         seen[todo[0]] = 1;
