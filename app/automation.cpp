@@ -1,5 +1,9 @@
 #include "app/automation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -105,15 +110,17 @@ void PaletteRgb(JsonWriter& w, const plat::PaletteEntry& e) {
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
                       std::string& error) {
     out.clear();
-    std::istringstream in{std::string(text)};
+    std::string_view rest = text, next;
     std::string line;
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    for (int lineNo = 1; NextLine(rest, next); ++lineNo) {
+        line.assign(next);
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream fields(line);
         std::string frame, dir, key, button, extra;
         if (!(fields >> frame)) continue;
         auto fail = [&](const std::string& what) {
-            error = name + ":" + std::to_string(lineNo) + ": " + what;
+            // The file's own bytes are quoted back: no control byte reaches the terminal.
+            error = plat::EscapeControls(name + ":" + std::to_string(lineNo) + ": " + what);
             out.clear();
             return false;
         };
@@ -144,21 +151,61 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
     return true;
 }
 
+bool NextLine(std::string_view& text, std::string_view& line) {
+    if (text.empty()) return false;
+    const size_t end = text.find('\n');
+    line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return true;
+}
+
 bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why) {
     // A read that fails part-way is as unusable as a file that will not open.
     text.clear();
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
+    // Without blocking: a pipe or a device in the file's place is refused
+    // below, not waited on or read without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(in) != 0;
-    if (failed) why = std::strerror(errno);
-    std::fclose(in);
-    return !failed;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
+        return false;
+    }
+    const std::string tooLarge = "it is larger than " + std::to_string(kInputFileLimit >> 20) + " MiB";
+    if (static_cast<uint64_t>(st.st_size) > kInputFileLimit) {
+        why = tooLarge;
+        return false;
+    }
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            text.clear();
+            return false;
+        }
+        if (n == 0) return true;
+        // A file that grows while it is read is held to the same limit.
+        if (text.size() + static_cast<size_t>(n) > kInputFileLimit) {
+            why = tooLarge;
+            text.clear();
+            return false;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
 }
 
 bool StartAutomation(const RunOptions& options, std::string& error) {

@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/random.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -192,14 +193,16 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
     Demo d;
     bool magic = false, ended = false;
     std::vector<std::string> seen;  // header words so far
-    std::istringstream in{std::string(text)};
+    std::string_view rest = text, next;
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        // The file's own bytes are quoted back: no control byte reaches the terminal.
+        error = plat::EscapeControls(name + ":" + std::to_string(lineNo) + ": " + what);
         return false;
     };
-    while (std::getline(in, line)) {
+    while (NextLine(rest, next)) {
+        line.assign(next);
         ++lineNo;
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         if (!line.empty() && line.back() == '\r') line.pop_back();

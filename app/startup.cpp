@@ -17,6 +17,7 @@
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/types.h"
+#include "platform/utf8.h"
 #include "platform/window.h"
 
 PlatformIdRecord PlatformRecord;
@@ -110,11 +111,15 @@ void TakeOverDisplay(bool shortScreen) {
 void Main(const std::vector<std::string>& args, plat::Screen& first) {
     const RunOptions& run = CurrentRunOptions();
     try {
-        ConfigRead cfg = ReadConfigFile(ConfigPathsForRun().read);
+        const ConfigPaths paths = ConfigPathsForRun();
+        ConfigRead cfg = ReadConfigFile(paths.read);
         if (!cfg.versionOk) {
-            ShowCritical(Title.caption, kConfigVersionMessage);
+            // Which copy it was: a broken one of the player's looks like the shipped one.
+            ShowCritical(Title.caption, std::string(kConfigVersionMessage) + "\n" + plat::EscapeControls(paths.read));
             plat::EndProgram(1);
         }
+        // What a save killed half-way left behind.
+        if (!paths.save.empty()) RemoveLeftoverTempFiles(paths.save);
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
 
