@@ -19,6 +19,7 @@
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/output_file.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
@@ -31,8 +32,9 @@ struct Automation {
     RunOptions options;
     std::vector<ScriptedKey> script;
     size_t nextKey = 0;
-    std::FILE* trace = nullptr;
+    plat::OutputFile trace;
     bool endedAtFlip = false;  // the run ended right after a flip, not inside a frame
+    bool outputFailed = false;  // a --screenshot or --state file could not be written
 };
 
 Automation& am() {
@@ -50,18 +52,6 @@ void QueueFrameKeys(int64_t frame) {
     }
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) error = path + ": writing failed";
-    return ok;
-}
-
 void AfterFlip() {
     Automation& a = am();
     const int64_t n = ++a.flips;
@@ -72,16 +62,19 @@ void AfterFlip() {
         } catch (const plat::Error& e) {
             std::fprintf(stderr, "pyrokit: --screenshot %lld:%s: %s\n", static_cast<long long>(n),
                          s.path.c_str(), e.what());
+            a.outputFailed = true;
         }
     }
     for (const FrameFile& s : a.options.states) {
         if (s.frame != n) continue;
         std::string error;
-        if (!WriteTextFile(s.path, StateJson(), error))
+        if (!plat::WriteWholeFile(s.path, StateJson(), error)) {
             std::fprintf(stderr, "pyrokit: --state %lld:%s: %s\n", static_cast<long long>(n), s.path.c_str(),
                          error.c_str());
+            a.outputFailed = true;
+        }
     }
-    if (a.trace != nullptr) std::fflush(a.trace);
+    a.trace.Flush();
     const bool demoOver = DemoAfterFlip(n);
     if (demoOver || (a.options.frames && n >= *a.options.frames)) {
         a.endedAtFlip = true;
@@ -220,27 +213,27 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
     }
     StopAutomation();
     if (!StartDemo(options, error)) return false;
-    std::FILE* trace = nullptr;
+    plat::OutputFile trace;
     if (!options.traceFile.empty()) {
-        trace = std::fopen(options.traceFile.c_str(), "w");
-        if (trace == nullptr) {
-            error = options.traceFile + ": the trace file cannot be written";
+        std::string why;
+        if (!trace.Open(options.traceFile, why)) {
+            error = options.traceFile + ": the trace file cannot be written (" + why + ")";
             StopDemo(false, 0);
             return false;
         }
     }
     if (!options.wavFile.empty() && !plat::RecordSpeaker(options.wavFile, error)) {
-        if (trace != nullptr) std::fclose(trace);
         StopDemo(false, 0);
         return false;
     }
     Automation& a = am();
     a.flips = 0;
     a.endedAtFlip = false;
+    a.outputFailed = false;
     a.options = options;
     a.script = std::move(script);
     a.nextKey = 0;
-    a.trace = trace;
+    a.trace = std::move(trace);
     plat::SetFixedSeed(options.seed);
     SetAfterFlipHook(&AfterFlip);
     plat::SetScreenShownHook([](const char* name) { TraceEvent(std::string("screen ") + name); });
@@ -248,13 +241,19 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void StopAutomation() {
+bool StopAutomation() {
     Automation& a = am();
-    StopDemo(a.endedAtFlip, a.flips);
-    if (a.trace != nullptr) std::fclose(a.trace);
-    a.trace = nullptr;
+    bool ok = StopDemo(a.endedAtFlip, a.flips);
+    std::string error;
+    if (!a.trace.Close(error)) {
+        std::fprintf(stderr, "pyrokit: --trace %s\n", error.c_str());
+        ok = false;
+    }
+    ok = ok && !a.outputFailed;
+    a.outputFailed = false;
     SetAfterFlipHook(nullptr);
     plat::SetScreenShownHook(nullptr);
+    return ok;
 }
 
 int64_t FlipCount() { return am().flips; }
@@ -263,8 +262,8 @@ int CurrentFrame() { return static_cast<int>(am().flips + 1); }
 
 void TraceEvent(std::string_view what) {
     Automation& a = am();
-    if (a.trace == nullptr) return;
-    std::fprintf(a.trace, "%d %.*s\n", CurrentFrame(), static_cast<int>(what.size()), what.data());
+    if (!a.trace.IsOpen()) return;
+    a.trace.Write(std::to_string(CurrentFrame()) + " " + std::string(what) + "\n");
 }
 
 std::string StateJson() {

@@ -44,8 +44,10 @@ bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& 
 // activation. False with `error` set when the script or the trace file
 // cannot be used; nothing has been started then.
 bool StartAutomation(const RunOptions& options, std::string& error);
-// Closes the trace and takes the hooks away.
-void StopAutomation();
+// Closes the trace and the demo being recorded and takes the hooks away.
+// False when an output of the run could not be written whole (each such
+// file has had its line on standard error).
+bool StopAutomation();
 
 // Flips so far in this run.
 int64_t FlipCount();

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pyrokit: %s\n", wavError.c_str());
         if (status == 0) status = 1;
     }
-    StopAutomation();
+    // An output the run could not write whole (its line is said) fails the run.
+    if (!StopAutomation() && status == 0) status = 1;
     plat::CloseDisplay();
     return status;
 }
