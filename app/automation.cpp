@@ -15,12 +15,14 @@
 #include "app/demo.h"
 #include "app/display.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "app/state_dump.h"
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/output_file.h"
 #include "platform/random.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
@@ -79,6 +81,12 @@ void AfterFlip() {
     if (demoOver || (a.options.frames && n >= *a.options.frames)) {
         a.endedAtFlip = true;
         plat::EndProgram(0);
+    }
+    // A stop signal ends the run here, where a --frames run ends: the frame
+    // it came in is finished, and a demo being recorded ends after it.
+    if (const int signal = plat::StopSignal()) {
+        a.endedAtFlip = true;
+        QuitOnSignal(signal);
     }
     QueueFrameKeys(n + 1);
 }

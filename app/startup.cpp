@@ -16,6 +16,7 @@
 #include "app/sound.h"
 #include "app/trace.h"
 #include "platform/display.h"
+#include "platform/signals.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
@@ -147,7 +148,9 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
     }
 }
 
-void QuitGame() {
+namespace {
+// The steps of every orderly end.
+void LeaveGame() {
     // A note still sounding would go on after the program on a real
     // speaker: silence it while the ports are still ours.
     if (Timer1.Enabled()) Quietly([] { SpeakerTone(0); });
@@ -157,8 +160,19 @@ void QuitGame() {
     });
     Quietly([] { RestoreAllSurfaces(); });
     Quietly([] { RestoreDisplayMode(); });
+}
+}  // namespace
+
+void QuitGame() {
+    LeaveGame();
     TraceEvent("quit");
     plat::EndProgram(0);
+}
+
+void QuitOnSignal(int signal) {
+    LeaveGame();
+    TraceEvent(std::string("signal ") + plat::StopSignalName(signal));
+    plat::EndProgram(128 + signal);
 }
 
 int32_t GetPlatformId() {

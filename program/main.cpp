@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
             break;
     }
     SetRunOptions(cl.options);
+    plat::CatchStopSignals();
     SetUpControllers();
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
@@ -78,5 +80,7 @@ int main(int argc, char** argv) {
     // An output the run could not write whole (its line is said) fails the run.
     if (!StopAutomation() && status == 0) status = 1;
     plat::CloseDisplay();
+    // Ended by a signal, wherever it came: the shell's status for it.
+    if (const int signal = plat::StopSignal()) status = 128 + signal;
     return status;
 }
