@@ -16,6 +16,7 @@
 #include "app/sound.h"
 #include "app/trace.h"
 #include "platform/display.h"
+#include "platform/privileges.h"
 #include "platform/signals.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
@@ -64,16 +65,32 @@ void ShowCritical(const std::string& caption, const std::string& text) {
 // third call is already one more than a working system needs.
 constexpr int kStartIOAttempts = 3;
 
+bool& dropPrivileges() {
+    static bool drop = false;
+    return drop;
+}
+
+// Whatever the port start answered: the ports the kernel granted stay
+// ours, and nothing loaded from here on (the sound card's libraries, the
+// display's) runs with a capability.
+void GiveUpPrivileges() {
+    if (dropPrivileges() && !plat::DropCapabilities())
+        std::fprintf(stderr, "pyrokit: the capabilities could not be dropped\n");
+}
+
 void StartPortAccess() {
     const std::string driver = ProgramDir() + "\\giveio.sys";
     uint8_t status = 1;
     for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
+    GiveUpPrivileges();
     const RunOptions& run = CurrentRunOptions();
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }
 
 }  // namespace
+
+void DropPrivilegesAfterPortStart(bool drop) { dropPrivileges() = drop; }
 
 void ReportError(int32_t number, const std::string& detail) {
     std::string text = "エラーが発生しました。\nエラー番号: " + std::to_string(number) +
@@ -132,6 +149,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         plat::SetCloseRequestHook([] { QuitGame(); });
 
         if (GetPlatformId() == 2) StartPortAccess();
+        else GiveUpPrivileges();
 
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
 

@@ -18,6 +18,11 @@
 // ends the program through plat::EndProgram with a non-zero status.
 void Main(const std::vector<std::string>& args, plat::Screen& first);
 
+// Start-up gives up every capability right after the port start when the
+// program's entry asks for it (tests that run start-up in their own
+// process keep theirs).
+void DropPrivilegesAfterPortStart(bool drop);
+
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
 // The end on SIGTERM, SIGINT or SIGHUP, at the end of a frame: the same

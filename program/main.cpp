@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
+#include "platform/privileges.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
@@ -18,6 +19,9 @@
 #include "program/screen_table.h"
 
 int main(int argc, char** argv) {
+    // Started with raised privileges (the port capability): what names a
+    // library or a file for SDL, OpenGL or the sound servers is not ours to trust.
+    plat::ScrubSecureEnvironment();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParsedCommandLine cl = ParseCommandLine(args);
     switch (cl.action) {
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
     }
     SetRunOptions(cl.options);
     plat::CatchStopSignals();
+    DropPrivilegesAfterPortStart(true);
     SetUpControllers();
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 

@@ -3,6 +3,7 @@
 // window and while the start-up error box is up, and a capability that
 // must not outlive the port start.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "app/automation.h"
 #include "app/demo.h"
 #include "app_support.h"
+#include "platform/privileges.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -432,6 +435,99 @@ TEST(StopSignal, TheStartUpErrorBoxGoesWithTheProgram) {
             if (group > 0 && group != ::getpgrp()) ::kill(-group, SIGKILL);
         }
     }
+}
+
+// ---- privileges ----
+
+// The capability lines of /proc/PID/status, or of the probe's report.
+std::map<std::string, std::string> CapabilityLines(const std::string& text, const std::string& prefix) {
+    std::map<std::string, std::string> caps;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(prefix + "Cap", 0) != 0) continue;
+        const std::string rest = line.substr(prefix.size());
+        const size_t colon = rest.find(':');
+        std::string value = rest.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        caps[rest.substr(0, colon)] = value;
+    }
+    return caps;
+}
+
+TEST(Privileges, EveryCapabilityIsDroppedEvenTheBoundingSetAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root's capabilities to drop";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!plat::DropCapabilities()) ::_exit(2);
+        for (const auto& [name, value] : CapabilityLines(ReadFile("/proc/self/status"), ""))
+            if (value != "0000000000000000") ::_exit(1);
+        ::_exit(0);
+    }
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+}
+
+TEST(Privileges, TheVariablesNamingLibrariesOrFilesAreScrubbed) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        const char* gone[] = {"SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_DYNAMIC_API",
+                              "SDL_GAMECONTROLLERCONFIG_FILE", "LIBGL_DRIVERS_PATH", "__EGL_VENDOR_LIBRARY_FILENAMES",
+                              "MESA_LOADER_DRIVER_OVERRIDE", "ALSA_CONFIG_PATH", "PULSE_CLIENTCONFIG",
+                              "VK_ICD_FILENAMES", "SPA_PLUGIN_DIR"};
+        const char* kept[] = {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "HOME", "XDG_CONFIG_HOME"};
+        for (const char* n : gone) ::setenv(n, "/tmp/evil.so", 1);
+        for (const char* n : kept) ::setenv(n, "x", 1);
+        const std::vector<std::string> removed = plat::ScrubLibraryEnvironment();
+        for (const char* n : gone)
+            if (std::getenv(n) != nullptr) ::_exit(1);
+        for (const char* n : kept)
+            if (std::getenv(n) == nullptr) ::_exit(2);
+        ::_exit(removed.size() >= std::size(gone) ? 0 : 3);
+    }
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+}
+
+TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set a file capability and run as another user";
+    if (::access("/usr/sbin/setcap", X_OK) != 0) GTEST_SKIP() << "no setcap (libcap2-bin)";
+    Xserver x;
+    if (x.display().empty()) GTEST_SKIP() << "no Xvfb: SDL loads the OpenGL library only for a window";
+    // The game, its library and data in a folder of their own, as an
+    // installed copy; the player is nobody, the capability the file's.
+    GameData data;
+    TempDir game;
+    ::chmod(game.path().c_str(), 0755);
+    for (const char* f : {"pyrokit", "libportgate.so"}) {
+        WriteFile(game / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+        ::chmod((game / f).c_str(), 0755);
+    }
+    const std::string probe = game / "probe.so";
+    WriteFile(probe, ReadFile(PYROKIT_CAPPROBE));
+    ::chmod(probe.c_str(), 0755);
+    WriteFile(game / "plain", ReadFile(game / "pyrokit"));
+    ::chmod((game / "plain").c_str(), 0755);
+    const std::string setcap = "/usr/sbin/setcap cap_sys_rawio+ep " + game / "pyrokit" + " 2>/dev/null";
+    if (std::system(setcap.c_str()) != 0) GTEST_SKIP() << "this file system takes no file capabilities";
+
+    const std::string display = x.display();
+    auto run = [&](const std::string& exe) {
+        Game g(data.Args({"--frames", "5", "--scale", "1"}, false), game.path(), [&] {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::setenv("SDL_OPENGL_LIBRARY", probe.c_str(), 1);
+            ::setenv("SDL_VIDEO_GL_DRIVER", probe.c_str(), 1);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        }, exe);
+        EXPECT_EQ(g.Wait(), 0) << g.Err();
+        return CapabilityLines(g.Err(), "capprobe ");
+    };
+    // Without the capability the probe is loaded: the test sees what SDL loads.
+    std::map<std::string, std::string> plain = run(game / "plain");
+    ASSERT_EQ(plain.count("CapEff"), 1u) << "SDL did not load the named library";
+    // With it, the library is not loaded, or it holds nothing.
+    for (const auto& [name, value] : run(game / "pyrokit")) EXPECT_EQ(value, "0000000000000000") << name;
 }
 
 }  // namespace
