@@ -181,6 +181,8 @@ TEST(Program, ASettingsFileOfAnotherVersionGetsTheMessageBox) {
         EXPECT_NE(r.err.find("PYROKIT: ファイル\"Pyrokit.cfg\"のバージョンが古いか新しいか、又は無効です。終わります。"),
                   std::string::npos)
             << r.err;
+        // And which copy it read.
+        EXPECT_NE(r.err.find("\n" + data.dir / "Pyrokit.cfg"), std::string::npos) << r.err;
     }
 }
 
