@@ -138,7 +138,11 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
             plat::EndProgram(1);
         }
         // What a save killed half-way left behind.
-        if (!paths.save.empty()) RemoveLeftoverTempFiles(paths.save);
+        if (!paths.save.empty()) {
+            RemoveLeftoverTempFiles(paths.save);
+            const size_t slash = paths.save.find_last_of('/');
+            RemoveLeftoverTempFiles(paths.save.substr(0, slash + 1) + kOwnSettingsFileName);
+        }
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
         LoadOwnSettings();
