@@ -49,71 +49,7 @@ struct GameData {
     }
 };
 
-// The game started as a child of the test, its output in files; it is
-// killed if it outlives the test's patience.
-class Game {
-public:
-    Game(const std::vector<std::string>& args, const std::string& cwd,
-         const std::function<void()>& inChild = {}, std::string exe = apptest::GameExecutable()) {
-        out_ = io_ / "out";
-        err_ = io_ / "err";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-            int in = ::open("/dev/null", O_RDONLY);
-            int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            // Whatever the test runner ignores, the game starts as from a shell.
-            for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
-            if (inChild) inChild();
-            std::vector<std::string> copy = args;
-            std::vector<char*> argv{exe.data()};
-            for (std::string& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Game() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    // The exit status; -N when killed by signal N; nullopt when it did not
-    // end within `seconds` (it is then killed).
-    std::optional<int> Wait(double seconds = 20) {
-        if (status_) return status_;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            int ws = 0;
-            if (::waitpid(pid_, &ws, WNOHANG) == pid_) {
-                status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : -WTERMSIG(ws);
-                return status_;
-            }
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-                status_ = -1000;
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    std::string Err() const { return ReadFile(err_); }
-    const std::string& ErrPath() const { return err_; }
-    std::string Out() const { return ReadFile(out_); }
-
-private:
-    TempDir io_;
-    std::string out_, err_;
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using Game = apptest::RunningGame;
 
 // Waits until `path` holds `text`; false after `seconds`.
 bool WaitForText(const std::string& path, const std::string& text, double seconds = 20) {
