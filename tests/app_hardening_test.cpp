@@ -61,6 +61,17 @@ bool WaitForText(const std::string& path, const std::string& text, double second
     return false;
 }
 
+// For a game in a real window. In a sanitized build its leak check is
+// off: the X server's OpenGL driver and D-Bus leave memory behind, from
+// modules that are gone before the check could name them. Every other
+// sanitizer report still ends the run.
+void WindowEnvironment(const std::string& display) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string_view rest = text, line;
@@ -93,10 +104,13 @@ TEST(HostileInput, ScriptsAndDemosAreReadAsPlainFilesOfAtMost64MiB) {
     GameData data;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        // Little memory, so an unbounded read fails at once rather than late.
+        // Little memory, so an unbounded read fails at once rather than late
+        // (not for AddressSanitizer, which reserves far more to start with).
         Game g(data.Args(c.args), work.path(), [] {
+#ifndef __SANITIZE_ADDRESS__
             struct rlimit r {1u << 30, 1u << 30};
             ::setrlimit(RLIMIT_AS, &r);
+#endif
         });
         ASSERT_EQ(g.Wait(20), 2) << g.Err();
         EXPECT_NE(g.Err().find(c.says), std::string::npos) << g.Err();
@@ -356,10 +370,8 @@ TEST(StopSignal, InAWindowTheGameTakesTheQuitPath) {
         GameData data;
         TempDir work;
         const std::string display = x.display();
-        Game g(data.Args({"--speaker", "emulated", "--trace", "t.txt", "--scale", "1"}, false), work.path(), [&] {
-            ::setenv("DISPLAY", display.c_str(), 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        });
+        Game g(data.Args({"--speaker", "emulated", "--trace", "t.txt", "--scale", "1"}, false), work.path(),
+               [&] { WindowEnvironment(display); });
         ASSERT_TRUE(WaitForText(work / "t.txt", "screen R_Title")) << g.Err();
         ::kill(g.pid(), sig);
         ASSERT_EQ(g.Wait(), 128 + sig) << g.Err();
@@ -377,7 +389,7 @@ TEST(StopSignal, TheStartUpErrorBoxGoesWithTheProgram) {
         GameData data("not a settings file\r\n");
         TempDir work;
         const std::string display = x.display();
-        Game g(data.Args({}, false), work.path(), [&] { ::setenv("DISPLAY", display.c_str(), 1); });
+        Game g(data.Args({}, false), work.path(), [&] { WindowEnvironment(display); });
         // The box is up once the game has a child showing it.
         std::vector<pid_t> box;
         for (int i = 0; i < 2000 && box.empty(); ++i) {
@@ -478,22 +490,31 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
     if (std::system(setcap.c_str()) != 0) GTEST_SKIP() << "this file system takes no file capabilities";
 
     const std::string display = x.display();
-    auto run = [&](const std::string& exe) {
+    auto run = [&](const std::string& exe, bool privileged) {
         Game g(data.Args({"--frames", "5", "--scale", "1"}, false), game.path(), [&] {
-            ::setenv("DISPLAY", display.c_str(), 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            WindowEnvironment(display);
             ::setenv("SDL_OPENGL_LIBRARY", probe.c_str(), 1);
             ::setenv("SDL_VIDEO_GL_DRIVER", probe.c_str(), 1);
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
         }, exe);
-        EXPECT_EQ(g.Wait(), 0) << g.Err();
+        const std::optional<int> status = g.Wait();
+#ifdef __SANITIZE_ADDRESS__
+        // A privileged process may not read its own environment, so its
+        // sanitizer keeps the leak check the window's drivers fail.
+        if (!privileged) {
+            EXPECT_EQ(status, 0) << g.Err();
+        }
+#else
+        (void)privileged;
+        EXPECT_EQ(status, 0) << g.Err();
+#endif
         return CapabilityLines(g.Err(), "capprobe ");
     };
     // Without the capability the probe is loaded: the test sees what SDL loads.
-    std::map<std::string, std::string> plain = run(game / "plain");
+    std::map<std::string, std::string> plain = run(game / "plain", false);
     ASSERT_EQ(plain.count("CapEff"), 1u) << "SDL did not load the named library";
     // With it, the library is not loaded, or it holds nothing.
-    for (const auto& [name, value] : run(game / "pyrokit")) EXPECT_EQ(value, "0000000000000000") << name;
+    for (const auto& [name, value] : run(game / "pyrokit", true)) EXPECT_EQ(value, "0000000000000000") << name;
 }
 
 }  // namespace
