@@ -10,6 +10,7 @@
 #include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/key_bindings.h"
 #include "app/options.h"
 #include "app/palette.h"
 #include "app/portio.h"
@@ -119,6 +120,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
         LoadOwnSettings();
+        StartKeyBindings();
 
         plat::DisplayOptions display = run.display;
         display.integerScale = display.integerScale || Own().integerScale;

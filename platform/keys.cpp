@@ -1,9 +1,54 @@
 #include "platform/keys.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace plat {
+namespace {
+
+// The keys with a name of their own: the name scripts and pyrokit.ini use
+// (the first row of a code is the one written back; later rows are other
+// spellings read as well), and the label a key cap shows, at most four
+// characters the bitmap font has. US-layout names, as the key codes are.
+struct NamedKey {
+    const char* name;
+    uint8_t code;
+    const char* label;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"ESC", 0x1B, "ESC"},          {"ESCAPE", 0x1B, nullptr},     {"ENTER", 0x0D, "ENT"},
+    {"RETURN", 0x0D, nullptr},     {"TAB", 0x09, "TAB"},          {"SPACE", 0x20, "SPC"},
+    {"CTRL", 0x11, "CTRL"},        {"CONTROL", 0x11, nullptr},    {"SHIFT", 0x10, "SHFT"},
+    {"ALT", 0x12, "ALT"},          {"UP", 0x26, "↑"},             {"DOWN", 0x28, "↓"},
+    {"LEFT", 0x25, "←"},           {"RIGHT", 0x27, "→"},          {"BACKSPACE", 0x08, "BKSP"},
+    {"DELETE", 0x2E, "DEL"},       {"INSERT", 0x2D, "INS"},       {"HOME", 0x24, "HOME"},
+    {"END", 0x23, "END"},          {"PAGEUP", 0x21, "PGUP"},      {"PAGEDOWN", 0x22, "PGDN"},
+    {"SEMICOLON", 0xBA, ";"},      {"EQUALS", 0xBB, "EQL"},       {"COMMA", 0xBC, ","},
+    {"MINUS", 0xBD, "-"},          {"PERIOD", 0xBE, "."},         {"SLASH", 0xBF, "SLSH"},
+    {"BACKQUOTE", 0xC0, "GRV"},    {"LBRACKET", 0xDB, "LBRK"},    {"BACKSLASH", 0xDC, "BSL"},
+    {"RBRACKET", 0xDD, "RBRK"},    {"QUOTE", 0xDE, "QUOT"},       {"MULTIPLY", 0x6A, "KMUL"},
+    {"ADD", 0x6B, "KADD"},         {"SUBTRACT", 0x6D, "KP-"},     {"DECIMAL", 0x6E, "KP."},
+    {"DIVIDE", 0x6F, "KDIV"},      {"CAPSLOCK", 0x14, "CAPS"},    {"NUMLOCK", 0x90, "NUML"},
+    {"SCROLLLOCK", 0x91, "SCRL"},  {"LWIN", 0x5B, "LWIN"},        {"RWIN", 0x5C, "RWIN"},
+    {"APPS", 0x5D, "APPS"},
+};
+
+const NamedKey* Named(uint8_t code) {
+    for (const NamedKey& k : kNamedKeys)
+        if (k.code == code) return &k;
+    return nullptr;
+}
+
+bool LetterOrDigit(uint8_t code) { return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'); }
+
+std::string Hex(uint8_t code) {
+    char s[8];
+    std::snprintf(s, sizeof s, "0x%02X", code);
+    return s;
+}
+
+}  // namespace
 
 std::optional<uint8_t> KeyFromName(std::string_view name) {
     std::string n;
@@ -32,21 +77,27 @@ std::optional<uint8_t> KeyFromName(std::string_view name) {
     }
     if (n.rfind("NUMPAD", 0) == 0 && n.size() == 7 && n[6] >= '0' && n[6] <= '9')
         return static_cast<uint8_t>(0x60 + (n[6] - '0'));
-    struct Named {
-        const char* name;
-        uint8_t code;
-    };
-    static const Named table[] = {
-        {"ESC", 0x1B},    {"ESCAPE", 0x1B}, {"ENTER", 0x0D},  {"RETURN", 0x0D},
-        {"TAB", 0x09},    {"SPACE", 0x20},  {"CTRL", 0x11},   {"CONTROL", 0x11},
-        {"SHIFT", 0x10},  {"ALT", 0x12},    {"UP", 0x26},     {"DOWN", 0x28},
-        {"LEFT", 0x25},   {"RIGHT", 0x27},  {"BACKSPACE", 0x08}, {"DELETE", 0x2E},
-        {"INSERT", 0x2D}, {"HOME", 0x24},   {"END", 0x23},    {"PAGEUP", 0x21},
-        {"PAGEDOWN", 0x22},
-    };
-    for (const Named& k : table)
+    for (const NamedKey& k : kNamedKeys)
         if (n == k.name) return k.code;
     return std::nullopt;
+}
+
+std::string KeyName(uint8_t code) {
+    if (LetterOrDigit(code)) return std::string(1, static_cast<char>(code));
+    if (code >= 0x70 && code <= 0x87) return "F" + std::to_string(code - 0x6F);
+    if (code >= 0x60 && code <= 0x69) return "NUMPAD" + std::to_string(code - 0x60);
+    if (const NamedKey* k = Named(code)) return k->name;
+    return Hex(code);
+}
+
+std::string KeyLabel(uint8_t code) {
+    if (LetterOrDigit(code)) return std::string(1, static_cast<char>(code));
+    if (code >= 0x70 && code <= 0x87) return "F" + std::to_string(code - 0x6F);
+    if (code >= 0x60 && code <= 0x69) return "KP" + std::to_string(code - 0x60);
+    if (const NamedKey* k = Named(code)) return k->label;
+    std::string h = Hex(code);
+    h[1] = 'X';
+    return h;
 }
 
 }  // namespace plat

@@ -32,6 +32,16 @@ struct WindowSystem {
     std::function<void()> closeHook;
     std::function<bool(const KeyEvent*)> inputHook;
     std::function<void()> yieldHook;
+    std::array<uint8_t, 256> translation = Identity();
+    // Per keyboard key held, what its key-down became.
+    std::array<uint8_t, 256> wentDownAs{};
+    std::array<bool, 256> keyboardDown{};
+
+    static std::array<uint8_t, 256> Identity() {
+        std::array<uint8_t, 256> t{};
+        for (size_t k = 0; k < t.size(); ++k) t[k] = static_cast<uint8_t>(k);
+        return t;
+    }
 };
 
 WindowSystem& ws() {
@@ -109,9 +119,25 @@ void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::mov
 void SetInputHook(std::function<bool(const KeyEvent*)> hook) { ws().inputHook = std::move(hook); }
 void SetYieldHook(std::function<void()> hook) { ws().yieldHook = std::move(hook); }
 
+void SetKeyTranslation(const std::array<uint8_t, 256>& table) { ws().translation = table; }
+
 void QueueKeyEvent(const KeyEvent& e) {
-    if (ws().inputHook && !ws().inputHook(&e)) return;
-    ws().queue.push_back(e);
+    WindowSystem& w = ws();
+    KeyEvent k = e;
+    if (k.source == 0) {
+        const uint8_t pressed = e.vk;
+        if (e.down) {
+            k.vk = w.translation[pressed];
+            w.wentDownAs[pressed] = k.vk;
+            w.keyboardDown[pressed] = true;
+        } else {
+            k.vk = w.keyboardDown[pressed] ? w.wentDownAs[pressed] : w.translation[pressed];
+            w.keyboardDown[pressed] = false;
+        }
+        if (k.vk == 0 && pressed != 0) return;
+    }
+    if (w.inputHook && !w.inputHook(&k)) return;
+    w.queue.push_back(k);
 }
 
 void DoEvents() {
@@ -194,6 +220,8 @@ void ResetWindowSystem() {
     w.running = false;
     w.queue.clear();
     w.holders.fill(0);
+    w.translation = WindowSystem::Identity();
+    w.keyboardDown.fill(false);
     detail::ForgetPadHolds();
     w.shownHook = nullptr;
     w.closeHook = nullptr;

@@ -56,6 +56,15 @@ struct KeyEvent {
 };
 void QueueKeyEvent(const KeyEvent& e);
 
+// What the keyboard's keys become as they come in. Every key event of the
+// keyboard (source 0) is turned into table[vk] as it is queued, before the
+// input hook sees it: what is recorded and handled is the key it became,
+// and 0 drops the event (of any key but 0 itself). A key-up becomes what its key-down became, even
+// if the table changed while the key was held. Pads' keys pass as they
+// are. Until this is called (and after ResetWindowSystem) every key stays
+// itself.
+void SetKeyTranslation(const std::array<uint8_t, 256>& table);
+
 // Demo recording and playback see the input where it comes in. The input
 // hook is asked about every key event as it is queued, and about every
 // close request (null) before that is acted on; false drops it. The yield
