@@ -114,6 +114,11 @@ private:
                 remap_.refusal = kKeyInUse;
                 return;
             }
+            // One of this player's keys still to come: it takes this key's
+            // old one, so no key is ever bound twice.
+            PlayerKeys& mine = remap_.draft[size_t(remap_.player)];
+            for (int k = remap_.key + 1; k < kBoundKeyCount; ++k)
+                if (BoundKey(mine, k) == vk) BoundKey(mine, k) = slot;
             slot = vk;
         }
         remap_.refusal = nullptr;
@@ -126,11 +131,12 @@ private:
         EndRemap();
     }
 
-    // Whether any other key of any player has `vk` in the remap so far.
+    // Whether another player has `vk`, or this player for a key already
+    // asked.
     bool InUse(uint8_t vk) const {
         for (int p = 0; p < 4; ++p)
-            for (int k = 0; k < kBoundKeyCount; ++k)
-                if ((p != remap_.player || k != remap_.key) && BoundKey(remap_.draft[size_t(p)], k) == vk) return true;
+            for (int k = 0; k < (p == remap_.player ? remap_.key : kBoundKeyCount); ++k)
+                if (BoundKey(remap_.draft[size_t(p)], k) == vk) return true;
         return false;
     }
 
@@ -163,8 +169,9 @@ private:
     }
 
     void Frame() {
-        plat::DoEvents();
+        // A key let go by the last frame may answer again.
         if (remap_.held != 0 && !plat::KeyHeld(remap_.held)) remap_.held = 0;
+        plat::DoEvents();
         TextFont.face = kFormFace;
         DrawBackground();
         StepGlow(glow_);
