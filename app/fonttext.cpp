@@ -108,11 +108,11 @@ void DrawSmallFontText(std::string_view text, int16_t x, int16_t y, int32_t slot
         const GlyphPlace g = PlaceOf(c);
         const int32_t left = g.left + 2, top = bandTop + Glyph * g.row + 1;
         for (int32_t ty = 0; ty < kSmallGlyphHeight; ++ty)
-            for (int32_t tx = 0; tx < kSmallGlyphAdvance - 1; ++tx) {
+            for (int32_t tx = 0; tx < kSmallInkWidth; ++tx) {
                 uint8_t ink = 0;
-                for (int32_t sy = 0; sy < 2; ++sy)
-                    for (int32_t sx = 0; sx < 3; ++sx)
-                        if (uint8_t p = font.Row(top + 2 * ty + sy)[left + 3 * tx + sx]; p != 0) ink = p;
+                for (int32_t sy = 2 * ty; sy < 2 * ty + 2; ++sy)
+                    for (int32_t sx = tx * 12 / kSmallInkWidth; sx < (tx + 1) * 12 / kSmallInkWidth; ++sx)
+                        if (uint8_t p = font.Row(top + sy)[left + sx]; p != 0) ink = p;
                 const int32_t dx = x + kSmallGlyphAdvance * i + tx, dy = y + ty;
                 if (ink != 0 && dx >= 0 && dy >= 0 && dx < back.width && dy < back.height) back.Row(dy)[dx] = ink;
             }

@@ -9,29 +9,38 @@ namespace {
 
 // The keys with a name of their own: the name scripts and pyrokit.ini use
 // (the first row of a code is the one written back; later rows are other
-// spellings read as well), and the label a key cap shows, at most four
-// characters the bitmap font has. US-layout names, as the key codes are.
+// spellings read as well), and the labels a key cap shows, in characters
+// the bitmap font has: at most four, and at most three for the small caps.
+// US-layout names, as the key codes are.
 struct NamedKey {
     const char* name;
     uint8_t code;
     const char* label;
+    const char* shortLabel;  // null: the label is short enough
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"ESC", 0x1B, "ESC"},          {"ESCAPE", 0x1B, nullptr},     {"ENTER", 0x0D, "ENT"},
-    {"RETURN", 0x0D, nullptr},     {"TAB", 0x09, "TAB"},          {"SPACE", 0x20, "SPC"},
-    {"CTRL", 0x11, "CTRL"},        {"CONTROL", 0x11, nullptr},    {"SHIFT", 0x10, "SHFT"},
-    {"ALT", 0x12, "ALT"},          {"UP", 0x26, "↑"},             {"DOWN", 0x28, "↓"},
-    {"LEFT", 0x25, "←"},           {"RIGHT", 0x27, "→"},          {"BACKSPACE", 0x08, "BKSP"},
-    {"DELETE", 0x2E, "DEL"},       {"INSERT", 0x2D, "INS"},       {"HOME", 0x24, "HOME"},
-    {"END", 0x23, "END"},          {"PAGEUP", 0x21, "PGUP"},      {"PAGEDOWN", 0x22, "PGDN"},
-    {"SEMICOLON", 0xBA, ";"},      {"EQUALS", 0xBB, "EQL"},       {"COMMA", 0xBC, ","},
-    {"MINUS", 0xBD, "-"},          {"PERIOD", 0xBE, "."},         {"SLASH", 0xBF, "SLSH"},
-    {"BACKQUOTE", 0xC0, "GRV"},    {"LBRACKET", 0xDB, "LBRK"},    {"BACKSLASH", 0xDC, "BSL"},
-    {"RBRACKET", 0xDD, "RBRK"},    {"QUOTE", 0xDE, "QUOT"},       {"MULTIPLY", 0x6A, "KMUL"},
-    {"ADD", 0x6B, "KADD"},         {"SUBTRACT", 0x6D, "KP-"},     {"DECIMAL", 0x6E, "KP."},
-    {"DIVIDE", 0x6F, "KDIV"},      {"CAPSLOCK", 0x14, "CAPS"},    {"NUMLOCK", 0x90, "NUML"},
-    {"SCROLLLOCK", 0x91, "SCRL"},  {"LWIN", 0x5B, "LWIN"},        {"RWIN", 0x5C, "RWIN"},
-    {"APPS", 0x5D, "APPS"},
+    {"ESC", 0x1B, "ESC", nullptr},         {"ESCAPE", 0x1B, nullptr, nullptr},
+    {"ENTER", 0x0D, "ENT", nullptr},       {"RETURN", 0x0D, nullptr, nullptr},
+    {"TAB", 0x09, "TAB", nullptr},         {"SPACE", 0x20, "SPC", nullptr},
+    {"CTRL", 0x11, "CTRL", "CTL"},         {"CONTROL", 0x11, nullptr, nullptr},
+    {"SHIFT", 0x10, "SHFT", "SHF"},        {"ALT", 0x12, "ALT", nullptr},
+    {"UP", 0x26, "↑", nullptr},            {"DOWN", 0x28, "↓", nullptr},
+    {"LEFT", 0x25, "←", nullptr},          {"RIGHT", 0x27, "→", nullptr},
+    {"BACKSPACE", 0x08, "BKSP", "BKS"},    {"DELETE", 0x2E, "DEL", nullptr},
+    {"INSERT", 0x2D, "INS", nullptr},      {"HOME", 0x24, "HOME", "HOM"},
+    {"END", 0x23, "END", nullptr},         {"PAGEUP", 0x21, "PGUP", "PGU"},
+    {"PAGEDOWN", 0x22, "PGDN", "PGD"},     {"SEMICOLON", 0xBA, ";", nullptr},
+    {"EQUALS", 0xBB, "EQL", nullptr},      {"COMMA", 0xBC, ",", nullptr},
+    {"MINUS", 0xBD, "-", nullptr},         {"PERIOD", 0xBE, ".", nullptr},
+    {"SLASH", 0xBF, "SLSH", "SL"},         {"BACKQUOTE", 0xC0, "GRV", nullptr},
+    {"LBRACKET", 0xDB, "LBRK", "LBR"},     {"BACKSLASH", 0xDC, "BSL", nullptr},
+    {"RBRACKET", 0xDD, "RBRK", "RBR"},     {"QUOTE", 0xDE, "QUOT", "QT"},
+    {"MULTIPLY", 0x6A, "KMUL", "KMU"},     {"ADD", 0x6B, "KADD", "KAD"},
+    {"SUBTRACT", 0x6D, "KP-", nullptr},    {"DECIMAL", 0x6E, "KP.", nullptr},
+    {"DIVIDE", 0x6F, "KDIV", "KDV"},       {"CAPSLOCK", 0x14, "CAPS", "CAP"},
+    {"NUMLOCK", 0x90, "NUML", "NUM"},      {"SCROLLLOCK", 0x91, "SCRL", "SCR"},
+    {"LWIN", 0x5B, "LWIN", "LWN"},         {"RWIN", 0x5C, "RWIN", "RWN"},
+    {"APPS", 0x5D, "APPS", "APP"},
 };
 
 const NamedKey* Named(uint8_t code) {
@@ -90,14 +99,15 @@ std::string KeyName(uint8_t code) {
     return Hex(code);
 }
 
-std::string KeyLabel(uint8_t code) {
+std::string KeyLabel(uint8_t code, bool small) {
     if (LetterOrDigit(code)) return std::string(1, static_cast<char>(code));
     if (code >= 0x70 && code <= 0x87) return "F" + std::to_string(code - 0x6F);
     if (code >= 0x60 && code <= 0x69) return "KP" + std::to_string(code - 0x60);
-    if (const NamedKey* k = Named(code)) return k->label;
+    if (const NamedKey* k = Named(code)) return small && k->shortLabel != nullptr ? k->shortLabel : k->label;
+    // A key without a name: its code, as "0XE2", or "XE2" on a small cap.
     std::string h = Hex(code);
     h[1] = 'X';
-    return h;
+    return small ? h.substr(1) : h;
 }
 
 }  // namespace plat

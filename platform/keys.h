@@ -21,8 +21,9 @@ std::optional<uint8_t> KeyFromName(std::string_view name);
 // The name KeyFromName reads back as `code`: "E", "7", "F13", "NUMPAD8",
 // "TAB", "SEMICOLON", ..., "0xNN" for a key without a name.
 std::string KeyName(uint8_t code);
-// What a key cap shows for `code`: at most four characters of the game's
-// bitmap font, "E", "7", "KP8", "TAB", "SPC", "↑", ";", "0XNN" for a key
-// without a name.
-std::string KeyLabel(uint8_t code);
+// What a key cap shows for `code`, in characters of the game's bitmap font:
+// "E", "7", "KP8", "TAB", "SPC", "↑", ";", "CTRL", "0XNN" for a key without a
+// name; at most four, and with `small` (for the small caps) at most three:
+// "CTL", "XNN".
+std::string KeyLabel(uint8_t code, bool small = false);
 }  // namespace plat

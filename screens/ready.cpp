@@ -154,7 +154,7 @@ private:
             DrawFontText(row.labels[p], int16_t(row.labelX + dx), int16_t(ScreenTop + row.labelY), slot, colour);
             return;
         }
-        const std::string label = plat::KeyLabel(vk);
+        const std::string label = plat::KeyLabel(vk, !row.wide);
         const auto glyphs = int16_t(plat::DecodeUtf8(label).size());
         if (row.wide) {
             DrawFontText(label, int16_t(row.labelX + dx + (kWideLabelWidth - kGlyph * glyphs) / 2),

@@ -313,7 +313,9 @@ TEST(DemoKeys, ARemapIsRecordedAsDefaultKeysAndPlaysBackWithTheDefaultTable) {
         EXPECT_EQ(ReadFile(work / "m2.json"), ReadFile(work / "m1.json"));
         EXPECT_EQ(ReadFile(work / "s2.json"), ReadFile(work / "s1.json"));
         EXPECT_EQ(std::filesystem::exists(data / "pyrokit.ini"), *own != 0);
-        if (*own) EXPECT_EQ(ReadFile(data / "pyrokit.ini"), own);
+        if (*own) {
+            EXPECT_EQ(ReadFile(data / "pyrokit.ini"), own);
+        }
     }
 }
 

@@ -176,12 +176,12 @@ TEST_F(RemapTest, TheCapsShowTheBoundKeysLabels) {
     struct Small {
         int capX, capY;
         const char* label;
-    } smalls[] = {{53, 125, "KP8"}, {77, 137, "HOME"}};
+    } smalls[] = {{53, 125, "KP8"}, {77, 137, "HOM"}};
     const std::vector<uint8_t> frame = BackBuffer->pixels;
     for (const Small& s : smalls) {
         SCOPED_TRACE(s.label);
         const int width = kSmallGlyphAdvance * int(plat::DecodeUtf8(s.label).size()) - 1;
-        EXPECT_LE(width, 22 - 2);
+        EXPECT_LE(width, 22 - 4);
         std::vector<uint8_t> shown(22 * 22);
         for (int y = 0; y < 22; ++y)
             for (int x = 0; x < 22; ++x) shown[size_t(y * 22 + x)] = frame[size_t((40 + s.capY + y) * BackBuffer->width + s.capX + x)];
