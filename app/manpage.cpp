@@ -62,6 +62,9 @@ std::string ManPage() {
          RoffText("writes a PNG of what the screen shows, named by date and time, into the pictures "
                   "folder (xdg-user-dir PICTURES), or into the configuration folder where there is none; "
                   "the game never sees the key") + "\n";
+    m += ".TP\n" + Bold("F5") + "\n" +
+         RoffText("on the ready screen, binds every player's keys anew, key by key (Backspace keeps a key, "
+                  "Esc cancels); they are kept in pyrokit.ini") + "\n";
     m += ".SH FILES\n";
     m += ".TP\n" + Italic("PREFIX/lib/games/pyrokit/") + "\n" +
          RoffText("the program and its port library (pyrokit in PREFIX/games links to it)") + "\n";

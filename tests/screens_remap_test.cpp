@@ -79,6 +79,9 @@ TEST_F(RemapTest, F5AsksEveryPlayersKeysAndSavesThem) {
               std::string::npos)
         << saved;
     EXPECT_NE(saved.find("p3_bomb = CTRL\np4_up = NUMPAD8\n"), std::string::npos) << saved;
+    // Written by a rename over it: nothing else is left beside it.
+    for (const auto& e : std::filesystem::directory_iterator(SignedDataDir()))
+        EXPECT_EQ(e.path().filename().string().find(".pyrokit.ini"), std::string::npos) << e.path();
     // Player 1's old keys are nobody's now; W is player 1's up.
     const std::array<uint8_t, 256> t = KeyTranslation(Own().keys);
     EXPECT_EQ(t['W'], 'E');
