@@ -71,7 +71,7 @@ std::string ManPage() {
     m += ".TP\n" + Italic("PREFIX/share/games/pyrokit/") + "\n" +
          RoffText("the bitmaps and the shipped Pyrokit.cfg; --data-dir names another folder") + "\n";
     m += ".TP\n" + Italic("~/.config/pyrokit/Pyrokit.cfg") + "\n" +
-         RoffText("the player's game speed and sound switch, used when the program's folder cannot be "
+         RoffText("the player's game speed and sound switch, used when the data folder cannot be "
                   "written ($XDG_CONFIG_HOME/pyrokit when that is set)") + "\n";
     m += ".SH EXIT STATUS\n" + RoffText(ExitStatusText()) + "\n";
     return m;
