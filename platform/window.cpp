@@ -36,6 +36,7 @@ struct WindowSystem {
     // Per keyboard key held, what its key-down became.
     std::array<uint8_t, 256> wentDownAs{};
     std::array<bool, 256> keyboardDown{};
+    uint8_t keyDownSource = 0;
 
     static std::array<uint8_t, 256> Identity() {
         std::array<uint8_t, 256> t{};
@@ -154,7 +155,10 @@ void DoEvents() {
         uint8_t& holders = w.holders[e.vk];
         const bool heldByOthers = (holders & ~mine) != 0;
         holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
-        if (e.down && !heldByOthers && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
+        if (e.down && !heldByOthers && w.current != nullptr) {
+            w.keyDownSource = e.source;
+            w.current->Form_KeyDown(e.vk, 0);
+        }
     }
     double now = ClockSeconds();
     // A copy: a tick may enable or disable timers.
@@ -169,6 +173,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
     for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
+uint8_t KeyDownSource() { return ws().keyDownSource; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
 TimerControl::TimerControl(int32_t milliseconds) : interval_(milliseconds) { ws().timers.push_back(this); }

@@ -82,6 +82,10 @@ void SetYieldHook(std::function<void()> hook);
 // timer fires at most one tick per yield.
 void DoEvents();
 
+// While a key-down is handed to Form_KeyDown: who pressed it (0 the
+// keyboard, 1 to 4 a pad's slot).
+uint8_t KeyDownSource();
+
 // A copy of the 256-entry keyboard-state table: bit 7 set while a key is
 // held, as far as the yields have processed events.
 void GetKeyboardState(std::array<uint8_t, 256>& out);

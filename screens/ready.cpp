@@ -225,7 +225,9 @@ constexpr ReadyKey kReadyKeys[] = {
 
 void ReadyScreen::Form_KeyDown(int16_t keyCode, int16_t) {
     if (remap_.on) {
-        RemapKey(static_cast<uint8_t>(keyCode));
+        // The remap binds the keyboard's keys: a pad's buttons stay its
+        // player's keys and answer nothing here.
+        if (plat::KeyDownSource() == 0) RemapKey(static_cast<uint8_t>(keyCode));
         return;
     }
     for (const ReadyKey& k : kReadyKeys)

@@ -106,6 +106,30 @@ TEST_F(RemapTest, EscCancelsTheWholeRemapAndKeepingEveryKeySavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(Ini()));
 }
 
+TEST_F(RemapTest, APadsButtonsAnswerNothing) {
+    static bool queued = false;
+    queued = false;
+    // Pad 2's d-pad up (U) and Back (Esc) during the remap, then W.
+    RunUntilHandOver(R_Ready(), 6, [](int flip) {
+        if (flip == 1) {
+            plat::QueueKeyEvent({true, vk::F5});
+            plat::QueueKeyEvent({false, vk::F5});
+        } else if (flip == 2 && !queued) {
+            queued = true;
+            for (uint8_t k : {uint8_t('U'), vk::Escape}) {
+                plat::QueueKeyEvent({true, k, 2});
+                plat::QueueKeyEvent({false, k, 2});
+            }
+        } else if (flip == 3) {
+            plat::QueueKeyEvent({true, 'W'});
+            plat::QueueKeyEvent({false, 'W'});
+        }
+    });
+    EXPECT_EQ(ReadFontText(16, 40 + 212).text, "DOWN KEY");
+    EXPECT_EQ(ReadFontText(16, 40 + 236).text, "");
+    EXPECT_EQ(ReadGlyphsOver(56, 40 + 128, 1), "W");
+}
+
 TEST_F(RemapTest, RefusedKeysGetAWordAndTheQuestionStays) {
     struct Case {
         uint8_t key;
