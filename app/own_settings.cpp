@@ -11,6 +11,7 @@
 #include "app/demo.h"
 #include "platform/ini.h"
 #include "platform/utf8.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -58,10 +59,31 @@ bool ReadSwitch(std::string_view value, bool& out) {
 }
 
 std::span<const OwnSettingKey> OwnSettingKeys() {
-    static const std::vector<OwnSettingKey> keys = {
-        {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
-         [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
-    };
+    static const std::vector<OwnSettingKey> keys = [] {
+        std::vector<OwnSettingKey> k;
+        // [keys]: p1_up, p1_down, p1_left, p1_right, p1_bomb, p2_up, ...
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> n;
+            for (int p = 1; p <= 4; ++p)
+                for (const char* w : kBoundKeyNames) n.push_back("p" + std::to_string(p) + "_" + w);
+            return n;
+        }();
+        for (int p = 0; p < 4; ++p)
+            for (int w = 0; w < kBoundKeyCount; ++w)
+                k.push_back({"keys", names[size_t(p * kBoundKeyCount + w)].c_str(),
+                             [p, w](std::string_view v, OwnSettings& s) {
+                                 std::optional<uint8_t> key = plat::KeyFromName(v);
+                                 if (!key || ReservedKey(*key)) return false;
+                                 BoundKey(s.keys[size_t(p)], w) = *key;
+                                 return true;
+                             },
+                             [p, w](const OwnSettings& s) { return plat::KeyName(BoundKey(s.keys[size_t(p)], w)); }});
+        k.insert(k.end(), {
+            {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
+             [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
+        });
+        return k;
+    }();
     return keys;
 }
 
@@ -78,7 +100,8 @@ void ParseOwnSettings(std::string_view text, const std::string& name, std::span<
         for (const OwnSettingKey& k : keys)
             if (e.section == k.section && e.key == k.key) known = &k;
         if (known == nullptr) {
-            warnings.push_back(where(e.line) + "unknown key " + Quoted(e.key) + " in [" + plat::EscapeControls(e.section) + "]");
+            warnings.push_back(where(e.line) + "unknown key " + Quoted(e.key) + " in [" +
+                               plat::EscapeControls(e.section) + "]");
             continue;
         }
         OwnSettings attempt = into;
