@@ -16,12 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/key_bindings.h"
 #include "app/seats.h"
 
 constexpr const char* kOwnSettingsFileName = "pyrokit.ini";
 
 // Every value of the file, with the value a missing key gives.
 struct OwnSettings {
+    KeyBindings keys = kDefaultKeyBindings;  // [keys] p1_up ... p4_bomb: each player's five keys
     Seats players{};            // [players] com: the slots the game plays, as --com writes them
     bool integerScale = false;  // [display] integer_scale: whole multiples of the screen only
     bool operator==(const OwnSettings&) const = default;
