@@ -268,7 +268,11 @@ uint8_t KeyOf(const Self& s, int move) {
 }
 
 // Whether opponent q (0-3) can still get away once `bombs` are dropped.
-bool OpponentEscapes(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
+// How many cells opponent q (0-3) could still reach and be safe in for good
+// within kSqueezeActions of its actions, once `bombs` are dropped; 0: none,
+// it is trapped.
+constexpr int kSqueezeActions = 8;
+int OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
     const ViewMan& o = s.v.man[q];
     DangerMap d;
     BuildDangerMap(s.v, s.danger, d, bombs.data(), static_cast<int>(bombs.size()));
@@ -276,8 +280,19 @@ bool OpponentEscapes(const Self& s, int q, const std::vector<PlannedBomb>& bombs
     so.shieldUntil = ShieldUntil(o, s.v.gameSpeed);
     SearchResult r;
     SearchSafeCells(s.v, d, CellOf(o.x, o.y), PaceOf(o, true, s.v.gameSpeed), WalkerOf(o, true), so, r);
-    return r.nearestSafe >= 0;
+    int ways = 0;
+    for (int c = 0; c < kCells; ++c) ways += r.safeArrive[c] >= 0 && r.safeArrive[c] <= kSqueezeActions;
+    return ways;
 }
+bool OpponentEscapes(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
+    return OpponentWaysOut(s, q, bombs) > 0;
+}
+
+// A bomb that leaves an opponent few ways out is worth up to this much: an
+// opponent squeezed into a corner is the next one trapped. Counted against
+// kSqueezeRoom cells, about what a player has in an open stretch of arena.
+constexpr float kSqueeze = 2.0f;
+constexpr float kSqueezeRoom = 30.0f;
 
 // The bombs' worth as a goal: the walls, the opponents, and at strength 2 a
 // cornered opponent, at strength 3 one the search finds no way out for.
@@ -298,8 +313,9 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
                 if (s.v.terrain[n] == kFloor && s.v.bombNo[n] == 0) ++open;
             }
             if (open <= 1) worth += kTrap / 2;
-        } else if (!OpponentEscapes(s, q, bombs)) {
-            worth += kTrap;
+        } else {
+            const int ways = OpponentWaysOut(s, q, bombs);
+            worth += ways == 0 ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways), kSqueezeRoom) / kSqueezeRoom);
         }
     }
     return worth;

@@ -11,7 +11,8 @@
 // A line: "round R seat S winner W level L capped C sealed X frames F deaths
 // D1 D2 D3 escapable E1 E2 E3": W is the winning seat (0 a draw or no end)
 // and L its strength (0 idle), S the lone player's seat (0 in "all"), X 1 when
-// a player starts walled in by unbreakable blocks, Dn the deaths of
+// a player starts walled in by unbreakable blocks (or an idle one on a
+// block), Dn the deaths of
 // strength-n players and En how many of those died in a blast they could
 // have left when they first saw it coming.
 #include <algorithm>
@@ -53,11 +54,11 @@ std::array<int, 4> LevelsOf(const std::string& match, int round) {
 }
 
 // A player is sealed in when blocks and the border part its start from
-// every other player's: no blast can ever open the way. A player that
+// every other player's: no blast can ever open the way. An idle player that
 // starts on a block is as good as sealed: no blast burns a block's cell.
-bool SealedStart(const RoundState& s) {
+bool SealedStart(const RoundState& s, const std::array<int, 4>& levels) {
     for (int p = 1; p <= 4; ++p) {
-        if (s.Terrain(s.Man[p].X, s.Man[p].Y) == kBlock) return true;
+        if (levels[p - 1] == 0 && s.Terrain(s.Man[p].X, s.Man[p].Y) == kBlock) return true;
         std::vector<uint8_t> seen(com::kCells, 0);
         std::vector<int> todo{com::CellOf(s.Man[p].X, s.Man[p].Y)};
         seen[todo[0]] = 1;
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         s.SoundOn = False;
         plat::SetFixedSeed(static_cast<uint32_t>((seed * 1000003 + round) & 0xFFFFFF));
         SetUpRound(s);
-        const bool sealed = SealedStart(s);
+        const bool sealed = SealedStart(s, levels);
 
         std::array<int, 4> deaths{}, escapable{};
         std::array<bool, 4> threatened{}, couldEscape{};
