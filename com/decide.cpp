@@ -100,6 +100,11 @@ constexpr float kWall = 1.0f;
 constexpr float kOpponentInReach[kLevels] = {1.0f, 3.0f, 4.0f};
 // A bomb that leaves an opponent no way out ends the round in its favour.
 constexpr float kTrap = 6.0f;
+// Strength 3 looks for a trap at the nearest few places to bomb from that
+// reach an opponent, this many actions away at most: each costs a search of
+// the opponent's ways out.
+constexpr int kTrapLookahead = 8;
+constexpr size_t kTrapCandidates = 4;
 // A kicked bomb sent along a line at an opponent.
 constexpr float kKickAtOpponent = 2.5f;
 // A pull towards the nearest opponent, so that an open arena is not a place
@@ -126,11 +131,17 @@ struct Self {
     std::vector<int> oppIndex;   // their player numbers
 };
 
+// The shield is trusted this many frames less than it lasts: two windows
+// of the longest blast (power 32), so a player standing in fire while it is
+// shielded is out of it well before the shield goes, whatever chains the
+// danger map did not foresee.
+constexpr int kShieldMargin = 2 * (2 * 32 + 2);
+
 int ShieldUntil(const ViewMan& m, int gameSpeed) {
     if (!m.shield) return -1;
     // ModeTimer units of floor(GameSpeed x 5 / 2) frames; the unit running
     // now is not counted, so the shield is never taken to last too long.
-    return std::max(0, m.modeTimer - 1) * (gameSpeed * 5 / 2);
+    return std::max(0, m.modeTimer - 1) * (gameSpeed * 5 / 2) - kShieldMargin;
 }
 
 Walker WalkerOf(const ViewMan& m, bool knows) {
@@ -489,7 +500,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             Reach reach;
             AddReach(s, d, b, reach);
             worth += stock * (reach.walls + kOpponentInReach[level - 1] * reach.opponents);
-            if (level >= 3 && reach.opponents > 0 && steps <= 4) trapCandidates.push_back(c);
+            if (level >= 3 && reach.opponents > 0 && steps <= kTrapLookahead) trapCandidates.push_back(c);
         }
         if (!s.opponents.empty()) worth += HuntPull(s, c);
         worth = worth * std::pow(kDiscount, steps) + static_cast<float>(rng.Next()) * 0.01f;
@@ -500,7 +511,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     if (level >= 3 && me.bombs > 0) {
         std::sort(trapCandidates.begin(), trapCandidates.end(),
                   [&](int a, int b) { return r.safeArrive[a] < r.safeArrive[b]; });
-        if (trapCandidates.size() > 2) trapCandidates.resize(2);
+        if (trapCandidates.size() > kTrapCandidates) trapCandidates.resize(kTrapCandidates);
         for (int c : trapCandidates) {
             const int placedAt = s.pace.first + r.safeArrive[c] * s.pace.every;
             const std::vector<PlannedBomb> bombs = BombsOfPress(s, c, placedAt);
