@@ -12,37 +12,24 @@
 #include "com/com_view.h"
 #include "com/danger.h"
 #include "com/decide.h"
-#include "platform/random.h"
-#include "round/round_frame.h"
-#include "round/round_state.h"
+#include "tournament/seeded_round.h"
 
 namespace {
 
-RoundState StartRound(uint32_t seed) {
-    RoundState s;
-    s.GameSpeed = 12;
-    s.WallRate = 67;
-    s.ItemRate = 67;
-    s.StartStrength = 4;
-    s.HardWallPattern = 4;
-    s.KickMode = 1;
-    plat::SetFixedSeed(seed);
-    SetUpRound(s);
-    return s;
-}
-
 // The views of player 1's action frames in rounds of four computer players
-// of strengths 1, 2, 3, 3, while player 1 lives.
+// of strengths 1, 2, 3, 3, while player 1 lives; and the frames it lived.
+int livedFrames = 0;
 const std::vector<com::ComView>& TypicalViews() {
     static const std::vector<com::ComView> views = [] {
         std::vector<com::ComView> out;
         constexpr int kLevels[4] = {3, 2, 1, 3};
         for (uint32_t seed = 1; seed <= 6; ++seed) {
-            RoundState s = StartRound(seed);
+            RoundState s = SeededRound(seed);
             com::ComView v;
             for (int frame = 0; frame < 6000; ++frame) {
                 com::FillComView(s, v);
                 if (v.man[0].dead) break;
+                ++livedFrames;
                 if (com::ActsThisFrame(v.man[0])) out.push_back(v);
                 std::array<PlayerInput, 4> in{};
                 for (int p = 1; p <= 4; ++p) in[p - 1].bits = com::Decide(v, p, kLevels[p - 1]);
@@ -62,7 +49,9 @@ void BM_ComDecideTypical(benchmark::State& state) {
         benchmark::DoNotOptimize(com::Decide(views[i], 1, level));
         i = (i + 1) % views.size();
     }
-    state.counters["views"] = static_cast<double>(views.size());
+    // The share of its frames in which the player acts: a frame's average
+    // cost is this share of a decision.
+    state.counters["acts"] = static_cast<double>(views.size()) / livedFrames;
 }
 BENCHMARK(BM_ComDecideTypical)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
@@ -89,7 +78,7 @@ BENCHMARK(BM_ComDecideSlowestOfRounds)->Unit(benchmark::kMicrosecond);
 // power-32 piercing bombs of all eight arms on every free cell, the player
 // in a corner where its next action falls in this frame.
 com::ComView HeaviestView() {
-    RoundState s = StartRound(1);
+    RoundState s = SeededRound(1);
     for (int y = 1; y < kMapHeight - 1; ++y)
         for (int x = 1; x < kMapWidth - 1; ++x) s.Terrain(x, y) = kFloor, s.Item(x, y) = 0;
     int no = 1;
@@ -130,9 +119,18 @@ void BM_ComDecideHeaviest(benchmark::State& state) {
 }
 BENCHMARK(BM_ComDecideHeaviest)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+// A frame in which the player does not act: its keys stay as they are.
+void BM_ComDecideIdleFrame(benchmark::State& state) {
+    com::ComView v = TypicalViews().front();
+    v.man[0].stepCount = 0;
+    v.man[0].stepWait = 12;
+    for (auto _ : state) benchmark::DoNotOptimize(com::Decide(v, 1, 3));
+}
+BENCHMARK(BM_ComDecideIdleFrame);
+
 // The view itself, filled from the round once per frame for all players.
 void BM_ComFillView(benchmark::State& state) {
-    RoundState s = StartRound(3);
+    RoundState s = SeededRound(3);
     com::ComView v;
     for (auto _ : state) {
         com::FillComView(s, v);

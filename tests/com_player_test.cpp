@@ -1,22 +1,15 @@
-// Computer players in the game: their keys come from a holder of their own,
-// a seeded round with them repeats, a demo records their presses and plays
-// back to the same end, and --com chooses them.
+// Computer players in the game: their keys come from a holder of their own
+// and --com chooses them (app_demo_test.cpp plays a round of them, seeded,
+// twice and from its demo).
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/options.h"
-#include "app_support.h"
 #include "com/com_player.h"
 #include "platform/window.h"
 #include "round/player_input.h"
 
 namespace {
-
-using apptest::ReadFile;
-using apptest::RunGame;
-using apptest::TempDir;
 
 TEST(ComSeats, TheSlotsKeyboardDoesNothingWhileTheGamePlaysIt) {
     plat::ResetWindowSystem();
@@ -61,51 +54,6 @@ TEST(ComSeats, TheComOptionNamesSlotsAndStrengths) {
             EXPECT_EQ(r.error, c.error);
         }
     }
-}
-
-class ComProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(apptest::GameExecutable())) GTEST_SKIP() << "the program is not built";
-    }
-    apptest::RunResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--headless", "--data-dir", PYROKIT_GAME_DIR});
-        return RunGame(args, dir_.path());
-    }
-    std::string File(const std::string& name) { return ReadFile(dir_ / name); }
-    TempDir dir_;
-};
-
-TEST_F(ComProgram, ASeededRoundRepeatsAndItsDemoPlaysBackToTheSameEnd) {
-    const std::vector<std::string> round = {"--screen", "battle", "--com", "1:3,2:2,3:1,4:3", "--seed", "7",
-                                            "--frames", "1500"};
-    auto with = [&](std::vector<std::string> more) {
-        std::vector<std::string> a = round;
-        a.insert(a.end(), more.begin(), more.end());
-        return a;
-    };
-    auto first = Run(with({"--trace", "t1.txt", "--state", "1500:s1.json", "--record", "d.txt"}));
-    ASSERT_EQ(first.status, 0) << first.err;
-    auto second = Run(with({"--trace", "t2.txt", "--state", "1500:s2.json"}));
-    ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
-    EXPECT_EQ(File("s2.json"), File("s1.json"));
-
-    // The computer players played: the round is not the one of idle players.
-    auto idle = Run({"--screen", "battle", "--seed", "7", "--frames", "1500", "--state", "1500:s0.json"});
-    ASSERT_EQ(idle.status, 0) << idle.err;
-    EXPECT_NE(File("s0.json"), File("s1.json"));
-
-    const std::string demo = File("d.txt");
-    EXPECT_EQ(demo.rfind("PYROKIT DEMO 2\n", 0), 0u) << demo;
-    EXPECT_NE(demo.find("\ncom 1:3,2:2,3:1,4:3\n"), std::string::npos) << demo;
-    EXPECT_NE(demo.find(" com1\n"), std::string::npos) << demo;
-    EXPECT_NE(demo.find(" com4\n"), std::string::npos) << demo;
-
-    auto play = Run({"--playdemo", "d.txt", "--trace", "t3.txt", "--state", "1500:s3.json"});
-    ASSERT_EQ(play.status, 0) << play.err;
-    EXPECT_EQ(File("t3.txt"), File("t1.txt"));
-    EXPECT_EQ(File("s3.json"), File("s1.json"));
 }
 
 }  // namespace

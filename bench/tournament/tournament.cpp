@@ -27,9 +27,7 @@
 #include "com/danger.h"
 #include "com/decide.h"
 #include "com/escape.h"
-#include "platform/random.h"
-#include "round/round_frame.h"
-#include "round/round_state.h"
+#include "seeded_round.h"
 
 namespace {
 
@@ -100,16 +98,7 @@ int main(int argc, char** argv) {
     const std::string match = argv[1];
     for (long long round = first; round < first + count; ++round) {
         const std::array<int, 4> levels = LevelsOf(match, static_cast<int>(round));
-        RoundState s;
-        s.GameSpeed = 12;
-        s.WallRate = 67;
-        s.ItemRate = 67;
-        s.StartStrength = 4;
-        s.HardWallPattern = 4;
-        s.KickMode = 1;
-        s.SoundOn = False;
-        plat::SetFixedSeed(static_cast<uint32_t>((seed * 1000003 + round) & 0xFFFFFF));
-        SetUpRound(s);
+        RoundState s = SeededRound(static_cast<uint32_t>(seed * 1000003 + round));
         const bool sealed = SealedStart(s, levels);
 
         std::array<int, 4> deaths{}, escapable{};
