@@ -160,6 +160,23 @@ void QuitGame() {
     plat::EndProgram(0);
 }
 
+// The display is given back first, so a save that hangs or fails never
+// leaves the player looking at a frozen full screen.
+void SaveAndQuit() {
+    Quietly([] { RestoreDisplayMode(); });
+    Quietly([] { ReleaseFlipChain(); });
+    bool saved = false;
+    Quietly([&] { saved = SaveConfig(); });
+    // A playback saves nothing on purpose: that is no failure to report.
+    if (!saved && !PlayingDemo()) {
+        std::string where = kConfigFileName;
+        Quietly([&] { where = ConfigPathsForRun().save; });
+        std::fprintf(stderr, "pyrokit: the settings could not be saved to %s; quitting without them\n",
+                     where.c_str());
+    }
+    QuitGame();
+}
+
 int32_t GetPlatformId() {
     PlatformIdRecord& r = PlatformRecord;
     if (r.filled == False) {

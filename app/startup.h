@@ -20,6 +20,11 @@ void Main(const std::vector<std::string>& args, plat::Screen& first);
 
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
+// Leaving with the settings kept: Esc on the menu, and closing the window
+// on the menu, the ready screen or in a battle. Gives the display back,
+// saves Pyrokit.cfg (never in a demo playback; a failed save is one line on
+// standard error), then QuitGame.
+[[noreturn]] void SaveAndQuit();
 
 // Runs `f`, passing over any failure: for the steps of an ending, where
 // one step that fails must not keep the next from running.

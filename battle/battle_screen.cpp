@@ -25,6 +25,8 @@ public:
         for (;;) BattleFrame();
     }
 
+    void Form_QueryUnload() override { SaveAndQuit(); }
+
     void Form_Unload() override {
         BattleState& s = Battle();
         s.SpriteSheet.reset();

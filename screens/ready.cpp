@@ -50,6 +50,7 @@ public:
         if (keyCode == 13) plat::ShowScreen(R_Battle());
     }
 
+    void Form_QueryUnload() override { SaveAndQuit(); }
     void Form_Unload() override { sprites_.reset(); }
 
 private:
