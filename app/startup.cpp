@@ -10,6 +10,7 @@
 #include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/icon.h"
 #include "app/options.h"
 #include "app/palette.h"
 #include "app/portio.h"
@@ -132,6 +133,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         if (GetPlatformId() == 2) StartPortAccess();
 
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
+        SetGameWindowIcon();
 
         SetStartRoundOptions();
         DemoBeforeFirstScreen();
