@@ -3,6 +3,7 @@
 #include "app/display.h"
 #include "app/startup.h"
 #include "battle/frame.h"
+#include "battle/pause.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
@@ -21,10 +22,12 @@ public:
 
     void Form_Activate() override {
         g_Start();
+        ResetPause();
         TextFont = kLabel1Font;
         for (;;) BattleFrame();
     }
 
+    void Form_KeyDown(int16_t keyCode, int16_t) override { PauseKeyDown(keyCode); }
     void Form_QueryUnload() override { SaveAndQuit(); }
 
     void Form_Unload() override {
@@ -42,6 +45,7 @@ void ShowMenu() { plat::ShowScreen(R_Menu()); }
 
 void BattleFrame() {
     plat::DoEvents();
+    if (PausedFrame()) return;
     BltEvents();
     WinCheck();
     RainMissiles();

@@ -43,6 +43,7 @@ std::optional<uint8_t> KeyFromName(std::string_view name) {
         {"LEFT", 0x25},   {"RIGHT", 0x27},  {"BACKSPACE", 0x08}, {"DELETE", 0x2E},
         {"INSERT", 0x2D}, {"HOME", 0x24},   {"END", 0x23},    {"PAGEUP", 0x21},
         {"PAGEDOWN", 0x22},
+        {"PAUSE", 0x13},
     };
     for (const Named& k : table)
         if (n == k.name) return k.code;

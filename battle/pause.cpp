@@ -1,0 +1,91 @@
+#include "battle/pause.h"
+
+#include <optional>
+
+#include "app/display.h"
+#include "app/fonttext.h"
+#include "app/player_keys.h"
+#include "app/trace.h"
+#include "battle/battle_screen.h"
+#include "battle/state.h"
+
+namespace {
+
+struct PauseState {
+    bool paused = false;
+    // The pause begins at a frame's start only once this round has drawn a
+    // frame of its own: before that the back buffer holds another screen's.
+    bool drawn = false;
+    // The back buffer (pixels and drawing state) as the pause found it.
+    std::optional<plat::Surface> frozen;
+    plat::FontSpec textFont;
+};
+
+PauseState& pauseState() {
+    static PauseState p;
+    return p;
+}
+
+bool UsedByAPlayer(uint8_t vk) {
+    for (const PlayerKeys& k : kPlayerKeys)
+        if (vk == k.up || vk == k.down || vk == k.left || vk == k.right || vk == k.bomb) return true;
+    return false;
+}
+
+// "PAUSE" in the battle's bitmap font, in the status lines' own slot, on
+// a black plate so the walls behind do not swallow it, centred over the
+// arena.
+void DrawPauseWord() {
+    const BattleState& s = Battle();
+    constexpr int kWidth = 5 * 16, kMargin = 4;
+    const auto x = static_cast<int16_t>(s.PlayfieldX + (16 * kMapWidth - kWidth) / 2);
+    const auto y = static_cast<int16_t>(s.PlayfieldY + (16 * kMapHeight - 16) / 2);
+    plat::Surface& bb = *BackBuffer;
+    SetForeColor(bb, 0);
+    SetFillColor(bb, 0);
+    DrawBox(bb, x - kMargin, y - kMargin, x + kWidth + kMargin, y + 16 + kMargin);
+    DrawFontText("PAUSE", x, y, 15, 0);
+}
+
+}  // namespace
+
+void ResetPause() { pauseState() = PauseState{}; }
+
+bool Paused() { return pauseState().paused; }
+
+bool PauseKeyDown(int16_t keyCode) {
+    PauseState& p = pauseState();
+    if (keyCode == kPauseKey || (keyCode == kPauseLetter && !UsedByAPlayer(kPauseLetter))) {
+        p.paused = !p.paused;
+        return true;
+    }
+    if (keyCode == 0x1B && p.paused) {
+        // While paused no player's keys are read, so Esc is taken here.
+        TraceEvent("round abandoned");
+        ShowMenu();
+    }
+    return false;
+}
+
+bool PausedFrame() {
+    PauseState& p = pauseState();
+    if (!p.paused || !p.drawn) {
+        if (p.frozen) {
+            *BackBuffer = std::move(*p.frozen);
+            TextFont = p.textFont;
+            p.frozen.reset();
+            // The frame rate is measured afresh: the pause is no slow frame.
+            Battle().FrameTiming.LastTime = 0;
+        }
+        p.drawn = true;
+        return false;
+    }
+    if (!p.frozen) {
+        p.frozen = *BackBuffer;
+        p.textFont = TextFont;
+    }
+    *BackBuffer = *p.frozen;
+    DrawPauseWord();
+    Flip();
+    return true;
+}
