@@ -51,8 +51,6 @@ void DrawPauseWord() {
 
 void ResetPause() { pauseState() = PauseState{}; }
 
-bool Paused() { return pauseState().paused; }
-
 bool PauseKeyDown(int16_t keyCode) {
     PauseState& p = pauseState();
     if (keyCode == kPauseKey || (keyCode == kPauseLetter && !UsedByAPlayer(kPauseLetter))) {

@@ -23,5 +23,3 @@ bool PauseKeyDown(int16_t keyCode);
 // buffer back as the pause found it, so the round goes on exactly where it
 // stood.
 bool PausedFrame();
-
-bool Paused();
