@@ -8,6 +8,7 @@
 #include "app/trace.h"
 #include "battle/battle_screen.h"
 #include "battle/state.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ PauseState& pauseState() {
     return p;
 }
 
+// The battle sees only the keys of the default table (a key a player has
+// bound comes in as that player's default key), so P reaches it as P only
+// while no player has P.
 bool UsedByAPlayer(uint8_t vk) {
     for (const PlayerKeys& k : kPlayerKeys)
         if (vk == k.up || vk == k.down || vk == k.left || vk == k.right || vk == k.bomb) return true;
@@ -53,11 +57,11 @@ void ResetPause() { pauseState() = PauseState{}; }
 
 bool PauseKeyDown(int16_t keyCode) {
     PauseState& p = pauseState();
-    if (keyCode == kPauseKey || (keyCode == kPauseLetter && !UsedByAPlayer(kPauseLetter))) {
+    if (keyCode == plat::vk::Pause || (keyCode == kPauseLetter && !UsedByAPlayer(kPauseLetter))) {
         p.paused = !p.paused;
         return true;
     }
-    if (keyCode == 0x1B && p.paused) {
+    if (keyCode == plat::vk::Escape && p.paused) {
         // While paused no player's keys are read, so Esc is taken here.
         TraceEvent("round abandoned");
         ShowMenu();

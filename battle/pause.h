@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-// The virtual-key codes that pause.
-constexpr uint8_t kPauseKey = 0x13;
-constexpr uint8_t kPauseLetter = 0x50;  // P
+// Besides the Pause key (plat::vk::Pause), the letter that pauses.
+constexpr uint8_t kPauseLetter = 'P';
 
 // Every round starts running.
 void ResetPause();

@@ -82,13 +82,17 @@ std::string Keys(int shift, int pause) {
     return s;
 }
 
+// A seeded battle from its own folder of data (with `ini` as pyrokit.ini).
 struct BattleRun {
     TempDir dir;
     RunResult result;
-    BattleRun(const std::string& keys, std::vector<std::string> more) {
+    BattleRun(const std::string& keys, std::vector<std::string> more, const std::string& ini = "") {
+        apptest::CopyGameBitmaps(dir);
+        WriteFile(dir / "Pyrokit.cfg", "V01L93\r\n 12 \r\nTrue\r\n");
+        if (!ini.empty()) WriteFile(dir / "pyrokit.ini", ini);
         WriteFile(dir / "keys.txt", keys);
-        std::vector<std::string> args{"--headless", "--screen", "battle", "--seed", "11", "--input", "keys.txt",
-                                      "--trace",    "trace.txt"};
+        std::vector<std::string> args{"--headless", "--data-dir", dir.path(), "--screen", "battle", "--seed",
+                                      "11",         "--input",    "keys.txt", "--trace",  "trace.txt"};
         args.insert(args.end(), more.begin(), more.end());
         result = RunGame(args, dir.path());
     }
@@ -130,6 +134,18 @@ TEST(Pause, StopsTheRoundWhereItStandsAndGoesOnFromThere) {
     // rate, measured afresh.
     const Difference after = Compare(paused.Shot("p110.png"), plain.Shot("p80.png"), plate, 460);
     EXPECT_EQ(after.inside + after.outside, 0);
+}
+
+TEST(Pause, PIsAPlayersKeyOnceAPlayerHasIt) {
+    // Player 1's right key on P: P walks, as F did, and pauses nothing.
+    BattleRun bound("2 down P\n40 up P\n", {"--frames", "50", "--state", "50:s50.json"}, "[keys]\np1_right = P\n");
+    ASSERT_EQ(bound.result.status, 0) << bound.result.err;
+    BattleRun plain("2 down F\n40 up F\n", {"--frames", "50", "--state", "50:s50.json"});
+    ASSERT_EQ(plain.result.status, 0) << plain.result.err;
+    EXPECT_TRUE(SameRound(bound.State("s50.json"), plain.State("s50.json")));
+    EXPECT_EQ(bound.State("s50.json")["battle"]["FrameTiming"]["FrameCount"].integer(),
+              plain.State("s50.json")["battle"]["FrameTiming"]["FrameCount"].integer());
+    EXPECT_GT(bound.State("s50.json")["battle"]["Man"][0]["X"].integer(), 1) << "player 1 did not walk";
 }
 
 TEST(Pause, EscLeavesAPausedRoundForTheMenu) {
