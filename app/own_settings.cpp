@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/demo.h"
+#include "app/options.h"
 #include "platform/ini.h"
 
 namespace {
@@ -68,6 +69,19 @@ bool ReadSwitch(std::string_view value, bool& out) {
 
 std::span<const OwnSettingKey> OwnSettingKeys() {
     static const std::vector<OwnSettingKey> keys = {
+        {"sound", "volume",
+         [](std::string_view v, OwnSettings& s) {
+             int32_t n = 0;
+             const std::string t(v);
+             if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+             n = std::stoi(t);
+             if (n > 100) return false;
+             s.volume = n;
+             return true;
+         },
+         [](const OwnSettings& s) { return std::to_string(s.volume); }},
+        {"sound", "audio_buffer", [](std::string_view v, OwnSettings& s) { return ParseAudioBuffer(std::string(v), s.audioBuffer); },
+         [](const OwnSettings& s) { return s.audioBuffer == 0 ? std::string("auto") : std::to_string(s.audioBuffer); }},
         {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
          [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
     };

@@ -17,6 +17,7 @@
 #include "app/sound.h"
 #include "app/trace.h"
 #include "platform/display.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -68,6 +69,8 @@ void StartPortAccess() {
     uint8_t status = 1;
     for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
     const RunOptions& run = CurrentRunOptions();
+    plat::SetSpeakerVolume(run.volume.value_or(Own().volume));
+    plat::SetSpeakerAudioBuffer(run.audioBuffer.value_or(Own().audioBuffer));
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }

@@ -5,6 +5,11 @@
 
 namespace plat {
 
+int16_t SpeakerChip::AmplitudeForVolume(int32_t volume) {
+    const double v = std::clamp(volume, 0, 100) / 100.0;
+    return static_cast<int16_t>(std::lround(16384.0 * v * v));
+}
+
 void SpeakerChip::Write(uint16_t port, uint8_t value) {
     switch (port) {
     case 0x43: {
@@ -75,7 +80,7 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
     }
     if (!Sounding()) {
         // The output held high pushes the cone out and keeps it there.
-        std::fill(out, out + n, kAmplitude);
+        std::fill(out, out + n, amplitude_);
         return;
     }
     const uint64_t period = uint64_t(count_) * kSpeakerRate;
@@ -83,7 +88,7 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
     // high tones from folding back into the audible range.
     for (size_t i = 0; i < n; ++i) {
         const double high = double(HighWithin(phase_, kTimerClock)) / kTimerClock;
-        out[i] = static_cast<int16_t>(std::lround(kAmplitude * (2.0 * high - 1.0)));
+        out[i] = static_cast<int16_t>(std::lround(amplitude_ * (2.0 * high - 1.0)));
         phase_ = (phase_ + kTimerClock) % period;
     }
 }

@@ -1,28 +1,25 @@
 // The emulated speaker on the sound card. The game's writes are stamped
-// with the moment they were made; the audio callback plays each one a
-// fixed lead after that moment, so a note lasts as long as the game held
-// it whatever the size and timing of the device's buffers.
+// with the moment they take effect (the moment they were made, or the
+// moment their tick was due); the audio callback plays each one a fixed
+// lead after that moment, so a note lasts as long as the game held it
+// whatever the size and timing of the device's buffers.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <mutex>
 
+#include "platform/audio_buffer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/speaker_chip.h"
 
 namespace plat::detail {
 namespace {
 
-// Small blocks keep the way from a port write to the speaker short:
-// 256 samples are 5.3 ms at 48 kHz.
-constexpr int kBlock = 256;
-// How far the callback's timeline trails the clock: one block (a write
-// must have arrived before the block that holds it is made) and a margin
-// for the callback's own jitter.
-constexpr double kLead = double(kBlock) / kSpeakerRate + 0.002;
 // A timeline further off than this (the device stalled, or its clock ran
 // away from ours) is set anew; smaller errors are eased out.
 constexpr double kResync = 0.020;
@@ -33,37 +30,44 @@ double SteadySeconds() {
 }
 
 struct Event {
-    double at;  // steady seconds
+    double at;    // steady seconds: when it takes effect
+    double made;  // steady seconds: when the game wrote it
     uint16_t port;
     uint8_t value;
 };
 
+// alsa-lib reports on standard error whatever it does not find (eight lines
+// on a machine without a sound card) before SDL can say "no sound card"
+// once. Its reports go nowhere instead. The library is looked up, never
+// linked: SDL loads the same copy when it tries ALSA, handler and all.
+void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(lib, "snd_lib_error_set_handler"))) set(&SilentAlsa);
+    // Kept loaded for the run, so the handler stays.
+}
+
 class SdlAudioOut final : public AudioOut {
 public:
+    SdlAudioOut(int32_t block, int16_t amplitude) : choice_(block, kSpeakerRate) {
+        chip_.SetAmplitude(amplitude);
+    }
+
     bool Open(std::string& error) {
+        QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = std::string("no sound card: ") + SDL_GetError();
             return false;
         }
         initialised_ = true;
-        SDL_AudioSpec want{};
-        want.freq = kSpeakerRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kBlock;
-        want.callback = &SdlAudioOut::Callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        // SDL converts to whatever the device takes; we always render
-        // 48 kHz mono in blocks of our size.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) {
-            error = std::string("no sound card: ") + SDL_GetError();
-            return false;
-        }
-        deviceBuffer_ = double(have.samples) / kSpeakerRate;
-        SDL_PauseAudioDevice(device_, 0);
-        return true;
+        return OpenDevice(error);
     }
 
     ~SdlAudioOut() override {
@@ -71,9 +75,21 @@ public:
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    void Write(uint16_t port, uint8_t value) override {
+    void Write(uint16_t port, uint8_t value, double earlier) override {
+        const double made = SteadySeconds();
+        // The block grows between two tunes, when the speaker is silent
+        // and nothing waits to be played: a new tone begins with port 0x43.
+        if (port == 0x43 && grow_.load() && Idle()) Reopen();
+        if (device_ == 0) return;  // it could not be opened again: silent
         std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back({SteadySeconds(), port, value});
+        double at = made - std::max(earlier, 0.0);
+        if (!events_.empty()) at = std::max(at, events_.back().at);
+        events_.push_back({at, made, port, value});
+    }
+
+    void SetAmplitude(int16_t amplitude) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chip_.SetAmplitude(amplitude);
     }
 
     SpeakerLatency Latency() const override {
@@ -89,10 +105,52 @@ private:
                                               bytes / int(sizeof(int16_t)));
     }
 
+    bool OpenDevice(std::string& error) {
+        SDL_AudioSpec want{};
+        want.freq = kSpeakerRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = static_cast<Uint16>(choice_.Block());
+        want.callback = &SdlAudioOut::Callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // SDL converts to whatever the device takes; we always render
+        // 48 kHz mono in blocks of our size.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            error = std::string("no sound card: ") + SDL_GetError();
+            return false;
+        }
+        deviceBuffer_ = double(have.samples) / kSpeakerRate;
+        lead_ = choice_.Lead();
+        started_ = false;
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    bool Idle() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.empty() && !chip_.Sounding();
+    }
+
+    // A larger block after an underrun: the device is opened anew.
+    void Reopen() {
+        grow_ = false;
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            choice_.Grow();
+        }
+        std::string ignored;
+        OpenDevice(ignored);
+    }
+
     void Fill(int16_t* out, int n) {
         const double now = SteadySeconds();
-        const double target = now - kLead;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (choice_.Callback(now, n) && choice_.CanGrow()) grow_ = true;
+        const double target = now - lead_;
         if (!started_ || std::fabs(cursor_ - target) > kResync) {
             cursor_ = target;
             started_ = true;
@@ -109,7 +167,7 @@ private:
             chip_.Render(out + done, size_t(at - done));
             done = at;
             chip_.Write(e.port, e.value);
-            Measure(now + double(at) / kSpeakerRate + deviceBuffer_ - e.at);
+            Measure(now + double(at) / kSpeakerRate + deviceBuffer_ - e.made);
         }
         chip_.Render(out + done, size_t(n - done));
         cursor_ = end;
@@ -124,6 +182,9 @@ private:
     }
 
     mutable std::mutex mutex_;
+    AudioBufferChoice choice_;
+    std::atomic<bool> grow_{false};
+    double lead_ = 0;
     std::deque<Event> events_;
     SpeakerChip chip_;
     bool initialised_ = false;
@@ -137,8 +198,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOut> OpenSdlAudio(std::string& error) {
-    auto out = std::make_unique<SdlAudioOut>();
+std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, std::string& error) {
+    auto out = std::make_unique<SdlAudioOut>(blockSamples, amplitude);
     if (!out->Open(error)) return nullptr;
     return out;
 }
