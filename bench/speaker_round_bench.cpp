@@ -74,6 +74,8 @@ void BM_SpeakerInARound(benchmark::State& state) {
     state.counters["latency_min_ms"] = l.minSeconds * 1000;
     state.counters["latency_mean_ms"] = l.meanSeconds * 1000;
     state.counters["latency_max_ms"] = l.maxSeconds * 1000;
+    state.counters["block"] = double(l.block);
+    state.counters["underruns"] = double(l.underruns);
 }
 BENCHMARK(BM_SpeakerInARound)->Iterations(1)->Unit(benchmark::kMillisecond);
 

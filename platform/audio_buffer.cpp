@@ -46,6 +46,7 @@ bool AudioBufferChoice::Grow() {
     if (!CanGrow()) return false;
     block_ = std::min(block_ * 2, kLargestGrownBlock);
     started_ = false;
+    underruns_ = 0;
     return true;
 }
 

@@ -14,7 +14,7 @@ public:
     // every core is busy; 512 (10.7 ms) holds, and keeps the way from a
     // port write to the sink under 40 ms.
     static constexpr int32_t kFirstBlock = 512;
-    static constexpr int32_t kLargestGrownBlock = 2048;
+    static constexpr int32_t kLargestGrownBlock = 1024;
 
     // `asked` samples a block, or 0 to choose (kFirstBlock, grown after an
     // underrun up to kLargestGrownBlock). An asked size is kept.
@@ -30,6 +30,7 @@ public:
     // came so late that the device must have run dry since the one before:
     // an underrun.
     bool Callback(double now, int32_t samples);
+    // Since the block last grew.
     int64_t Underruns() const { return underruns_; }
 
     // After an underrun: the next, larger block, or false when the size

@@ -66,6 +66,8 @@ struct SpeakerLatency {
     double minSeconds = 0;
     double meanSeconds = 0;
     double maxSeconds = 0;
+    int32_t block = 0;      // samples a block at the end
+    int64_t underruns = 0;  // seen by the callback's watch
 };
 SpeakerLatency MeasuredSpeakerLatency();
 

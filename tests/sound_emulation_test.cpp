@@ -209,7 +209,7 @@ TEST_F(SoundRun, TheVolumeScalesTheRecordingAndTheDefaultIsAbout18Lufs) {
 }
 
 // The sound card's block: 512 samples unless one is asked for; an underrun
-// (a callback so late the device ran dry) doubles a chosen block up to 2048,
+// (a callback so late the device ran dry) doubles a chosen block up to 1024,
 // and the lead grows with it, one block and a tick's lateness ahead.
 TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     using plat::detail::AudioBufferChoice;
@@ -238,15 +238,15 @@ TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     ASSERT_TRUE(chosen.Grow());
     EXPECT_EQ(chosen.Block(), 1024);
     EXPECT_NEAR(chosen.Lead(), lead(1024), 1e-12);
-    // The device opened anew starts the watch again.
+    // The device opened anew starts the watch again; 1024 is as far as it
+    // grows (a larger block would put the sound too far behind the picture).
     t += 0.3;
     EXPECT_FALSE(chosen.Callback(t, 1024));
     t += 2 * block + 0.015;
     EXPECT_TRUE(chosen.Callback(t, 1024));
-    ASSERT_TRUE(chosen.Grow());
-    EXPECT_EQ(chosen.Block(), 2048);
     EXPECT_FALSE(chosen.CanGrow());
     EXPECT_FALSE(chosen.Grow());
+    EXPECT_EQ(chosen.Block(), 1024);
 
     // An asked size stays whatever happens.
     AudioBufferChoice asked(256, plat::kSpeakerRate);

@@ -65,7 +65,7 @@ def main():
         while e + 1 < len(rises) and abs((rises[e + 1] - rises[e]) - period) <= 0.02 * period:
             e += 1
         if e - k >= 3:
-            notes.append([rises[k], rises[e] - rises[k], (e - k) / (rises[e] - rises[k])])
+            notes.append([rises[k], rises[e] - rises[k], (e - k) / (rises[e] - rises[k]), rises[e], period])
             # The next edge: if the same pitch resumes at once off its
             # place, the wave jumped.
             if e + 2 < len(rises):
@@ -74,11 +74,36 @@ def main():
                 if abs(after - period) <= 0.02 * period and gap < 2 * period and abs(gap - period) > 0.1 * period:
                     jumps += 1
         k = e + 1
-    print("gaps %d  phase_jumps %d  notes %d" % (len(gaps), jumps, len(notes)))
+    # Where each note begins: after silence, its first sound (the chip
+    # starts high at the write); after another note, between the old
+    # wave's last rising edge (plus a period) and the new one's first
+    # (less a period), the middle of the two bounds.
+    def sound_at(t):
+        i = int(t * RATE)
+        return 0 <= i < len(s) and abs(s[i]) > quiet
+    begins = []
+    for i, (first, _, hz, last, period) in enumerate(notes):
+        prev = notes[i - 1] if i > 0 else None
+        if prev is not None and first - prev[3] < 2.5 * max(period, prev[4]):
+            lo = max(prev[3], first - period)
+            hi = min(prev[3] + prev[4], first)
+            begins.append((lo + hi) / 2 if lo <= hi else first - period)
+        else:
+            j = int(first * RATE)
+            while j > 0 and abs(s[j - 1]) > quiet:
+                j -= 1
+            begins.append(j / RATE)
+    # A note held until the next of its tune (the next begins within 120 ms).
+    held = [(begins[i + 1] - begins[i]) * 1000 for i in range(len(notes) - 1) if begins[i + 1] - begins[i] < 0.12]
+    short = [h for h in held if h < 70]
+    long_ = [h for h in held if h >= 70]
+    def span(v):
+        return "%d in %.1f-%.1f ms" % (len(v), min(v), max(v)) if v else "none"
+    print("gaps %d  phase_jumps %d  notes %d  50ms-notes %s  90ms-notes %s" % (len(gaps), jumps, len(notes), span(short), span(long_)))
     for at, ms in gaps:
         print("  gap at %.4f s: %.2f ms" % (at, ms))
     if show:
-        for i, (at, length, hz) in enumerate(notes):
+        for i, (at, length, hz, _, _) in enumerate(notes):
             nxt = notes[i + 1][0] if i + 1 < len(notes) else None
             held = (nxt - at) * 1000 if nxt is not None else float("nan")
             print("  note %.4f s  %.1f Hz  wave %.1f ms  until next %.1f ms" % (at, hz, length * 1000, held))

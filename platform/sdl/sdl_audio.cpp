@@ -96,6 +96,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         SpeakerLatency l = latency_;
         if (l.writes > 0) l.meanSeconds = latencySum_ / double(l.writes);
+        l.block = choice_.Block();
+        l.underruns = underruns_ + choice_.Underruns();
         return l;
     }
 
@@ -140,6 +142,7 @@ private:
         device_ = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            underruns_ += choice_.Underruns();
             choice_.Grow();
         }
         std::string ignored;
@@ -184,6 +187,7 @@ private:
     mutable std::mutex mutex_;
     AudioBufferChoice choice_;
     std::atomic<bool> grow_{false};
+    int64_t underruns_ = 0;  // of the devices before this one
     double lead_ = 0;
     std::deque<Event> events_;
     SpeakerChip chip_;
