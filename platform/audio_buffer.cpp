@@ -27,10 +27,11 @@ bool AudioBufferChoice::Callback(double now, int32_t samples) {
     }
     ahead_ -= now - last_;
     last_ = now;
-    // The device holds about a block when it asks for the next; one that
-    // asks half a block later than it could have played on had nothing
-    // left to play. Small differences of the two clocks are eased out.
-    const bool dry = ahead_ < -(block / 2 + kMargin);
+    // The device holds about a block when it asks for the next (a sound
+    // server often a little more); one that asks a whole block later than
+    // it could have played on had nothing left to play. Small differences
+    // of the two clocks are eased out.
+    const bool dry = ahead_ < -(block + kMargin);
     if (dry) {
         ++underruns_;
         ahead_ = 0;

@@ -11,8 +11,8 @@ namespace plat::detail {
 class AudioBufferChoice {
 public:
     // A desktop sound server starves blocks of 256 samples (5.3 ms) when
-    // every core is busy; 512 (10.7 ms) holds, and keeps the way from a
-    // port write to the sink under 40 ms.
+    // every core is busy; 512 (10.7 ms) nearly always holds and keeps the
+    // way from a port write to the sink about 40 ms at most.
     static constexpr int32_t kFirstBlock = 512;
     static constexpr int32_t kLargestGrownBlock = 1024;
 

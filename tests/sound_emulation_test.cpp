@@ -231,8 +231,8 @@ TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
         if (i % 50 == 0) t += block;
     }
     EXPECT_EQ(chosen.Underruns(), 0);
-    // A stall of 12 ms.
-    t += block + 0.012;
+    // A stall of 30 ms, more than the device could hold.
+    t += block + 0.030;
     EXPECT_TRUE(chosen.Callback(t, 512));
     EXPECT_EQ(chosen.Underruns(), 1);
     ASSERT_TRUE(chosen.Grow());
@@ -242,7 +242,7 @@ TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     // grows (a larger block would put the sound too far behind the picture).
     t += 0.3;
     EXPECT_FALSE(chosen.Callback(t, 1024));
-    t += 2 * block + 0.015;
+    t += 2 * block + 0.025;
     EXPECT_TRUE(chosen.Callback(t, 1024));
     EXPECT_FALSE(chosen.CanGrow());
     EXPECT_FALSE(chosen.Grow());
@@ -252,7 +252,7 @@ TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     AudioBufferChoice asked(256, plat::kSpeakerRate);
     EXPECT_EQ(asked.Block(), 256);
     EXPECT_FALSE(asked.Callback(1, 256));
-    EXPECT_TRUE(asked.Callback(1.1, 256));
+    EXPECT_TRUE(asked.Callback(1.1, 256));  // a whole block and more late
     EXPECT_FALSE(asked.Grow());
     EXPECT_EQ(asked.Block(), 256);
     EXPECT_NEAR(asked.Lead(), lead(256), 1e-12);
