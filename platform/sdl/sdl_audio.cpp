@@ -7,11 +7,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/audio_buffer.h"
 #include "platform/sdl/sdl_audio.h"
@@ -67,21 +68,28 @@ public:
             return false;
         }
         initialised_ = true;
-        return OpenDevice(error);
+        if (!OpenDevice(error)) return false;
+        reopener_ = std::thread([this] { Reopener(); });
+        return true;
     }
 
     ~SdlAudioOut() override {
+        if (reopener_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                quit_ = true;
+            }
+            wake_.notify_one();
+            reopener_.join();
+        }
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void Write(uint16_t port, uint8_t value, double earlier) override {
         const double made = SteadySeconds();
-        // The block grows between two tunes, when the speaker is silent
-        // and nothing waits to be played: a new tone begins with port 0x43.
-        if (port == 0x43 && grow_.load() && Idle()) Reopen();
-        if (device_ == 0) return;  // it could not be opened again: silent
         std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_) return;  // it could not be opened again: silent
         double at = made - std::max(earlier, 0.0);
         if (!events_.empty()) at = std::max(at, events_.back().at);
         events_.push_back({at, made, port, value});
@@ -130,29 +138,54 @@ private:
         return true;
     }
 
-    bool Idle() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return events_.empty() && !chip_.Sounding();
-    }
-
-    // A larger block after an underrun: the device is opened anew.
-    void Reopen() {
-        grow_ = false;
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
+    // After an underrun the block grows: the device is opened anew with
+    // the larger one, by a thread of its own (opening takes a while, and
+    // the game goes on meanwhile), while the speaker has been silent for a
+    // moment with nothing waiting to be played, so no note is cut.
+    void Reopener() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || reopen_; });
+            if (quit_) return;
+            lock.unlock();
+            SDL_CloseAudioDevice(device_);
+            lock.lock();
             underruns_ += choice_.Underruns();
             choice_.Grow();
+            reopen_ = false;
+            lock.unlock();
+            std::string ignored;
+            const bool opened = OpenDevice(ignored);
+            lock.lock();
+            if (!opened) {
+                device_ = 0;
+                failed_ = true;
+                events_.clear();
+                return;
+            }
         }
-        std::string ignored;
-        OpenDevice(ignored);
+    }
+
+    // In the callback: asks for the larger block once the speaker has been
+    // silent this long.
+    void WatchForReopen(double now) {
+        constexpr double kQuiet = 0.25;
+        if (!choice_.CanGrow() || choice_.Underruns() == 0 || reopen_) return;
+        if (!events_.empty() || chip_.Sounding()) {
+            silentSince_ = -1;
+            return;
+        }
+        if (silentSince_ < 0) silentSince_ = now;
+        if (now - silentSince_ < kQuiet) return;
+        reopen_ = true;
+        silentSince_ = -1;
+        wake_.notify_one();
     }
 
     void Fill(int16_t* out, int n) {
         const double now = SteadySeconds();
         std::lock_guard<std::mutex> lock(mutex_);
-        if (choice_.Callback(now, n) && choice_.CanGrow()) grow_ = true;
+        choice_.Callback(now, n);
         const double target = now - lead_;
         if (!started_ || std::fabs(cursor_ - target) > kResync) {
             cursor_ = target;
@@ -174,6 +207,7 @@ private:
         }
         chip_.Render(out + done, size_t(n - done));
         cursor_ = end;
+        WatchForReopen(now);
     }
 
     void Measure(double seconds) {
@@ -186,8 +220,13 @@ private:
 
     mutable std::mutex mutex_;
     AudioBufferChoice choice_;
-    std::atomic<bool> grow_{false};
     int64_t underruns_ = 0;  // of the devices before this one
+    std::thread reopener_;
+    std::condition_variable wake_;
+    bool reopen_ = false;
+    bool quit_ = false;
+    bool failed_ = false;
+    double silentSince_ = -1;
     double lead_ = 0;
     std::deque<Event> events_;
     SpeakerChip chip_;
