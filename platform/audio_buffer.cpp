@@ -17,7 +17,7 @@ AudioBufferChoice::AudioBufferChoice(int32_t asked, int32_t rate)
 
 double AudioBufferChoice::Lead() const { return double(block_) / rate_ + kSpeakerTickAllowance + kMargin; }
 
-bool AudioBufferChoice::Callback(double now, int32_t samples) {
+bool AudioBufferChoice::Callback(double now, int32_t samples, bool sounding) {
     const double block = double(samples) / rate_;
     if (!started_) {
         started_ = true;
@@ -34,6 +34,7 @@ bool AudioBufferChoice::Callback(double now, int32_t samples) {
     const bool dry = ahead_ < -(block + kMargin);
     if (dry) {
         ++underruns_;
+        if (sounding) ++heard_;
         ahead_ = 0;
     } else if (ahead_ < 0) {
         ahead_ *= 0.9;
@@ -44,10 +45,11 @@ bool AudioBufferChoice::Callback(double now, int32_t samples) {
 }
 
 bool AudioBufferChoice::Grow() {
-    if (!CanGrow()) return false;
+    if (!automatic_ || block_ >= kLargestGrownBlock) return false;
     block_ = std::min(block_ * 2, kLargestGrownBlock);
     started_ = false;
     underruns_ = 0;
+    heard_ = 0;
     return true;
 }
 

@@ -208,10 +208,11 @@ TEST_F(SoundRun, TheVolumeScalesTheRecordingAndTheDefaultIsAbout18Lufs) {
     EXPECT_EQ(SoundOn, True);
 }
 
-// The sound card's block: 512 samples unless one is asked for; an underrun
-// (a callback so late the device ran dry) doubles a chosen block up to 1024,
-// and the lead grows with it, one block and a tick's lateness ahead.
-TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
+// The sound card's block: 512 samples unless one is asked for. An underrun
+// (a callback so late the device ran dry) that breaks into a note doubles a
+// chosen block, up to 1024, and the lead grows with it, one block and a
+// tick's lateness ahead; one in the silence between tunes changes nothing.
+TEST(AudioBufferChoice, AHeardUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     using plat::detail::AudioBufferChoice;
     AudioBufferChoice chosen(0, plat::kSpeakerRate);
     auto lead = [](int block) { return block / 48000.0 + plat::kSpeakerTickAllowance + 0.0015; };
@@ -224,35 +225,44 @@ TEST(AudioBufferChoice, AnUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     for (int i = 0; i < 3000; ++i) {
         t += block * 1.0001 + ((i % 7) - 3) * 0.0005;
         if (i % 50 == 0) {
-            ASSERT_FALSE(chosen.Callback(t, 512)) << i;
+            ASSERT_FALSE(chosen.Callback(t, 512, true)) << i;
             t += 0.0001;
         }
-        ASSERT_FALSE(chosen.Callback(t, 512)) << i;
+        ASSERT_FALSE(chosen.Callback(t, 512, i % 3 == 0)) << i;
         if (i % 50 == 0) t += block;
     }
     EXPECT_EQ(chosen.Underruns(), 0);
-    // A stall of 30 ms, more than the device could hold.
+    // A stall of 30 ms, more than the device could hold, in the silence.
     t += block + 0.030;
-    EXPECT_TRUE(chosen.Callback(t, 512));
+    EXPECT_TRUE(chosen.Callback(t, 512, false));
     EXPECT_EQ(chosen.Underruns(), 1);
+    EXPECT_FALSE(chosen.WantsToGrow());
+    EXPECT_EQ(chosen.Block(), 512);
+    // The same during a note.
+    t += 2 * block + 0.030;
+    EXPECT_TRUE(chosen.Callback(t, 512, true));
+    EXPECT_EQ(chosen.HeardUnderruns(), 1);
+    ASSERT_TRUE(chosen.WantsToGrow());
     ASSERT_TRUE(chosen.Grow());
     EXPECT_EQ(chosen.Block(), 1024);
     EXPECT_NEAR(chosen.Lead(), lead(1024), 1e-12);
+    EXPECT_FALSE(chosen.WantsToGrow());
     // The device opened anew starts the watch again; 1024 is as far as it
     // grows (a larger block would put the sound too far behind the picture).
     t += 0.3;
-    EXPECT_FALSE(chosen.Callback(t, 1024));
+    EXPECT_FALSE(chosen.Callback(t, 1024, true));
     t += 2 * block + 0.025;
-    EXPECT_TRUE(chosen.Callback(t, 1024));
-    EXPECT_FALSE(chosen.CanGrow());
+    EXPECT_TRUE(chosen.Callback(t, 1024, true));
+    EXPECT_FALSE(chosen.WantsToGrow());
     EXPECT_FALSE(chosen.Grow());
     EXPECT_EQ(chosen.Block(), 1024);
 
     // An asked size stays whatever happens.
     AudioBufferChoice asked(256, plat::kSpeakerRate);
     EXPECT_EQ(asked.Block(), 256);
-    EXPECT_FALSE(asked.Callback(1, 256));
-    EXPECT_TRUE(asked.Callback(1.1, 256));  // a whole block and more late
+    EXPECT_FALSE(asked.Callback(1, 256, true));
+    EXPECT_TRUE(asked.Callback(1.1, 256, true));  // a whole block and more late
+    EXPECT_FALSE(asked.WantsToGrow());
     EXPECT_FALSE(asked.Grow());
     EXPECT_EQ(asked.Block(), 256);
     EXPECT_NEAR(asked.Lead(), lead(256), 1e-12);

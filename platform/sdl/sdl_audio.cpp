@@ -170,7 +170,7 @@ private:
     // silent this long.
     void WatchForReopen(double now) {
         constexpr double kQuiet = 0.25;
-        if (!choice_.CanGrow() || choice_.Underruns() == 0 || reopen_) return;
+        if (!choice_.WantsToGrow() || reopen_) return;
         if (!events_.empty() || chip_.Sounding()) {
             silentSince_ = -1;
             return;
@@ -185,7 +185,7 @@ private:
     void Fill(int16_t* out, int n) {
         const double now = SteadySeconds();
         std::lock_guard<std::mutex> lock(mutex_);
-        choice_.Callback(now, n);
+        choice_.Callback(now, n, chip_.Sounding());
         const double target = now - lead_;
         if (!started_ || std::fabs(cursor_ - target) > kResync) {
             cursor_ = target;
