@@ -107,9 +107,14 @@ const OptionRow kOptions[] = {
      "timer chip and speaker played on the sound card; auto (the default), ports when access is granted, "
      "else emulated (headless: always emulated)"},
     {"--audio-buffer", "SAMPLES", "Sound",
-     "samples in each block the sound card is given (64-8192), or auto (the default): 512, grown after a "
-     "dropout (this run only)"},
-    {"--volume", "N", "Sound", "the emulated speaker's volume, 0 (silent) to 100 (default 50; this run only)"},
+     "samples in each block the sound card is given (64-8192), or auto (the default): 512, grown to 1024 "
+     "after a dropout in a note (this run only)"},
+    {"--volume", "N", "Sound",
+     "the emulated speaker's volume, 0 (silent) to 100 (default: [sound] volume of pyrokit.ini, 50; this run "
+     "only)"},
+    {"--speaker-filter", "on|off", "Sound",
+     "on (the default): a mild low pass for the speaker's cone on the sound card; off: the exact square wave "
+     "(the WAV is always exact)"},
     {"--record", "FILE", "Demos", "write a demo: the keys, re-seeds and settings of the run"},
     {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
     {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
@@ -190,6 +195,10 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         else return bad("auto, emulated or ports");
     } else if (name == "--audio-buffer") {
         if (!ParseAudioBuffer(value, o.audioBuffer.emplace())) return bad("auto or a whole number from 64 to 8192");
+    } else if (name == "--speaker-filter") {
+        if (value == "on") o.speakerFilter = true;
+        else if (value == "off") o.speakerFilter = false;
+        else return bad("on or off");
     } else if (name == "--volume") {
         if (!ParseInt(value, 0, 100, n)) return bad("a whole number from 0 to 100");
         o.volume = int32_t(n);

@@ -33,6 +33,7 @@ struct RunOptions {
     SpeakerSink speaker = SpeakerSink::Auto;
     std::optional<int32_t> audioBuffer; // --audio-buffer: samples a block, 0 chosen by the game
     std::optional<int32_t> volume;      // --volume: 0-100 for this run
+    bool speakerFilter = true;          // --speaker-filter off: the exact square wave on the sound card
     std::string recordFile;             // --record: the demo written
     std::string demoFile;               // --playdemo, --timedemo: the demo played
     bool timeDemo = false;              // --timedemo: headless, as fast as it goes

@@ -71,6 +71,7 @@ void StartPortAccess() {
     const RunOptions& run = CurrentRunOptions();
     plat::SetSpeakerVolume(run.volume.value_or(Own().volume));
     plat::SetSpeakerAudioBuffer(run.audioBuffer.value_or(Own().audioBuffer));
+    plat::SetSpeakerFilter(run.speakerFilter);
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }

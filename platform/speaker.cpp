@@ -96,6 +96,7 @@ struct Speaker {
 struct SpeakerSound {
     int16_t amplitude = SpeakerChip::AmplitudeForVolume(kDefaultVolume);
     int32_t audioBuffer = 0;
+    bool filter = true;
     // Inside a tick: the game's clock when it was due.
     bool stamped = false;
     double dueClock = 0;
@@ -161,7 +162,7 @@ void StartSpeaker(bool soundCard, std::string& warning) {
     s.rendered = 0;
     s.lastWrite = 0;
     s.chip.SetAmplitude(sound().amplitude);
-    if (soundCard) s.card = detail::OpenSdlAudio(sound().audioBuffer, sound().amplitude, warning);
+    if (soundCard) s.card = detail::OpenSdlAudio(sound().audioBuffer, sound().amplitude, sound().filter, warning);
 }
 
 void SpeakerWrite(uint16_t port, uint8_t value) {
@@ -195,6 +196,8 @@ void SetSpeakerVolume(int32_t volume) {
     s.chip.SetAmplitude(a);
     if (s.card) s.card->SetAmplitude(a);
 }
+
+void SetSpeakerFilter(bool on) { sound().filter = on; }
 
 void SetSpeakerAudioBuffer(int32_t samples) { sound().audioBuffer = std::clamp(samples, 0, kLargestAudioBuffer); }
 

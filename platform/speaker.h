@@ -52,6 +52,10 @@ constexpr double kSpeakerTickAllowance = 0.0175;
 constexpr int32_t kDefaultVolume = 50;
 constexpr int32_t kLargestAudioBuffer = 8192;
 void SetSpeakerVolume(int32_t volume);
+// The cone's low pass on the sound card (ConeFilter), on unless turned off
+// for the exact square wave; set before StartSpeaker. The WAV is exact
+// either way.
+void SetSpeakerFilter(bool on);
 void SetSpeakerAudioBuffer(int32_t samples);
 
 // Renders the recording up to now, finishes the WAV file and closes the

@@ -93,4 +93,14 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
     }
 }
 
+void ConeFilter::Process(int16_t* samples, size_t n) {
+    // 1 - e^(-2 pi 6000 / 48000): each sample moves the cone this part of
+    // the way to the level the chip drives.
+    constexpr double kFollow = 0.5441;
+    for (size_t i = 0; i < n; ++i) {
+        level_ += kFollow * (samples[i] - level_);
+        samples[i] = static_cast<int16_t>(std::lround(level_));
+    }
+}
+
 }  // namespace plat

@@ -53,4 +53,15 @@ private:
     uint64_t phase_ = 0;
 };
 
+// The speaker's cone cannot follow the square wave's edges at once: a mild
+// low pass (one pole at 6 kHz) that takes their harshness off the sound
+// card's output. The recording keeps the exact wave.
+class ConeFilter {
+public:
+    void Process(int16_t* samples, size_t n);
+
+private:
+    double level_ = 0;
+};
+
 }  // namespace plat

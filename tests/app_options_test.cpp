@@ -67,7 +67,10 @@ TEST(Options, ValidCommandLines) {
         {{"--volume=100", "--audio-buffer=auto"}, [](auto& r) {
              EXPECT_EQ(r.options.volume, 100);
              EXPECT_EQ(r.options.audioBuffer, 0);
+             EXPECT_TRUE(r.options.speakerFilter);
          }},
+        {{"--speaker-filter", "off"}, [](auto& r) { EXPECT_FALSE(r.options.speakerFilter); }},
+        {{"--speaker-filter=off", "--speaker-filter=on"}, [](auto& r) { EXPECT_TRUE(r.options.speakerFilter); }},
         {{"--screen", "title"}, [](auto& r) { EXPECT_EQ(r.options.screen, "title"); }},
         {{"--screen", "battle"}, [](auto& r) { EXPECT_EQ(r.options.screen, "battle"); }},
         {{"--screen", "menu"}, [](auto& r) { EXPECT_EQ(r.options.screen, "menu"); }},
@@ -131,6 +134,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--volume", "-1"}, "--volume"},
         {{"--audio-buffer", "32"}, "auto or a whole number from 64 to 8192"},
         {{"--audio-buffer", "8193"}, "--audio-buffer"},
+        {{"--speaker-filter", "Off"}, "on or off"},
         {{"--record", ""}, "--record"},
         {{"--playdemo", "a", "--timedemo", "b"}, "only one demo"},
         {{"--playdemo", "d.txt", "--input", "k.txt"}, "--input cannot be combined with --playdemo"},

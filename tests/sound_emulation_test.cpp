@@ -208,6 +208,34 @@ TEST_F(SoundRun, TheVolumeScalesTheRecordingAndTheDefaultIsAbout18Lufs) {
     EXPECT_EQ(SoundOn, True);
 }
 
+// The cone's low pass: a held level comes through whole, an edge is eased
+// over a few samples, and the wave's top harmonics lose most of their
+// strength while its fundamental keeps nearly all.
+TEST(ConeFilter, EasesTheEdgesAndKeepsTheTone) {
+    plat::ConeFilter cone;
+    std::vector<int16_t> step(16, 4096);
+    cone.Process(step.data(), step.size());
+    EXPECT_EQ(step[0], 2229);  // 54 % of the way at once
+    EXPECT_NEAR(step[2], 3708, 1);  // and 90 % after three
+    EXPECT_GT(step[6], 4050);
+    EXPECT_EQ(step.back(), 4096);
+    // RMS kept at a 440 Hz square and at a 12 kHz one.
+    auto kept = [](double hz) {
+        SpeakerChip chip;
+        Tone(chip, uint16_t(std::lround(plat::kTimerClock / hz)));
+        std::vector<int16_t> s(48000);
+        chip.Render(s.data(), s.size());
+        double before = 0, after = 0;
+        for (int16_t v : s) before += double(v) * v;
+        plat::ConeFilter c;
+        c.Process(s.data(), s.size());
+        for (int16_t v : s) after += double(v) * v;
+        return std::sqrt(after / before);
+    };
+    EXPECT_GT(kept(440), 0.9);
+    EXPECT_LT(kept(12000), 0.6);
+}
+
 // The sound card's block: 512 samples unless one is asked for. An underrun
 // (a callback so late the device ran dry) that breaks into a note doubles a
 // chosen block, up to 1024, and the lead grows with it, one block and a

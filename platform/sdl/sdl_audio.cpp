@@ -57,7 +57,7 @@ void QuietAlsa() {
 
 class SdlAudioOut final : public AudioOut {
 public:
-    SdlAudioOut(int32_t block, int16_t amplitude) : choice_(block, kSpeakerRate) {
+    SdlAudioOut(int32_t block, int16_t amplitude, bool filter) : choice_(block, kSpeakerRate), filter_(filter) {
         chip_.SetAmplitude(amplitude);
     }
 
@@ -206,6 +206,7 @@ private:
             Measure(now + double(at) / kSpeakerRate + deviceBuffer_ - e.made);
         }
         chip_.Render(out + done, size_t(n - done));
+        if (filter_) cone_.Process(out, size_t(n));
         cursor_ = end;
         WatchForReopen(now);
     }
@@ -230,6 +231,8 @@ private:
     double lead_ = 0;
     std::deque<Event> events_;
     SpeakerChip chip_;
+    bool filter_;
+    ConeFilter cone_;
     bool initialised_ = false;
     SDL_AudioDeviceID device_ = 0;
     double deviceBuffer_ = 0;
@@ -241,8 +244,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, std::string& error) {
-    auto out = std::make_unique<SdlAudioOut>(blockSamples, amplitude);
+std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, bool filter, std::string& error) {
+    auto out = std::make_unique<SdlAudioOut>(blockSamples, amplitude, filter);
     if (!out->Open(error)) return nullptr;
     return out;
 }

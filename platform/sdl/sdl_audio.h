@@ -21,7 +21,8 @@ public:
 };
 
 // Null with `error` set when no audio device can be opened. `blockSamples`
-// 0 lets the output choose its block (AudioBufferChoice).
-std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, std::string& error);
+// 0 lets the output choose its block (AudioBufferChoice); `filter` puts the
+// cone's low pass on the output.
+std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, bool filter, std::string& error);
 
 }  // namespace plat::detail
