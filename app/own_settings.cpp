@@ -71,10 +71,9 @@ std::span<const OwnSettingKey> OwnSettingKeys() {
     static const std::vector<OwnSettingKey> keys = {
         {"sound", "volume",
          [](std::string_view v, OwnSettings& s) {
-             int32_t n = 0;
-             const std::string t(v);
-             if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-             n = std::stoi(t);
+             // 0 to 100, digits only.
+             if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string_view::npos) return false;
+             const int n = std::stoi(std::string(v));
              if (n > 100) return false;
              s.volume = n;
              return true;

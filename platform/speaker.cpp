@@ -191,8 +191,9 @@ void SetSpeakerVolume(int32_t volume) {
     const int16_t a = SpeakerChip::AmplitudeForVolume(volume);
     sound().amplitude = a;
     Speaker& s = sp();
-    // What is recorded so far keeps the level it had.
-    if (s.started && s.wav.IsOpen()) RenderUntil(std::max(SpeakerNow(), s.lastWrite));
+    // What is recorded up to the latest write keeps the level it had (not
+    // up to now: a tick's writes may still be placed before now).
+    if (s.started && s.wav.IsOpen()) RenderUntil(s.lastWrite);
     s.chip.SetAmplitude(a);
     if (s.card) s.card->SetAmplitude(a);
 }
