@@ -86,7 +86,7 @@ const OptionRow kOptions[] = {
     {"--integer-scale", nullptr, "Display",
      "show the screen at whole multiples of its size only, the rest letterboxed (this run only)"},
     {"--fps", "N", "Display", "frame rate when the display gives no vsync (default 60)"},
-    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program)"},
+    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program; installed, PREFIX/share/games/pyrokit)"},
     {"--headless", nullptr, "Automation",
      "no window, no audio device, no pacing; a virtual clock advances 1/60 s per flip"},
     {"--clock", "HH:MM:SS", "Automation", "start of the virtual clock (headless)"},
@@ -279,7 +279,8 @@ const char* const kDescription =
     "\"/R\" (or \"/r\") alone after the options gives the "
     "640 x 400 screen; anything else the 640 x 480 screen.";
 const char* const kExitStatus =
-    "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad option, input script or demo.";
+    "Exit status: 0 normal end, 1 the game could not start or failed, or an output could not be written, "
+    "2 a bad option, input script or demo, 128 + N ended by signal N (SIGTERM, SIGINT, SIGHUP).";
 
 std::string DescriptionText() { return kDescription; }
 std::string ExitStatusText() { return kExitStatus; }

@@ -11,6 +11,8 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "platform/ini.h"
+#include "platform/utf8.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -31,25 +33,15 @@ std::string OwnPathBeside(const std::string& cfgPath) { return Folder(cfgPath) +
 // file: the player's copy once it exists, else the shipped one.
 std::string ReadPath() {
     ConfigPaths cfg = ConfigPathsForRun();
+    if (cfg.save.empty()) return OwnPathBeside(cfg.read);
     std::string saved = OwnPathBeside(cfg.save);
     struct stat st {};
     return ::lstat(saved.c_str(), &st) == 0 ? saved : OwnPathBeside(cfg.read);
 }
 
-// Bytes that would garble a terminal are shown as \xNN.
+// The file's bytes quoted back, control bytes escaped as everywhere.
 std::string Quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s.substr(0, 60)) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + (s.size() > 60 ? "...\"" : "\"");
+    return "\"" + plat::EscapeControls(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
 }
 
 }  // namespace
@@ -68,22 +60,45 @@ bool ReadSwitch(std::string_view value, bool& out) {
 }
 
 std::span<const OwnSettingKey> OwnSettingKeys() {
-    static const std::vector<OwnSettingKey> keys = {
-        {"sound", "volume",
-         [](std::string_view v, OwnSettings& s) {
-             // 0 to 100, digits only.
-             if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string_view::npos) return false;
-             const int n = std::stoi(std::string(v));
-             if (n > 100) return false;
-             s.volume = n;
-             return true;
-         },
-         [](const OwnSettings& s) { return std::to_string(s.volume); }},
-        {"sound", "audio_buffer", [](std::string_view v, OwnSettings& s) { return ParseAudioBuffer(std::string(v), s.audioBuffer); },
-         [](const OwnSettings& s) { return s.audioBuffer == 0 ? std::string("auto") : std::to_string(s.audioBuffer); }},
-        {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
-         [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
-    };
+    static const std::vector<OwnSettingKey> keys = [] {
+        std::vector<OwnSettingKey> k;
+        // [keys]: p1_up, p1_down, p1_left, p1_right, p1_bomb, p2_up, ...
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> n;
+            for (int p = 1; p <= 4; ++p)
+                for (const char* w : kBoundKeyNames) n.push_back("p" + std::to_string(p) + "_" + w);
+            return n;
+        }();
+        for (int p = 0; p < 4; ++p)
+            for (int w = 0; w < kBoundKeyCount; ++w)
+                k.push_back({"keys", names[size_t(p * kBoundKeyCount + w)].c_str(),
+                             [p, w](std::string_view v, OwnSettings& s) {
+                                 std::optional<uint8_t> key = plat::KeyFromName(v);
+                                 if (!key || ReservedKey(*key)) return false;
+                                 BoundKey(s.keys[size_t(p)], w) = *key;
+                                 return true;
+                             },
+                             [p, w](const OwnSettings& s) { return plat::KeyName(BoundKey(s.keys[size_t(p)], w)); }});
+        k.insert(k.end(), {
+            {"sound", "volume",
+             [](std::string_view v, OwnSettings& s) {
+                 // 0 to 100, digits only.
+                 if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string_view::npos)
+                     return false;
+                 const int n = std::stoi(std::string(v));
+                 if (n > 100) return false;
+                 s.volume = n;
+                 return true;
+             },
+             [](const OwnSettings& s) { return std::to_string(s.volume); }},
+            {"sound", "audio_buffer",
+             [](std::string_view v, OwnSettings& s) { return ParseAudioBuffer(std::string(v), s.audioBuffer); },
+             [](const OwnSettings& s) { return s.audioBuffer == 0 ? std::string("auto") : std::to_string(s.audioBuffer); }},
+            {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
+             [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
+        });
+        return k;
+    }();
     return keys;
 }
 
@@ -100,7 +115,8 @@ void ParseOwnSettings(std::string_view text, const std::string& name, std::span<
         for (const OwnSettingKey& k : keys)
             if (e.section == k.section && e.key == k.key) known = &k;
         if (known == nullptr) {
-            warnings.push_back(where(e.line) + "unknown key " + Quoted(e.key) + " in [" + e.section + "]");
+            warnings.push_back(where(e.line) + "unknown key " + Quoted(e.key) + " in [" +
+                               plat::EscapeControls(e.section) + "]");
             continue;
         }
         OwnSettings attempt = into;
@@ -154,10 +170,17 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     change(RunSettings());
     // A demo's settings are the recording's, not the player's.
     if (PlayingDemo()) return false;
-    const std::string path = OwnPathBeside(ConfigPathsForRun().save);
-    MakeFolders(Folder(path));
-    bool saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()));
-    if (!saved) std::fprintf(stderr, "pyrokit: the settings could not be saved to %s\n", path.c_str());
+    const std::string save = ConfigPathsForRun().save;
+    std::string why = "the game is installed and neither XDG_CONFIG_HOME nor HOME is set";
+    bool saved = false;
+    const std::string path = save.empty() ? std::string(kOwnSettingsFileName) : OwnPathBeside(save);
+    if (!save.empty()) {
+        MakeFolders(Folder(path));
+        saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()), why);
+    }
+    if (!saved)
+        std::fprintf(stderr, "pyrokit: the settings could not be saved to %s (%s)\n",
+                     plat::EscapeControls(path).c_str(), why.c_str());
     return saved;
 }
 
