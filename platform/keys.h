@@ -9,7 +9,8 @@ namespace plat::vk {
 constexpr uint8_t Tab = 0x09, Enter = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
                   Escape = 0x1B, Space = 0x20, Left = 0x25, Up = 0x26, Right = 0x27,
                   Down = 0x28, Numpad0 = 0x60, Numpad2 = 0x62, Numpad4 = 0x64,
-                  Numpad6 = 0x66, Numpad8 = 0x68, F1 = 0x70, F7 = 0x76;
+                  Numpad6 = 0x66, Numpad8 = 0x68, F1 = 0x70, F2 = 0x71, F3 = 0x72,
+                  F4 = 0x73, F5 = 0x74, F6 = 0x75, F7 = 0x76;
 }  // namespace plat::vk
 
 namespace plat {

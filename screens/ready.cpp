@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
+#include "platform/keys.h"
 #include "platform/types.h"
 #include "screens/menu.h"
 #include "screens/screen_parts.h"
@@ -46,8 +47,8 @@ public:
     }
 
     void Form_KeyDown(int16_t keyCode, int16_t) override {
-        if (keyCode == 27) plat::ShowScreen(R_Menu());
-        if (keyCode == 13) plat::ShowScreen(R_Battle());
+        if (keyCode == plat::vk::Escape) plat::ShowScreen(R_Menu());
+        if (keyCode == plat::vk::Enter) plat::ShowScreen(R_Battle());
     }
 
     void Form_Unload() override { sprites_.reset(); }
