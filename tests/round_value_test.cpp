@@ -124,7 +124,9 @@ TEST(RoundValue, SameSeedAndKeysGiveTheSameChecksumsAndABombChangesThem) {
         SimulateFrame(b, in, false);
         SimulateFrame(c, other, false);
         ASSERT_EQ(RoundChecksum(a), RoundChecksum(b)) << "frame " << f;
-        if (f == 0) EXPECT_EQ(RoundChecksum(a), RoundChecksum(c)) << "a key held between steps does nothing";
+        if (f == 0) {
+            EXPECT_EQ(RoundChecksum(a), RoundChecksum(c)) << "a key held between steps does nothing";
+        }
         if (f == 1) {
             EXPECT_NE(RoundChecksum(a), RoundChecksum(c));
             EXPECT_EQ(c.Man[2].Bombs + 1, a.Man[2].Bombs);
