@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/config.h"
+#include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
 #include "app/options.h"
@@ -117,8 +118,11 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         }
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
+        LoadOwnSettings();
 
-        plat::OpenDisplay(run.display);
+        plat::DisplayOptions display = run.display;
+        display.integerScale = display.integerScale || Own().integerScale;
+        plat::OpenDisplay(display);
         CreateDisplayObject();
 
         Title = MainWindow{};
