@@ -70,7 +70,7 @@ const OptionRow kOptions[] = {
     {"--integer-scale", nullptr, "Display",
      "show the screen at whole multiples of its size only, the rest letterboxed (this run only)"},
     {"--fps", "N", "Display", "frame rate when the display gives no vsync (default 60)"},
-    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program)"},
+    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program; installed, PREFIX/share/games/pyrokit)"},
     {"--headless", nullptr, "Automation",
      "no window, no audio device, no pacing; a virtual clock advances 1/60 s per flip"},
     {"--clock", "HH:MM:SS", "Automation", "start of the virtual clock (headless)"},

@@ -10,6 +10,7 @@
 #include "app/config.h"
 #include "app/demo.h"
 #include "platform/ini.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -67,10 +68,31 @@ bool ReadSwitch(std::string_view value, bool& out) {
 }
 
 std::span<const OwnSettingKey> OwnSettingKeys() {
-    static const std::vector<OwnSettingKey> keys = {
-        {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
-         [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
-    };
+    static const std::vector<OwnSettingKey> keys = [] {
+        std::vector<OwnSettingKey> k;
+        // [keys]: p1_up, p1_down, p1_left, p1_right, p1_bomb, p2_up, ...
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> n;
+            for (int p = 1; p <= 4; ++p)
+                for (const char* w : kBoundKeyNames) n.push_back("p" + std::to_string(p) + "_" + w);
+            return n;
+        }();
+        for (int p = 0; p < 4; ++p)
+            for (int w = 0; w < kBoundKeyCount; ++w)
+                k.push_back({"keys", names[size_t(p * kBoundKeyCount + w)].c_str(),
+                             [p, w](std::string_view v, OwnSettings& s) {
+                                 std::optional<uint8_t> key = plat::KeyFromName(v);
+                                 if (!key || ReservedKey(*key)) return false;
+                                 BoundKey(s.keys[size_t(p)], w) = *key;
+                                 return true;
+                             },
+                             [p, w](const OwnSettings& s) { return plat::KeyName(BoundKey(s.keys[size_t(p)], w)); }});
+        k.insert(k.end(), {
+            {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
+             [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
+        });
+        return k;
+    }();
     return keys;
 }
 

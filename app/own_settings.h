@@ -16,10 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/key_bindings.h"
+
 constexpr const char* kOwnSettingsFileName = "pyrokit.ini";
 
 // Every value of the file, with the value a missing key gives.
 struct OwnSettings {
+    KeyBindings keys = kDefaultKeyBindings;  // [keys] p1_up ... p4_bomb: each player's five keys
     bool integerScale = false;  // [display] integer_scale: whole multiples of the screen only
     bool operator==(const OwnSettings&) const = default;
 };

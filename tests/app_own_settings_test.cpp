@@ -65,6 +65,57 @@ TEST(OwnSettingsFile, WhatTheGameWritesReadsBackTheSame) {
     }
 }
 
+TEST(OwnSettingsKeys, KeyNamesAsInInputScriptsReservedKeysRefused) {
+    OwnSettings s;
+    std::vector<std::string> warnings;
+    ParseOwnSettings("[keys]\np1_up = w\np1_bomb = Space\np2_bomb = numpad5\np3_up = 0xBA\n"
+                     "p4_up = ESC\np4_down = F5\np4_left = backspace\np4_right = nonsense\np4_bomb = 0x13\n"
+                     "p5_up = A\n",
+                     "ini", OwnSettingKeys(), s, warnings);
+    const KeyBindings want = {PlayerKeys{'W', 'X', 'S', 'F', 0x20}, PlayerKeys{'U', 'N', 'H', 'K', 0x65},
+                              PlayerKeys{0xBA, 0x28, 0x25, 0x27, 0x11}, kPlayerKeys[3]};
+    EXPECT_EQ(s.keys, want);
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_NE(warnings[0].find("ini:6: [keys] p4_up cannot be \"ESC\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[3].find("p4_right cannot be \"nonsense\""), std::string::npos) << warnings[3];
+    EXPECT_NE(warnings[5].find("unknown key \"p5_up\" in [keys]"), std::string::npos) << warnings[5];
+    // Written back under the same names.
+    const std::string text = OwnSettingsText(s, OwnSettingKeys());
+    EXPECT_NE(text.find("[keys]\np1_up = W\np1_down = X\np1_left = S\np1_right = F\np1_bomb = SPACE\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("p2_bomb = NUMPAD5\np3_up = SEMICOLON\n"), std::string::npos) << text;
+    OwnSettings back;
+    warnings.clear();
+    ParseOwnSettings(text, "ini", OwnSettingKeys(), back, warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(back, s);
+}
+
+TEST(OwnSettingsKeys, TheTranslationTurnsBoundKeysIntoDefaultKeysAndDropsTheFreedOnes) {
+    std::array<uint8_t, 256> t = KeyTranslation(kDefaultKeyBindings);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(t[size_t(k)], k);
+    // Players 1 and 2 swap their up keys; player 4 leaves the keypad for I
+    // M J L and the period; Space is twice bound: player 2 keeps it.
+    KeyBindings b = kDefaultKeyBindings;
+    b[0].up = 'U';
+    b[1].up = 'E';
+    b[3] = {'I', 'M', 'J', 'L', 0xBE};
+    b[2].bomb = 0x20;
+    t = KeyTranslation(b);
+    EXPECT_EQ(t['U'], 'E');
+    EXPECT_EQ(t['E'], 'U');
+    EXPECT_EQ(t['I'], 0x68);
+    EXPECT_EQ(t[0xBE], 0x60);
+    EXPECT_EQ(t[0x68], 0);
+    EXPECT_EQ(t[0x60], 0);
+    EXPECT_EQ(t[0x20], 0x20);  // player 2's bomb, the first to have it
+    EXPECT_EQ(t[0x11], 0);     // player 3's old bomb
+    EXPECT_EQ(t[0x1B], 0x1B);
+    EXPECT_EQ(t['P'], 'P');
+    EXPECT_EQ(DoubleBindings(b), std::vector<std::string>{"p3_bomb and p2_bomb are both SPACE; SPACE acts for p2_bomb"});
+}
+
 TEST(OwnSettingsFile, AChangeIsSavedBesidePyrokitCfgAndLeavesNothingElse) {
     TempDir game;
     const std::string before = ProgramDir();
