@@ -5,10 +5,10 @@
 #include "app/display.h"
 #include "app/fonttext.h"
 #include "app/player_keys.h"
-#include "app/trace.h"
 #include "battle/battle_screen.h"
 #include "battle/state.h"
 #include "platform/keys.h"
+#include "round/round_view.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool UsedByAPlayer(uint8_t vk) {
 // a black plate so the walls behind do not swallow it, centred over the
 // arena.
 void DrawPauseWord() {
-    const BattleState& s = Battle();
+    const RoundView& s = View();
     constexpr int kWidth = 5 * 16, kMargin = 4;
     const auto x = static_cast<int16_t>(s.PlayfieldX + (16 * kMapWidth - kWidth) / 2);
     const auto y = static_cast<int16_t>(s.PlayfieldY + (16 * kMapHeight - 16) / 2);
@@ -63,8 +63,7 @@ bool PauseKeyDown(int16_t keyCode) {
     }
     if (keyCode == plat::vk::Escape && p.paused) {
         // While paused no player's keys are read, so Esc is taken here.
-        TraceEvent("round abandoned");
-        ShowMenu();
+        EndRound(FrameOutcome::Abandoned);
     }
     return false;
 }
@@ -77,7 +76,7 @@ bool PausedFrame() {
             TextFont = p.textFont;
             p.frozen.reset();
             // The frame rate is measured afresh: the pause is no slow frame.
-            Battle().FrameTiming.LastTime = 0;
+            View().LastTime = 0;
         }
         p.drawn = true;
         return false;

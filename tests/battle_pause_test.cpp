@@ -46,7 +46,8 @@ bool Same(const Json& a, const Json& b) {
 // The round's own state: everything of the battle but the banner's rate,
 // which measures the wall of time and starts again after a pause.
 bool SameRound(const Json& a, const Json& b) {
-    for (const char* k : {"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount", "RainOn", "RainTick", "RainWave"})
+    for (const char* k : {"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount", "RainOn", "RainTick", "RainWave",
+                          "Checksum"})
         if (!Same(a["battle"][k], b["battle"][k])) return false;
     for (const char* k : {"FrameCount", "Blink", "BlinkFalling", "StepCount", "ShrinkPace"})
         if (!Same(a["battle"]["FrameTiming"][k], b["battle"]["FrameTiming"][k])) return false;
@@ -146,6 +147,18 @@ TEST(Pause, PIsAPlayersKeyOnceAPlayerHasIt) {
     EXPECT_EQ(bound.State("s50.json")["battle"]["FrameTiming"]["FrameCount"].integer(),
               plain.State("s50.json")["battle"]["FrameTiming"]["FrameCount"].integer());
     EXPECT_GT(bound.State("s50.json")["battle"]["Man"][0]["X"].integer(), 1) << "player 1 did not walk";
+}
+
+TEST(Pause, ADemoWithAPausePlaysBackTheSame) {
+    BattleRun rec("2 down F\n20 down PAUSE\n20 up PAUSE\n90 down P\n90 up P\n130 up F\n",
+                  {"--frames", "200", "--record", "d.txt", "--state", "200:s.json"});
+    ASSERT_EQ(rec.result.status, 0) << rec.result.err;
+    const RunResult play = RunGame({"--headless", "--data-dir", rec.dir.path(), "--playdemo", "d.txt", "--trace",
+                                    "t2.txt", "--state", "200:p.json"},
+                                   rec.dir.path());
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(ReadFile(rec.dir / "p.json"), ReadFile(rec.dir / "s.json"));
+    EXPECT_EQ(ReadFile(rec.dir / "t2.txt"), ReadFile(rec.dir / "trace.txt"));
 }
 
 TEST(Pause, EscLeavesAPausedRoundForTheMenu) {
