@@ -10,6 +10,7 @@
 // file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -26,6 +27,8 @@ struct OwnSettings {
     KeyBindings keys = kDefaultKeyBindings;  // [keys] p1_up ... p4_bomb: each player's five keys
     Seats players{};            // [players] com: the slots the game plays, as --com writes them
     bool integerScale = false;  // [display] integer_scale: whole multiples of the screen only
+    int32_t volume = 50;        // [sound] volume: the emulated speaker's, 0-100
+    int32_t audioBuffer = 0;    // [sound] audio_buffer: samples a block, 0 (auto) chosen by the game
     bool operator==(const OwnSettings&) const = default;
 };
 

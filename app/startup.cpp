@@ -10,6 +10,7 @@
 #include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/icon.h"
 #include "app/key_bindings.h"
 #include "app/options.h"
 #include "app/palette.h"
@@ -20,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/privileges.h"
 #include "platform/signals.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
@@ -86,6 +88,9 @@ void StartPortAccess() {
     for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
     GiveUpPrivileges();
     const RunOptions& run = CurrentRunOptions();
+    plat::SetSpeakerVolume(run.volume.value_or(Own().volume));
+    plat::SetSpeakerAudioBuffer(run.audioBuffer.value_or(Own().audioBuffer));
+    plat::SetSpeakerFilter(run.speakerFilter);
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }
@@ -162,6 +167,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         else GiveUpPrivileges();
 
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
+        SetGameWindowIcon();
 
         SetStartRoundOptions();
         DemoBeforeFirstScreen();
@@ -195,6 +201,15 @@ void QuitGame() {
     LeaveGame();
     TraceEvent("quit");
     plat::EndProgram(0);
+}
+
+// The display is given back first, so a save that hangs or fails never
+// leaves the player looking at a frozen full screen.
+void SaveAndQuit() {
+    Quietly([] { RestoreDisplayMode(); });
+    Quietly([] { ReleaseFlipChain(); });
+    SaveConfigBeforeQuit();
+    QuitGame();
 }
 
 void QuitOnSignal(int signal) {

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/trace.h"
 #include "battle/frame.h"
+#include "battle/pause.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
@@ -27,9 +28,13 @@ public:
 
     void Form_Activate() override {
         g_Start();
+        ResetPause();
         TextFont = kLabel1Font;
         for (;;) BattleFrame();
     }
+
+    void Form_KeyDown(int16_t keyCode, int16_t) override { PauseKeyDown(keyCode); }
+    void Form_QueryUnload() override { SaveAndQuit(); }
 
     void Form_Unload() override {
         RoundView& v = View();
@@ -70,6 +75,7 @@ void BattleFrame() {
     // a playback the demo holds them.
     com::HoldKeys(!PlayingDemo());
     plat::DoEvents();
+    if (PausedFrame()) return;
     FrameOutcome o = BltEvents();
     if (o == FrameOutcome::Continue) o = WinCheck();
     if (o != FrameOutcome::Continue) {
@@ -82,5 +88,14 @@ void BattleFrame() {
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;
+    // A demo writes and checks the round's checksum while the battle runs.
+    static const bool checked = [] {
+        SetDemoChecksumSource([]() -> std::optional<uint64_t> {
+            if (plat::CurrentScreen() != &screen) return std::nullopt;
+            return RoundChecksum(Round());
+        });
+        return true;
+    }();
+    (void)checked;
     return screen;
 }

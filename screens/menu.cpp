@@ -1,9 +1,7 @@
 #include "screens/menu.h"
 
-#include <cstdio>
 #include <memory>
 
-#include "app/config.h"
 #include "app/display.h"
 #include "app/fonttext.h"
 #include "app/settings.h"
@@ -11,6 +9,7 @@
 #include "app/state_dump.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
+#include "platform/keys.h"
 #include "platform/types.h"
 #include "screens/ready.h"
 #include "screens/screen_parts.h"
@@ -56,15 +55,6 @@ void WriteMenuState(JsonWriter& w) {
     w.Key("WallChoice").Int(m.WallChoice);
     w.Key("GlowCounter").Int(m.GlowCounter);
     w.EndObject();
-}
-
-// Esc: the display is given back first, so a save that hangs or fails
-// never leaves the player looking at a frozen full screen.
-[[noreturn]] void SaveAndQuit() {
-    Quietly([] { RestoreDisplayMode(); });
-    Quietly([] { ReleaseFlipChain(); });
-    SaveConfigBeforeQuit();
-    QuitGame();
 }
 
 void DrawFunctionKeys() {
@@ -138,30 +128,30 @@ public:
         MenuState& m = Menu();
         const int16_t page = m.MenuPage;
         switch (keyCode) {
-            case 27: SaveAndQuit();
-            case 112:
+            case plat::vk::Escape: SaveAndQuit();
+            case plat::vk::F1:
                 if (page == 0 && --GameSpeed == 0) GameSpeed = 20;
                 break;
-            case 113:
+            case plat::vk::F2:
                 if (page == 0) SoundOn = SoundOn == False ? True : False;
                 if (page == 1 && ++m.ItemChoice >= 5) m.ItemChoice = 0;
                 break;
-            case 114:
+            case plat::vk::F3:
                 if (page == 1 && ++m.WallChoice >= 5) m.WallChoice = 0;
                 break;
-            case 115:
+            case plat::vk::F4:
                 if (page == 1 && ++StartStrength >= 5) StartStrength = 0;
                 break;
-            case 116:
+            case plat::vk::F5:
                 if (page == 1 && ++HardWallPattern >= 9) HardWallPattern = 0;
                 break;
-            case 117:
+            case plat::vk::F6:
                 if (page == 0 && ++KickMode >= 3) KickMode = 0;
                 break;
-            case 118:
+            case plat::vk::F7:
                 if (++m.MenuPage >= 2) m.MenuPage = 0;
                 break;
-            case 13:
+            case plat::vk::Enter:
                 ItemRate = kRateValues[m.ItemChoice < 5 ? m.ItemChoice : 0];
                 WallRate = kRateValues[m.WallChoice < 5 ? m.WallChoice : 0];
                 plat::ShowScreen(R_Ready());
@@ -171,6 +161,7 @@ public:
         }
     }
 
+    void Form_QueryUnload() override { SaveAndQuit(); }
     void Form_Unload() override { sprites.reset(); }
 };
 

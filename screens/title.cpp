@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/state_dump.h"
 #include "battle/frame.h"
+#include "platform/keys.h"
 #include "platform/types.h"
 #include "screens/menu.h"
 #include "screens/screen_parts.h"
@@ -115,8 +116,11 @@ public:
         plat::ShowScreen(R_Menu());
     }
 
+    // Esc quits; Enter or Space skips to the menu from the fade (the hold
+    // yields nowhere, so there it runs its course); other keys do nothing.
     void Form_KeyDown(int16_t keyCode, int16_t) override {
-        if (keyCode == 27) QuitGame();
+        if (keyCode == plat::vk::Escape) QuitGame();
+        if (keyCode == plat::vk::Enter || keyCode == plat::vk::Space) plat::ShowScreen(R_Menu());
     }
 
     void Form_Unload() override {
