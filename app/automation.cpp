@@ -10,6 +10,9 @@
 
 #include "app/demo.h"
 #include "app/display.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "app/settings.h"
 #include "app/state_dump.h"
 #include "app/trace.h"
@@ -82,6 +85,9 @@ void AfterFlip() {
         a.endedAtFlip = true;
         plat::EndProgram(0);
     }
+#ifdef PYROKIT_NET
+    SessionAfterFlip(n);
+#endif
     QueueFrameKeys(n + 1);
 }
 

@@ -118,6 +118,10 @@ struct DemoRun {
     Demo header;
     bool headerWritten = false;
     std::string pending;  // lines from before the header could be written
+    // A network session keeps its demo in memory as well, with or without
+    // a file, for the report of a split.
+    bool keep = false;
+    std::string kept;
     // playback
     bool playing = false;
     bool timed = false;
@@ -136,24 +140,32 @@ DemoRun& dr() {
     return r;
 }
 
+bool Recording() { return dr().out != nullptr || dr().keep; }
+
+void Put(const std::string& text) {
+    DemoRun& r = dr();
+    if (r.out != nullptr) std::fputs(text.c_str(), r.out);
+    if (r.keep) r.kept += text;
+}
+
 void Write(const std::string& line) {
     DemoRun& r = dr();
-    if (r.out == nullptr) return;
+    if (!Recording()) return;
     if (!r.headerWritten) {
         r.pending += line;
         return;
     }
-    std::fputs(line.c_str(), r.out);
+    Put(line);
 }
 
 void WriteHeader() {
     DemoRun& r = dr();
-    if (r.out == nullptr || r.headerWritten) return;
+    if (!Recording() || r.headerWritten) return;
     r.header.height = ScreenTop == 0 ? 400 : 480;
     r.header.soundOn = SoundOn != False;
     for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
-    std::fputs(HeaderText(r.header).c_str(), r.out);
-    std::fputs(r.pending.c_str(), r.out);
+    Put(HeaderText(r.header));
+    Put(r.pending);
     r.pending.clear();
     r.headerWritten = true;
 }
@@ -357,14 +369,17 @@ bool StartDemo(const RunOptions& options, std::string& error) {
         plat::SetReseedHooks(nullptr, &NextSeed);
         return true;
     }
-    if (!options.recordFile.empty()) {
-        std::FILE* f = std::fopen(options.recordFile.c_str(), "w");
-        if (f == nullptr) {
-            error = options.recordFile + ": the demo file cannot be written";
-            return false;
+    if (!options.recordFile.empty() || options.net.Active()) {
+        if (!options.recordFile.empty()) {
+            std::FILE* f = std::fopen(options.recordFile.c_str(), "w");
+            if (f == nullptr) {
+                error = options.recordFile + ": the demo file cannot be written";
+                return false;
+            }
+            r.out = f;
+            r.outName = options.recordFile;
         }
-        r.out = f;
-        r.outName = options.recordFile;
+        r.keep = options.net.Active();
         r.header.clock = options.display.headless ? std::max(options.display.clockStart, 0.0) : plat::ClockSeconds();
         r.header.screen = options.screen.empty() ? "title" : options.screen;
         plat::SetInputHook([](const plat::KeyEvent* k) {
@@ -384,7 +399,7 @@ bool StartDemo(const RunOptions& options, std::string& error) {
 
 void StopDemo(bool endedAtFlip, int64_t flips) {
     DemoRun& r = dr();
-    if (r.out == nullptr && !r.playing) return;
+    if (!Recording() && !r.playing) return;
     plat::SetInputHook(nullptr);
     plat::SetYieldHook(nullptr);
     plat::SetReseedHooks(nullptr, nullptr);
@@ -394,6 +409,8 @@ void StopDemo(bool endedAtFlip, int64_t flips) {
         if (std::fclose(r.out) != 0) std::fprintf(stderr, "pyrokit: %s: writing the demo failed\n", r.outName.c_str());
         r.out = nullptr;
     }
+    r.keep = false;
+    r.kept.clear();
     if (r.playing && r.timed) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
         std::printf("%s: %lld frames in %.3f s: %.1f frames per second\n", r.name.c_str(),
@@ -404,6 +421,13 @@ void StopDemo(bool endedAtFlip, int64_t flips) {
 }
 
 bool PlayingDemo() { return dr().playing; }
+
+const char* DemoFormat() { return kMagic; }
+
+std::string DemoSoFar(int64_t flips) {
+    WriteHeader();
+    return dr().kept + EndLine(true, flips);
+}
 
 bool DemoShortScreen(bool requested) {
     const DemoRun& r = dr();

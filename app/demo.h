@@ -62,6 +62,11 @@ bool StartDemo(const RunOptions& options, std::string& error);
 // `flips` rather than inside the frame after it.
 void StopDemo(bool endedAtFlip, int64_t flips);
 bool PlayingDemo();
+// The first line of every demo: the format a session's machines must share.
+const char* DemoFormat();
+// A network session's demo up to now, as if the run ended right after flip
+// `flips` (empty outside a session).
+std::string DemoSoFar(int64_t flips);
 
 // Start-up's hooks. The display height a playback must have (else
 // `requested`), and the moment before the first screen is shown: the

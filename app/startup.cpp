@@ -9,6 +9,9 @@
 #include "app/config.h"
 #include "app/demo.h"
 #include "app/display.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "app/options.h"
 #include "app/palette.h"
 #include "app/portio.h"
@@ -127,9 +130,15 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
 
         if (GetPlatformId() == 2) StartPortAccess();
 
-        TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
-
+        // The round options first: a network session's host sends them with
+        // the display height, and a joining machine takes the host's.
         SetStartRoundOptions();
+        bool shortScreen = DemoShortScreen(ShortScreenRequested(args));
+#ifdef PYROKIT_NET
+        shortScreen = SessionShortScreen(shortScreen);
+#endif
+        TakeOverDisplay(shortScreen);
+
         DemoBeforeFirstScreen();
 
         plat::ShowScreen(first);

@@ -22,6 +22,8 @@ public:
     virtual void PollEvents() = 0;
     virtual void MessageBox(const std::string& caption, const std::string& text) = 0;
     virtual double Clock() = 0;  // seconds since midnight
+    // The window's title, now or when the window is made.
+    virtual void SetTitle(const std::string& title) { (void)title; }
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const DisplayOptions& options);

@@ -32,6 +32,8 @@ struct WindowSystem {
     std::function<void()> closeHook;
     std::function<bool(const KeyEvent*)> inputHook;
     std::function<void()> yieldHook;
+    std::function<bool(const KeyEvent&)> sessionFilter;
+    std::function<void()> sessionYield;
 };
 
 WindowSystem& ws() {
@@ -109,14 +111,29 @@ void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::mov
 void SetInputHook(std::function<bool(const KeyEvent*)> hook) { ws().inputHook = std::move(hook); }
 void SetYieldHook(std::function<void()> hook) { ws().yieldHook = std::move(hook); }
 
-void QueueKeyEvent(const KeyEvent& e) {
+void SetSessionHooks(std::function<bool(const KeyEvent&)> filter, std::function<void()> yield) {
+    ws().sessionFilter = std::move(filter);
+    ws().sessionYield = std::move(yield);
+}
+
+void QueueSessionKeyEvent(const KeyEvent& e) {
     if (ws().inputHook && !ws().inputHook(&e)) return;
     ws().queue.push_back(e);
+}
+
+void QueueKeyEvent(const KeyEvent& e) {
+    if (ws().sessionFilter && !ws().sessionFilter(e)) return;
+    QueueSessionKeyEvent(e);
+}
+
+void PumpEvents() {
+    if (detail::Backend* b = detail::ActiveBackend()) b->PollEvents();
 }
 
 void DoEvents() {
     WindowSystem& w = ws();
     if (w.yieldHook) w.yieldHook();
+    if (w.sessionYield) w.sessionYield();
     if (detail::Backend* b = detail::ActiveBackend()) b->PollEvents();
     // Only what is queued now is handled now; a key handler that hands over
     // leaves the rest of the queue to the next screen's first yield.
@@ -199,6 +216,8 @@ void ResetWindowSystem() {
     w.closeHook = nullptr;
     w.inputHook = nullptr;
     w.yieldHook = nullptr;
+    w.sessionFilter = nullptr;
+    w.sessionYield = nullptr;
 }
 
 namespace detail {

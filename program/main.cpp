@@ -8,6 +8,9 @@
 #include "app/automation.h"
 #include "app/controllers.h"
 #include "app/display.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
@@ -46,7 +49,16 @@ int main(int argc, char** argv) {
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
     std::string error;
-    if (!StartAutomation(cl.options, error)) {
+#ifdef PYROKIT_NET
+    // A session decides the seed and the first screen before the
+    // automation starts with them.
+    if (cl.options.net.Active() && !StartSession(error)) {
+        std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
+        StopSession();
+        return 1;
+    }
+#endif
+    if (!StartAutomation(CurrentRunOptions(), error)) {
         std::fprintf(stderr, "pyrokit: %s\n%s\n", error.c_str(), UsageLine().c_str());
         return 2;
     }
@@ -76,6 +88,9 @@ int main(int argc, char** argv) {
         if (status == 0) status = 1;
     }
     StopAutomation();
+#ifdef PYROKIT_NET
+    StopSession();
+#endif
     plat::CloseDisplay();
     return status;
 }

@@ -78,6 +78,11 @@ public:
         MakeTexture();
     }
 
+    void SetTitle(const std::string& title) override {
+        title_ = title;
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+    }
+
     void RestoreMode() override {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -179,7 +184,7 @@ private:
             h = desktop.h;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow("PYROKIT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    flags);
         if (window_ == nullptr) Fail("the window cannot be opened");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -251,6 +256,7 @@ private:
     int windowedW_ = 0;
     int windowedH_ = 0;
     bool vsync_ = false;
+    std::string title_ = "PYROKIT";
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

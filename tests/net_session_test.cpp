@@ -1,0 +1,245 @@
+// Network play on loopback, headless: two and four real programs, each fed
+// the keys of its own players, end with the same trace and state as one
+// program fed all the keys, each a delay later; a machine killed half-way
+// leaves the others playing on.
+#ifdef PYROKIT_NET
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_support.h"
+
+namespace {
+
+using apptest::CopyGameBitmaps;
+using apptest::ReadFile;
+using apptest::RunGame;
+using apptest::RunResult;
+using apptest::TempDir;
+using apptest::WriteFile;
+namespace fs = std::filesystem;
+
+// Speed 3: the title hands over to the menu at frame 75.
+constexpr const char* kStartCfg = "V01L93\r\n 3 \r\nTrue\r\n";
+constexpr int kFrames = 700;
+
+// A UDP port nothing holds just now.
+uint16_t FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Line {
+    int frame;
+    std::string text;  // "down KEY"
+};
+
+std::string Script(const std::vector<Line>& lines, int shift) {
+    std::ostringstream s;
+    for (const Line& l : lines) s << l.frame + shift << " " << l.text << "\n";
+    return s.str();
+}
+
+const char* const kPlayerKeys[4][5] = {
+    {"E", "X", "S", "F", "TAB"},
+    {"U", "N", "H", "K", "SPACE"},
+    {"UP", "DOWN", "LEFT", "RIGHT", "CTRL"},
+    {"NUMPAD8", "NUMPAD2", "NUMPAD4", "NUMPAD6", "NUMPAD0"},
+};
+
+// Random presses and releases of player p's keys from the start of the
+// round on, every key let go by the end.
+std::vector<Line> RandomKeys(int player, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Line> out;
+    for (int k = 0; k < 5; ++k) {
+        int frame = 90 + static_cast<int>(rng() % 20);
+        while (frame < kFrames - 60) {
+            const int hold = 3 + static_cast<int>(rng() % 25);
+            out.push_back({frame, std::string("down ") + kPlayerKeys[player - 1][k]});
+            out.push_back({frame + hold, std::string("up ") + kPlayerKeys[player - 1][k]});
+            frame += hold + 5 + static_cast<int>(rng() % 60);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+    return out;
+}
+
+// The host's menu keys: the ready screen, then the round.
+const std::vector<Line> kMenuKeys = {{84, "down ENTER"}, {84, "up ENTER"}, {86, "down ENTER"}, {86, "up ENTER"}};
+
+pid_t Start(const std::vector<std::string>& args, const std::string& cwd, const std::string& name) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        const std::string out = name + ".out", err = name + ".err";
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        // A test that goes wrong must not leave programs waiting.
+        ::alarm(60);
+        std::string exe = apptest::GameExecutable();
+        std::vector<char*> argv{exe.data()};
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+}
+
+std::vector<std::string> Common(const TempDir& data, const std::string& name) {
+    return {"--headless", "--data-dir", data.path(), "--frames", std::to_string(kFrames),
+            "--trace", name + ".trace", "--state", std::to_string(kFrames) + ":" + name + ".json",
+            "--input", name + ".keys"};
+}
+
+struct Size {
+    const char* name;
+    int machines;
+    int delay;
+};
+
+class NetSession : public ::testing::TestWithParam<Size> {};
+
+TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
+    const Size& z = GetParam();
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const std::string port = std::to_string(FreePort());
+
+    // Machine i plays player i + 1; the host also drives the menu. Two
+    // machines share out all four players.
+    std::vector<std::vector<Line>> keys(z.machines);
+    std::vector<std::vector<int>> players(z.machines);
+    for (int i = 0; i < z.machines; ++i) {
+        players[i] = z.machines == 2 ? std::vector<int>{i + 1, i + 3} : std::vector<int>{i + 1};
+        if (i == 0) keys[i] = kMenuKeys;
+        for (int p : players[i]) {
+            std::vector<Line> k = RandomKeys(p, 1000u + static_cast<uint32_t>(p));
+            keys[i].insert(keys[i].end(), k.begin(), k.end());
+        }
+    }
+    std::vector<Line> merged;
+    for (int i = 0; i < z.machines; ++i) {
+        WriteFile(work / ("m" + std::to_string(i) + ".keys"), Script(keys[i], 0));
+        merged.insert(merged.end(), keys[i].begin(), keys[i].end());
+    }
+    WriteFile(work / "one.keys", Script(merged, z.delay));
+
+    std::vector<pid_t> pids;
+    for (int i = 0; i < z.machines; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        std::vector<std::string> args = Common(data, name);
+        std::string list;
+        for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
+        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list});
+        if (i == 0)
+            args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
+                                     "--input-delay", std::to_string(z.delay)});
+        else
+            args.insert(args.end(), {"--join", "127.0.0.1"});
+        pids.push_back(Start(args, work.path(), name));
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (int i = 0; i < z.machines; ++i)
+        EXPECT_EQ(Wait(pids[i]), 0) << ReadFile(work / ("m" + std::to_string(i) + ".err"));
+
+    std::vector<std::string> one = Common(data, "one");
+    one.insert(one.end(), {"--seed", "77"});
+    RunResult r = RunGame(one, work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = ReadFile(work / "one.trace"), state = ReadFile(work / "one.json");
+    // The round ran, with bombs going off.
+    EXPECT_NE(trace.find("screen R_Battle"), std::string::npos);
+    EXPECT_NE(trace.find("sound"), std::string::npos);
+    for (int i = 0; i < z.machines; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        EXPECT_EQ(ReadFile(work / (name + ".trace")), trace) << name;
+        EXPECT_EQ(ReadFile(work / (name + ".json")), state) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, NetSession,
+                         ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetPlay, AMachineKilledHalfWayLeavesTheOthersPlaying) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const std::string port = std::to_string(FreePort());
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        std::vector<Line> k = RandomKeys(i + 1, 2000u + static_cast<uint32_t>(i));
+        if (i == 0) k.insert(k.begin(), kMenuKeys.begin(), kMenuKeys.end());
+        WriteFile(work / (name + ".keys"), Script(k, 0));
+        std::vector<std::string> args = Common(data, name);
+        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1),
+                                 "--state", "150:" + name + "-150.json"});
+        if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "3"});
+        else args.insert(args.end(), {"--join", "127.0.0.1"});
+        pids.push_back(Start(args, work.path(), name));
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The third machine dies in the round, without a word to the others.
+    for (int tries = 0; tries < 2000 && !fs::exists(work / "m2-150.json"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pids[2], SIGKILL);
+    EXPECT_EQ(Wait(pids[2]), -1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Wait(pids[i]), 0) << ReadFile(work / ("m" + std::to_string(i) + ".err"));
+    EXPECT_NE(ReadFile(work / "m0.err").find("the machine of player 3 has left the session"), std::string::npos);
+    EXPECT_EQ(ReadFile(work / "m0.trace"), ReadFile(work / "m1.trace"));
+    EXPECT_EQ(ReadFile(work / "m0.json"), ReadFile(work / "m1.json"));
+    EXPECT_NE(ReadFile(work / "m0.json").find("{\"frame\":700,"), std::string::npos);
+}
+
+TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const std::string port = std::to_string(FreePort());
+    const pid_t host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port,
+                              "--code", "right"},
+                             work.path(), "host");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
+                               "--port", port, "--code", "wrong"},
+                              work.path());
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("refused: wrong join code"), std::string::npos) << wrong.err;
+    RunResult right = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
+                               "--port", port, "--code", "right"},
+                              work.path());
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_EQ(Wait(host), 0);
+    EXPECT_NE(ReadFile(work / "host.err").find("refused the machine at 127.0.0.1"), std::string::npos);
+}
+
+}  // namespace
+#endif
