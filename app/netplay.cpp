@@ -581,9 +581,8 @@ std::string ReportFolder() {
 
 // The delay the measured round trips ask for: a key must reach the farthest
 // machine (through the host) within the delay, with a frame to spare.
-void CheckDelay() {
+int DelayNeeded() {
     Session& s = ss();
-    if (!s.hosting || s.fixedDelay || s.delay >= netpkt::kMaxDelay) return;
     uint32_t worst = 0, second = 0;
     for (int j = 1; j < s.count; ++j) {
         if (s.m[j].left) continue;
@@ -596,9 +595,17 @@ void CheckDelay() {
         }
     }
     const double oneWayMs = (worst + second) / 2.0;  // joiner to host to joiner (or host to joiner)
-    const int need = std::min(netpkt::kMaxDelay, static_cast<int>(oneWayMs / (1000.0 / 60)) + 2);
+    return std::clamp(static_cast<int>(oneWayMs / (1000.0 / 60)) + 2, kStartDelay, netpkt::kMaxDelay);
+}
+
+// Twice a second the host looks again; two looks in a row that ask for more
+// raise the delay for every machine.
+void CheckDelay() {
+    Session& s = ss();
+    if (!s.hosting || s.fixedDelay || s.delay >= netpkt::kMaxDelay) return;
+    const int need = DelayNeeded();
     s.lateChecks = need > s.delay ? s.lateChecks + 1 : 0;
-    if (s.lateChecks < 3) return;
+    if (s.lateChecks < 2) return;
     s.delay = need;
     s.lateChecks = 0;
     Packet p;
@@ -683,6 +690,8 @@ bool StartSession(std::string& error) {
                 x.peer = peer;
                 for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
             }
+            // The round trips of the connection so far choose the first delay.
+            if (!s.fixedDelay) s.delay = DelayNeeded();
             const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
             s.settings.seed = seed;
             s.settings.screen = run.screen.empty() ? "title" : run.screen;
@@ -844,7 +853,7 @@ void SessionAfterFlip(int64_t flips) {
         own.Push(std::move(b));
     }
     SendInputAll();
-    if (flips % 60 == 0) CheckDelay();
+    if (flips % 30 == 0) CheckDelay();
     TrimBatches();
     // The next frame starts when every machine's input for it is in.
     const int64_t next = flips + 1;

@@ -22,7 +22,7 @@ struct Event {
 };
 
 struct Traffic {
-    uint64_t bytesSent = 0;      // as ENet put them on the wire, headers included
+    uint64_t bytesSent = 0;      // ENet's datagrams, its own headers in, UDP and IP headers not
     uint64_t bytesReceived = 0;
     uint64_t packetsSent = 0;
     uint64_t packetsReceived = 0;

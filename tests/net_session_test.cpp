@@ -156,7 +156,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         std::vector<std::string> args = Common(data, name);
         std::string list;
         for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
-        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list});
+        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list, "--record", name + ".demo"});
         if (i == 0)
             args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
                                      "--input-delay", std::to_string(z.delay)});
@@ -181,6 +181,13 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         EXPECT_EQ(ReadFile(work / (name + ".trace")), trace) << name;
         EXPECT_EQ(ReadFile(work / (name + ".json")), state) << name;
     }
+    // A machine's demo holds every machine's keys: it plays back alone.
+    RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "m1.demo", "--trace", "back.trace",
+                              "--state", std::to_string(kFrames) + ":back.json"},
+                             work.path());
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadFile(work / "back.trace"), trace);
+    EXPECT_EQ(ReadFile(work / "back.json"), state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NetSession,
