@@ -98,6 +98,7 @@ struct Session {
     // The frames.
     std::vector<Key> pending;      // local keys not yet in a batch
     int64_t injected = 0;          // frames whose input is in the queue
+    int64_t flips = 0;             // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
     int64_t splitFrame = 0;        // a split seen at this frame (0: none)
@@ -105,7 +106,7 @@ struct Session {
     std::map<int64_t, uint64_t> mySums;
     std::map<int64_t, uint64_t> theirSums[netpkt::kMaxMachines];
     std::deque<std::pair<int64_t, std::string>> states;
-    std::function<uint64_t()> checksum;
+    std::function<std::optional<uint64_t>()> checksum;
     Clock::time_point lastSend = Clock::now();
     int lateChecks = 0;            // the host's checks in a row that asked for a longer delay
 
@@ -208,14 +209,23 @@ void Dropped(const std::string& from, const std::string& why) {
     if (s.malformed <= 5) std::fprintf(stderr, "pyrokit: a packet from %s dropped: %s\n", from.c_str(), why.c_str());
 }
 
+void MarkSplit(int64_t frame) {
+    Session& s = ss();
+    if (s.splitFrame == 0 || frame < s.splitFrame) s.splitFrame = frame;
+}
+
+// Another machine's checksum of `frame`: kept until this machine has its
+// own, then compared. A frame with a checksum on one side only (a round
+// running there and not here) is a split as much as two that differ.
 void CompareSum(int origin, int64_t frame, uint64_t sum) {
     Session& s = ss();
-    auto mine = s.mySums.find(frame);
-    if (mine == s.mySums.end()) {
-        if (frame > FlipCount()) s.theirSums[origin][frame] = sum;
+    if (frame > s.flips) {
+        s.theirSums[origin][frame] = sum;
         return;
     }
-    if (mine->second != sum && (s.splitFrame == 0 || frame < s.splitFrame)) s.splitFrame = frame;
+    if (frame + static_cast<int64_t>(kStateRing) < s.flips) return;  // too old to tell
+    auto mine = s.mySums.find(frame);
+    if (mine == s.mySums.end() || mine->second != sum) MarkSplit(frame);
 }
 
 // Stores what a section brings that is new; true when it brought something.
@@ -228,7 +238,7 @@ bool TakeSection(int origin, const netpkt::Section& sec) {
         if (f <= x.have) continue;
         if (f != x.have + 1 || f > x.lastFrame) break;
         const Batch& b = sec.batches[i];
-        if (b.hasSum && s.checksum) CompareSum(origin, b.sumFrame, b.sum);
+        if (b.hasSum) CompareSum(origin, b.sumFrame, b.sum);
         x.Push(b);
         grew = true;
     }
@@ -239,7 +249,7 @@ bool TakeSection(int origin, const netpkt::Section& sec) {
 // machine's keys, and frames near the present.
 bool CheckInput(int sender, const Packet& p, std::string& why) {
     Session& s = ss();
-    const int64_t horizon = FlipCount() + 2 * netpkt::kMaxDelay + static_cast<int64_t>(netpkt::kMaxFramesPerSection);
+    const int64_t horizon = s.flips + 2 * netpkt::kMaxDelay + static_cast<int64_t>(netpkt::kMaxFramesPerSection);
     for (const netpkt::Section& sec : p.sections) {
         if (sec.origin >= s.count) return why = "a machine the session does not have", false;
         if (s.hosting ? sec.origin != sender : sec.origin == s.me)
@@ -409,10 +419,7 @@ void Handle(const plat::net::Event& e) {
         const int machine = MachineOfPeer(e.peer);
         if (machine <= 0 || s.m[machine].left) return;
         s.m[machine].heard = Clock::now();
-        if (p.type == Type::Split) {
-            if (s.splitFrame == 0 || static_cast<int64_t>(p.frame) < s.splitFrame) s.splitFrame = p.frame;
-            return;
-        }
+        if (p.type == Type::Split) return MarkSplit(p.frame);
         if (p.type != Type::Input) return Dropped(from, "a packet only the host sends");
         if (!CheckInput(machine, p, why)) return Dropped(from, why);
         return TakeInput(machine, p);
@@ -452,8 +459,7 @@ void Handle(const plat::net::Event& e) {
             if (s.started) s.delay = std::max<int>(s.delay, p.delay);
             return;
         case Type::Split:
-            if (s.splitFrame == 0 || static_cast<int64_t>(p.frame) < s.splitFrame) s.splitFrame = p.frame;
-            return;
+            return MarkSplit(p.frame);
         case Type::Hello:
             return Dropped(from, "a hello to a joining machine");
     }
@@ -647,7 +653,7 @@ void TrimBatches() {
             ++x.base;
         }
     }
-    while (!s.mySums.empty() && s.mySums.begin()->first + static_cast<int64_t>(kStateRing) < FlipCount())
+    while (!s.mySums.empty() && s.mySums.begin()->first + static_cast<int64_t>(kStateRing) < s.flips)
         s.mySums.erase(s.mySums.begin());
 }
 
@@ -655,7 +661,7 @@ void TrimBatches() {
 
 bool InSession() { return ss().active; }
 
-void SetSessionChecksum(std::function<uint64_t()> checksum) { ss().checksum = std::move(checksum); }
+void SetSessionChecksum(std::function<std::optional<uint64_t>()> checksum) { ss().checksum = std::move(checksum); }
 
 bool StartSession(std::string& error) {
     Session& s = ss();
@@ -826,15 +832,15 @@ void SessionAfterFlip(int64_t flips) {
     // of the frame just ended.
     const int64_t target = flips + s.delay;
     Machine& own = s.m[s.me];
-    if (s.checksum) {
-        const uint64_t sum = s.checksum();
-        s.mySums[flips] = sum;
-        for (int i = 0; i < s.count; ++i) {
-            auto it = s.theirSums[i].find(flips);
-            if (it == s.theirSums[i].end()) continue;
-            if (it->second != sum && s.splitFrame == 0) s.splitFrame = flips;
-            s.theirSums[i].erase(s.theirSums[i].begin(), std::next(it));
-        }
+    const std::optional<uint64_t> ours = s.checksum ? s.checksum() : std::nullopt;
+    for (int i = 0; i < s.count; ++i) {
+        auto& theirs = s.theirSums[i];
+        for (auto it = theirs.begin(); it != theirs.end() && it->first <= flips; it = theirs.erase(it))
+            if (!ours || it->first != flips || it->second != *ours) MarkSplit(it->first);
+    }
+    s.flips = flips;
+    if (ours) {
+        s.mySums[flips] = *ours;
         s.states.emplace_back(flips, StateJson());
         while (s.states.size() > kStateRing) s.states.pop_front();
     }
@@ -844,10 +850,10 @@ void SessionAfterFlip(int64_t flips) {
             const size_t n = std::min(s.pending.size(), netpkt::kMaxEventsPerFrame);
             b.keys.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
             s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
-            if (s.checksum) {
+            if (ours) {
                 b.hasSum = true;
                 b.sumFrame = static_cast<uint32_t>(flips);
-                b.sum = s.mySums[flips];
+                b.sum = *ours;
             }
         }
         own.Push(std::move(b));

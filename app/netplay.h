@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -35,8 +36,9 @@ void SessionAfterFlip(int64_t flips);
 void StopSession();
 
 // Where the checksum of the round state comes from; the layer that owns
-// the round sets it. Without one, no split can be detected.
-void SetSessionChecksum(std::function<uint64_t()> checksum);
+// the round sets it. It gives none while no round runs; without one, no
+// split can be detected.
+void SetSessionChecksum(std::function<std::optional<uint64_t>()> checksum);
 
 // The session's figures so far.
 struct SessionFigures {

@@ -160,6 +160,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
     for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
+bool KeyHeldBy(uint8_t vk, uint8_t source) { return (ws().holders[vk] & (1u << (source & 7))) != 0; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
 TimerControl::TimerControl(int32_t milliseconds) : interval_(milliseconds) { ws().timers.push_back(this); }

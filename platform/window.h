@@ -89,6 +89,9 @@ void DoEvents();
 // held, as far as the yields have processed events.
 void GetKeyboardState(std::array<uint8_t, 256>& out);
 bool KeyHeld(uint8_t vk);
+// True while `source` (0 the keyboard, 1 to 7 another holder, such as a
+// pad's slot) holds the key, whoever else holds it too.
+bool KeyHeldBy(uint8_t vk, uint8_t source);
 
 // A timer control of a screen. It ticks inside DoEvents on the display clock.
 // It is periodic, as the old window system's timers were: once enabled, its

@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/state_dump.h"
+#include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "platform/types.h"
 #include "screens/ready.h"
@@ -186,6 +187,11 @@ plat::Screen& R_Menu() {
     static MenuScreen screen;
     return screen;
 }
+
+namespace {
+// Every round leaves for the menu.
+const bool kMenuAfterRounds = (SetRoundEndScreen(&R_Menu), true);
+}  // namespace
 
 MenuState& Menu() {
     static MenuState state;

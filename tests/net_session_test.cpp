@@ -15,7 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo.h"
+#include "app/netpacket.h"
+#include "app/options.h"
 #include "app_support.h"
+#include "platform/net.h"
 
 namespace {
 
@@ -246,6 +250,71 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     EXPECT_EQ(right.status, 0) << right.err;
     EXPECT_EQ(Wait(host), 0);
     EXPECT_NE(ReadFile(work / "host.err").find("refused the machine at 127.0.0.1"), std::string::npos);
+}
+
+// A joining machine of the test's own that plays by the rules but for its
+// checksums: the host stops the session at the first frame they disagree
+// on, and leaves its state and demo of it for a report.
+TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const pid_t host = Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port",
+                              std::to_string(port), "--code", "c", "--screen", "battle", "--seed", "4",
+                              "--input-delay", "2"},
+                             work.path(), "host");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto ep = plat::net::Connect("127.0.0.1", port);
+    auto send = [&](const netpkt::Packet& p, bool reliable) {
+        const std::vector<uint8_t> b = netpkt::Encode(p);
+        ep->Send(0, b.data(), b.size(), reliable);
+        ep->Flush();
+    };
+    bool started = false, closed = false, told = false;
+    netpkt::Section mine;
+    mine.origin = 1;
+    mine.first = 3;  // frames 1 and 2 are before the delay
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (ep->Service(e, 5)) {
+            if (e.kind == plat::net::Event::Kind::Connect) {
+                netpkt::Packet h;
+                h.type = netpkt::Type::Hello;
+                h.version = VersionText().substr(0, VersionText().size() - 1);
+                h.demoFormat = DemoFormat();
+                h.code = "c";
+                send(h, true);
+            }
+            if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
+            netpkt::Packet p;
+            std::string why;
+            if (e.kind == plat::net::Event::Kind::Receive && netpkt::Decode(e.data.data(), e.data.size(), p, why))
+            {
+                started = started || p.type == netpkt::Type::Settings;
+                told = told || (p.type == netpkt::Type::Split && p.frame == 1);
+            }
+        }
+        if (!started || mine.batches.size() >= 60) continue;
+        netpkt::Batch b;
+        b.hasSum = true;
+        b.sumFrame = static_cast<uint32_t>(mine.first + mine.batches.size() - 2);
+        b.sum = 1;
+        mine.batches.push_back(b);
+        netpkt::Packet in;
+        in.type = netpkt::Type::Input;
+        in.sections.push_back(mine);
+        send(in, false);
+    }
+    EXPECT_EQ(Wait(host), 1);
+    EXPECT_TRUE(told);  // the other machines stop too
+    const std::string err = ReadFile(work / "host.err");
+    EXPECT_NE(err.find("the session has split at frame 1:"), std::string::npos) << err;
+    EXPECT_NE(ReadFile(data / "split-1-player1.json").find("{\"frame\":1,"), std::string::npos);
+    RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", data / "split-1-player1.demo"},
+                             work.path());
+    EXPECT_EQ(back.status, 0) << back.err;
 }
 
 }  // namespace
