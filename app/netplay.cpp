@@ -112,7 +112,7 @@ struct Session {
 
     // Figures.
     Clock::time_point began = Clock::now();
-    int64_t framesWaited = 0;
+    int64_t framesWaited = 0, framesLate = 0;
     double secondsWaited = 0, longestWait = 0;
     uint64_t malformed = 0;
 };
@@ -578,7 +578,7 @@ std::string ReportFolder() {
 }
 
 [[noreturn]] void HostLeft() {
-    std::fprintf(stderr, "pyrokit: the host has left the session; it ends here, after frame %lld\n",
+    std::fprintf(stderr, "pyrokit: the host has left the session or is out of reach; it ends here, after frame %lld\n",
                  static_cast<long long>(FlipCount()));
     plat::EndProgram(1);
 }
@@ -883,6 +883,7 @@ void SessionAfterFlip(int64_t flips) {
     if (waited) {
         const double w = Since(from);
         ++s.framesWaited;
+        if (w > 1.0 / 60) ++s.framesLate;
         s.secondsWaited += w;
         s.longestWait = std::max(s.longestWait, w);
         plat::SetWindowTitle("PYROKIT");
@@ -901,6 +902,7 @@ SessionFigures CurrentSessionFigures() {
     std::lock_guard<std::mutex> g(s.lock);
     f.delay = s.delay;
     f.framesWaited = s.framesWaited;
+    f.framesLate = s.framesLate;
     f.secondsWaited = s.secondsWaited;
     f.longestWait = s.longestWait;
     f.malformed = s.malformed;
@@ -922,10 +924,11 @@ void StopSession() {
     if (s.active) {
         const SessionFigures f = CurrentSessionFigures();
         std::fprintf(stderr,
-                     "pyrokit: session over after frame %lld: input delay %d, %lld frames waited (%.3f s in all, "
-                     "longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, %llu malformed packets dropped\n",
+                     "pyrokit: session over after frame %lld: input delay %d, %lld frames waited (%lld of them "
+                     "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
+                     "%llu malformed packets dropped\n",
                      static_cast<long long>(FlipCount()), f.delay, static_cast<long long>(f.framesWaited),
-                     f.secondsWaited, f.longestWait, f.seconds > 0 ? f.bytesSent / f.seconds : 0.0,
+                     static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait, f.seconds > 0 ? f.bytesSent / f.seconds : 0.0,
                      f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0, static_cast<unsigned long long>(f.malformed));
     }
     // The others are told; what is still queued for them goes first.

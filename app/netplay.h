@@ -44,6 +44,7 @@ void SetSessionChecksum(std::function<std::optional<uint64_t>()> checksum);
 struct SessionFigures {
     int delay = 0;
     int64_t framesWaited = 0;
+    int64_t framesLate = 0;  // of those, the ones that waited longer than a frame
     double secondsWaited = 0;
     double longestWait = 0;
     uint64_t malformed = 0;

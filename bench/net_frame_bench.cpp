@@ -1,13 +1,15 @@
 // What network play adds to every frame: the host's input packet to a
 // joining machine written and read (three machines' batches since its last
-// acknowledgement, a few key events among them), and the state dump each
-// machine keeps of its recent frames for the report of a split.
+// acknowledgement, a few key events among them), the round's checksum that
+// goes with each batch, and the state dump each machine keeps of its recent
+// frames for the report of a split.
 #ifdef PYROKIT_NET
 #include <benchmark/benchmark.h>
 
 #include "app/automation.h"
 #include "app/netpacket.h"
 #include "bench_battle.h"
+#include "round/round_state.h"
 
 namespace {
 
@@ -53,6 +55,15 @@ void BM_NetDecodeInput(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NetDecodeInput);
+
+void BM_NetChecksum(benchmark::State& state) {
+    if (!OpenBenchBattle()) {
+        state.SkipWithError("no game data in " PYROKIT_GAME_DIR);
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(RoundChecksum(Round()));
+}
+BENCHMARK(BM_NetChecksum);
 
 void BM_NetFrameState(benchmark::State& state) {
     if (!OpenBenchBattle()) {

@@ -90,12 +90,12 @@ inline void CopyGameBitmaps(const TempDir& dir) {
         WriteFile(dir / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
 }
 
-// Runs the built game (or `exe`) with `args` in folder `cwd`, standard
-// input empty; `inChild` runs in the child just before the program starts.
-inline RunResult RunGame(const std::vector<std::string>& args, const std::string& cwd,
-                         const std::function<void()>& inChild = {}, std::string exe = GameExecutable()) {
-    TempDir io;
-    const std::string outPath = io / "out", errPath = io / "err";
+// Starts the built game (or `exe`) with `args` in folder `cwd`, standard
+// input empty, its output into the two files; `inChild` runs in the child
+// just before the program starts. Returns the child's process id.
+inline pid_t StartGame(const std::vector<std::string>& args, const std::string& cwd, const std::string& outPath,
+                       const std::string& errPath, const std::function<void()>& inChild = {},
+                       std::string exe = GameExecutable()) {
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -114,10 +114,23 @@ inline RunResult RunGame(const std::vector<std::string>& args, const std::string
         ::execv(exe.c_str(), argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Waits for a started game; its exit status, -1 when a signal ended it.
+inline int WaitGame(pid_t pid) {
     int ws = 0;
     ::waitpid(pid, &ws, 0);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+}
+
+// Runs the built game (or `exe`) as StartGame does and waits for it.
+inline RunResult RunGame(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::function<void()>& inChild = {}, std::string exe = GameExecutable()) {
+    TempDir io;
+    const std::string outPath = io / "out", errPath = io / "err";
     RunResult r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.status = WaitGame(StartGame(args, cwd, outPath, errPath, inChild, std::move(exe)));
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;

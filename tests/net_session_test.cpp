@@ -87,32 +87,13 @@ std::vector<Line> RandomKeys(int player, uint32_t seed) {
 // The host's menu keys: the ready screen, then the round.
 const std::vector<Line> kMenuKeys = {{84, "down ENTER"}, {84, "up ENTER"}, {86, "down ENTER"}, {86, "up ENTER"}};
 
+// Output into NAME.out and NAME.err in `cwd`.
 pid_t Start(const std::vector<std::string>& args, const std::string& cwd, const std::string& name) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        const std::string out = name + ".out", err = name + ".err";
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        // A test that goes wrong must not leave programs waiting.
-        ::alarm(60);
-        std::string exe = apptest::GameExecutable();
-        std::vector<char*> argv{exe.data()};
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    // A test that goes wrong must not leave programs waiting.
+    return apptest::StartGame(args, cwd, cwd + "/" + name + ".out", cwd + "/" + name + ".err", [] { ::alarm(60); });
 }
 
-int Wait(pid_t pid) {
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
-    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-}
+int Wait(pid_t pid) { return apptest::WaitGame(pid); }
 
 std::vector<std::string> Common(const TempDir& data, const std::string& name) {
     return {"--headless", "--data-dir", data.path(), "--frames", std::to_string(kFrames),
