@@ -43,6 +43,7 @@ constexpr double kResendSeconds = 1.0 / 60;
 constexpr double kConnectSeconds = 10.0;  // a joining machine's wait for the host's answer
 constexpr int kStartDelay = 2;
 constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8;  // frames kept for a split's report
+constexpr int64_t kSumSends = 3;  // the newest batches of a packet that carry their checksums
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -160,8 +161,12 @@ bool AddSection(Packet& p, int o, int64_t from) {
     netpkt::Section sec;
     sec.origin = static_cast<uint8_t>(o);
     sec.first = static_cast<uint32_t>(from);
-    for (int64_t f = from; f <= x.have && sec.batches.size() < netpkt::kMaxFramesPerSection; ++f)
+    for (int64_t f = from; f <= x.have && sec.batches.size() < netpkt::kMaxFramesPerSection; ++f) {
         sec.batches.push_back(*x.At(f));
+        // A checksum goes out with its batch's first sends only: one that
+        // is lost leaves a frame unchecked, and a split shows in the next.
+        if (f + kSumSends <= x.have) sec.batches.back().hasSum = false;
+    }
     p.sections.push_back(std::move(sec));
     return true;
 }
