@@ -232,6 +232,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 if (!r.ok()) break;
                 if (s < 1 || s > 4) r.Fail("player " + std::to_string(s) + " out of range");
                 else if ((seen >> (s - 1)) & 1) r.Fail("player " + std::to_string(s) + " asked for twice");
+                if (!r.ok()) break;
                 seen = static_cast<uint8_t>(seen | (1 << (s - 1)));
                 p.slots.push_back(s);
             }
@@ -312,6 +313,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 if (a.origin >= kMaxMachines) r.Fail("an acknowledgement of a machine out of range");
                 else if ((acked >> a.origin) & 1) r.Fail("two acknowledgements of one machine");
                 else if (a.frame > INT32_MAX) r.Fail("an acknowledged frame out of range");
+                if (!r.ok()) break;
                 acked = static_cast<uint8_t>(acked | (1 << a.origin));
                 p.acks.push_back(a);
             }
