@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 #include "app/config.h"
+#include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/key_bindings.h"
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
 #endif
@@ -120,8 +122,12 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         }
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
+        LoadOwnSettings();
+        StartKeyBindings();
 
-        plat::OpenDisplay(run.display);
+        plat::DisplayOptions display = run.display;
+        display.integerScale = display.integerScale || Own().integerScale;
+        plat::OpenDisplay(display);
         CreateDisplayObject();
 
         Title = MainWindow{};
@@ -187,9 +193,17 @@ std::string ExecutableDir() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string DataDirFor(const std::string& executableDir, std::string_view programDir, std::string_view dataDir) {
+    const std::string tail = "/" + std::string(programDir);
+    if (executableDir.size() <= tail.size() ||
+        executableDir.compare(executableDir.size() - tail.size(), tail.size(), tail) != 0)
+        return executableDir;
+    return executableDir.substr(0, executableDir.size() - tail.size()) + "/" + std::string(dataDir);
+}
+
 const std::string& ProgramDir() {
     std::string& dir = programDir();
-    if (dir.empty()) dir = ExecutableDir();
+    if (dir.empty()) dir = DataDirFor(ExecutableDir(), PYROKIT_INSTALLED_PROGRAM_DIR, PYROKIT_INSTALLED_DATA_DIR);
     return dir;
 }
 

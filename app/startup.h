@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settings.h"
@@ -66,7 +67,14 @@ void ReportError(int32_t number, const std::string& detail);
 // tells it, else "."). Code is only ever loaded from here.
 std::string ExecutableDir();
 
-// The program's directory: bitmaps and Pyrokit.cfg live here.
+// Where the data of a program in `executableDir` is: in its install's data
+// folder when the program stands in its install's program folder
+// (PREFIX/`programDir`, giving PREFIX/`dataDir`), else beside it, as in a
+// build folder.
+std::string DataDirFor(const std::string& executableDir, std::string_view programDir, std::string_view dataDir);
+
+// The program's data directory (--data-dir, else DataDirFor the running
+// program's folder): bitmaps and Pyrokit.cfg live here.
 const std::string& ProgramDir();
 void SetProgramDir(const std::string& dir);
 // ProgramDir() + "/" + name.

@@ -34,6 +34,17 @@ struct WindowSystem {
     std::function<void()> yieldHook;
     std::function<bool(const KeyEvent&)> sessionFilter;
     std::function<void()> sessionYield;
+    std::array<uint8_t, 256> translation = Identity();
+    // Per keyboard key held, what its key-down became.
+    std::array<uint8_t, 256> wentDownAs{};
+    std::array<bool, 256> keyboardDown{};
+    uint8_t keyDownSource = 0;
+
+    static std::array<uint8_t, 256> Identity() {
+        std::array<uint8_t, 256> t{};
+        for (size_t k = 0; k < t.size(); ++k) t[k] = static_cast<uint8_t>(k);
+        return t;
+    }
 };
 
 WindowSystem& ws() {
@@ -116,14 +127,31 @@ void SetSessionHooks(std::function<bool(const KeyEvent&)> filter, std::function<
     ws().sessionYield = std::move(yield);
 }
 
+void SetKeyTranslation(const std::array<uint8_t, 256>& table) { ws().translation = table; }
+
 void QueueSessionKeyEvent(const KeyEvent& e) {
     if (ws().inputHook && !ws().inputHook(&e)) return;
     ws().queue.push_back(e);
 }
 
 void QueueKeyEvent(const KeyEvent& e) {
-    if (ws().sessionFilter && !ws().sessionFilter(e)) return;
-    QueueSessionKeyEvent(e);
+    WindowSystem& w = ws();
+    KeyEvent k = e;
+    if (k.source == 0) {
+        const uint8_t pressed = e.vk;
+        if (e.down) {
+            k.vk = w.translation[pressed];
+            w.wentDownAs[pressed] = k.vk;
+            w.keyboardDown[pressed] = true;
+        } else {
+            k.vk = w.keyboardDown[pressed] ? w.wentDownAs[pressed] : w.translation[pressed];
+            w.keyboardDown[pressed] = false;
+        }
+        if (k.vk == 0 && pressed != 0) return;
+    }
+    // A session takes the key as the default table names it.
+    if (w.sessionFilter && !w.sessionFilter(k)) return;
+    QueueSessionKeyEvent(k);
 }
 
 void PumpEvents() {
@@ -145,7 +173,10 @@ void DoEvents() {
         uint8_t& holders = w.holders[e.vk];
         const bool heldByOthers = (holders & ~mine) != 0;
         holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
-        if (e.down && !heldByOthers && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
+        if (e.down && !heldByOthers && w.current != nullptr) {
+            w.keyDownSource = e.source;
+            w.current->Form_KeyDown(e.vk, 0);
+        }
     }
     double now = ClockSeconds();
     // A copy: a tick may enable or disable timers.
@@ -161,6 +192,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
 bool KeyHeldBy(uint8_t vk, uint8_t source) { return (ws().holders[vk] & (1u << (source & 7))) != 0; }
+uint8_t KeyDownSource() { return ws().keyDownSource; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
 TimerControl::TimerControl(int32_t milliseconds) : interval_(milliseconds) { ws().timers.push_back(this); }
@@ -212,6 +244,8 @@ void ResetWindowSystem() {
     w.running = false;
     w.queue.clear();
     w.holders.fill(0);
+    w.translation = WindowSystem::Identity();
+    w.keyboardDown.fill(false);
     detail::ForgetPadHolds();
     w.shownHook = nullptr;
     w.closeHook = nullptr;

@@ -42,7 +42,8 @@ void SleepUntil(double seconds) {
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(const DisplayOptions& o)
-        : scale_(o.scale), fullscreen_(o.fullscreen), pacer_(o.fps), vsyncGuard_(kVsyncCeiling) {
+        : scale_(o.scale), integerScale_(o.integerScale), fullscreen_(o.fullscreen), pacer_(o.fps),
+          vsyncGuard_(kVsyncCeiling) {
         // Scaling is done by the renderer; it must never smooth the pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(kSubsystems) != 0) Fail(kNoDisplay);
@@ -75,6 +76,8 @@ public:
         height_ = height;
         if (window_ == nullptr) OpenWindow();
         if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) Fail("set display mode");
+        if (SDL_RenderSetIntegerScale(renderer_, integerScale_ ? SDL_TRUE : SDL_FALSE) != 0)
+            Fail("set display mode");
         MakeTexture();
     }
 
@@ -245,6 +248,7 @@ private:
     }
 
     int scale_;
+    bool integerScale_;
     bool fullscreen_;
     Pacer pacer_;
     Pacer vsyncGuard_;
