@@ -130,15 +130,24 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
     }
     std::vector<Line> merged;
     for (int i = 0; i < z.machines; ++i) {
-        WriteFile(work / ("m" + std::to_string(i) + ".keys"), Script(keys[i], 0));
         merged.insert(merged.end(), keys[i].begin(), keys[i].end());
+        // The last machine has player 2's bomb on B (its own pyrokit.ini):
+        // the session carries it as the default Space.
+        if (i == z.machines - 1)
+            for (Line& l : keys[i])
+                if (l.text.ends_with(" SPACE")) l.text.replace(l.text.size() - 5, 5, "B");
+        WriteFile(work / ("m" + std::to_string(i) + ".keys"), Script(keys[i], 0));
     }
     WriteFile(work / "one.keys", Script(merged, z.delay));
+    TempDir remapped;
+    CopyGameBitmaps(remapped);
+    WriteFile(remapped / "Pyrokit.cfg", kStartCfg);
+    WriteFile(remapped / "pyrokit.ini", "[keys]\np2_bomb = B\n");
 
     std::vector<pid_t> pids;
     for (int i = 0; i < z.machines; ++i) {
         const std::string name = "m" + std::to_string(i);
-        std::vector<std::string> args = Common(data, name);
+        std::vector<std::string> args = Common(i == z.machines - 1 ? remapped : data, name);
         std::string list;
         for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
         args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list, "--record", name + ".demo"});
