@@ -188,13 +188,15 @@ INSTANTIATE_TEST_SUITE_P(Loopback, NetSession,
                          ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NetPlay, AMachineKilledHalfWayLeavesTheOthersPlaying) {
+// Player 4's machine ends its run early and leaves as it should; player 3's
+// dies in the round without a word.
+TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
     TempDir data, work;
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const std::string port = std::to_string(FreePort());
     std::vector<pid_t> pids;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const std::string name = "m" + std::to_string(i);
         std::vector<Line> k = RandomKeys(i + 1, 2000u + static_cast<uint32_t>(i));
         if (i == 0) k.insert(k.begin(), kMenuKeys.begin(), kMenuKeys.end());
@@ -202,8 +204,9 @@ TEST(NetPlay, AMachineKilledHalfWayLeavesTheOthersPlaying) {
         std::vector<std::string> args = Common(data, name);
         args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1),
                                  "--state", "150:" + name + "-150.json"});
-        if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "3"});
+        if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
+        if (i == 3) args.insert(args.end(), {"--frames", "120"});
         pids.push_back(Start(args, work.path(), name));
         if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -212,9 +215,12 @@ TEST(NetPlay, AMachineKilledHalfWayLeavesTheOthersPlaying) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(pids[2], SIGKILL);
     EXPECT_EQ(Wait(pids[2]), -1);
-    for (int i = 0; i < 2; ++i)
+    for (int i : {0, 1, 3})
         EXPECT_EQ(Wait(pids[i]), 0) << ReadFile(work / ("m" + std::to_string(i) + ".err"));
-    EXPECT_NE(ReadFile(work / "m0.err").find("the machine of player 3 has left the session"), std::string::npos);
+    const std::string host = ReadFile(work / "m0.err");
+    EXPECT_NE(host.find("the machine of player 3 has left the session"), std::string::npos) << host;
+    EXPECT_NE(host.find("the machine of player 4 has left the session; its players let go after frame 12"),
+              std::string::npos) << host;
     EXPECT_EQ(ReadFile(work / "m0.trace"), ReadFile(work / "m1.trace"));
     EXPECT_EQ(ReadFile(work / "m0.json"), ReadFile(work / "m1.json"));
     EXPECT_NE(ReadFile(work / "m0.json").find("{\"frame\":700,"), std::string::npos);
