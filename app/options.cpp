@@ -320,7 +320,8 @@ const char* const kDescription =
     "\"/R\" (or \"/r\") alone after the options gives the "
     "640 x 400 screen; anything else the 640 x 480 screen.";
 const char* const kExitStatus =
-    "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad option, input script or demo.";
+    "Exit status: 0 normal end, 1 the game could not start or failed, or an output could not be written, "
+    "2 a bad option, input script or demo, 128 + N ended by signal N (SIGTERM, SIGINT, SIGHUP).";
 
 std::string DescriptionText() { return kDescription; }
 std::string ExitStatusText() { return kExitStatus; }

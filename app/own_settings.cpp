@@ -10,6 +10,7 @@
 #include "app/config.h"
 #include "app/demo.h"
 #include "platform/ini.h"
+#include "platform/utf8.h"
 #include "platform/keys.h"
 
 namespace {
@@ -31,25 +32,15 @@ std::string OwnPathBeside(const std::string& cfgPath) { return Folder(cfgPath) +
 // file: the player's copy once it exists, else the shipped one.
 std::string ReadPath() {
     ConfigPaths cfg = ConfigPathsForRun();
+    if (cfg.save.empty()) return OwnPathBeside(cfg.read);
     std::string saved = OwnPathBeside(cfg.save);
     struct stat st {};
     return ::lstat(saved.c_str(), &st) == 0 ? saved : OwnPathBeside(cfg.read);
 }
 
-// Bytes that would garble a terminal are shown as \xNN.
+// The file's bytes quoted back, control bytes escaped as everywhere.
 std::string Quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s.substr(0, 60)) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + (s.size() > 60 ? "...\"" : "\"");
+    return "\"" + plat::EscapeControls(s.substr(0, 60)) + (s.size() > 60 ? "...\"" : "\"");
 }
 
 }  // namespace
@@ -109,7 +100,8 @@ void ParseOwnSettings(std::string_view text, const std::string& name, std::span<
         for (const OwnSettingKey& k : keys)
             if (e.section == k.section && e.key == k.key) known = &k;
         if (known == nullptr) {
-            warnings.push_back(where(e.line) + "unknown key " + Quoted(e.key) + " in [" + e.section + "]");
+            warnings.push_back(where(e.line) + "unknown key " + Quoted(e.key) + " in [" +
+                               plat::EscapeControls(e.section) + "]");
             continue;
         }
         OwnSettings attempt = into;
@@ -163,10 +155,17 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     change(RunSettings());
     // A demo's settings are the recording's, not the player's.
     if (PlayingDemo()) return false;
-    const std::string path = OwnPathBeside(ConfigPathsForRun().save);
-    MakeFolders(Folder(path));
-    bool saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()));
-    if (!saved) std::fprintf(stderr, "pyrokit: the settings could not be saved to %s\n", path.c_str());
+    const std::string save = ConfigPathsForRun().save;
+    std::string why = "the game is installed and neither XDG_CONFIG_HOME nor HOME is set";
+    bool saved = false;
+    const std::string path = save.empty() ? std::string(kOwnSettingsFileName) : OwnPathBeside(save);
+    if (!save.empty()) {
+        MakeFolders(Folder(path));
+        saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()), why);
+    }
+    if (!saved)
+        std::fprintf(stderr, "pyrokit: the settings could not be saved to %s (%s)\n",
+                     plat::EscapeControls(path).c_str(), why.c_str());
     return saved;
 }
 

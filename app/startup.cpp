@@ -21,7 +21,10 @@
 #include "app/sound.h"
 #include "app/trace.h"
 #include "platform/display.h"
+#include "platform/privileges.h"
+#include "platform/signals.h"
 #include "platform/types.h"
+#include "platform/utf8.h"
 #include "platform/window.h"
 
 PlatformIdRecord PlatformRecord;
@@ -67,16 +70,32 @@ void ShowCritical(const std::string& caption, const std::string& text) {
 // third call is already one more than a working system needs.
 constexpr int kStartIOAttempts = 3;
 
+bool& dropPrivileges() {
+    static bool drop = false;
+    return drop;
+}
+
+// Whatever the port start answered: the ports the kernel granted stay
+// ours, and nothing loaded from here on (the sound card's libraries, the
+// display's) runs with a capability.
+void GiveUpPrivileges() {
+    if (dropPrivileges() && !plat::DropCapabilities())
+        std::fprintf(stderr, "pyrokit: the capabilities could not be dropped\n");
+}
+
 void StartPortAccess() {
     const std::string driver = ProgramDir() + "\\giveio.sys";
     uint8_t status = 1;
     for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
+    GiveUpPrivileges();
     const RunOptions& run = CurrentRunOptions();
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }
 
 }  // namespace
+
+void DropPrivilegesAfterPortStart(bool drop) { dropPrivileges() = drop; }
 
 void ReportError(int32_t number, const std::string& detail) {
     std::string text = "エラーが発生しました。\nエラー番号: " + std::to_string(number) +
@@ -115,10 +134,18 @@ void TakeOverDisplay(bool shortScreen) {
 void Main(const std::vector<std::string>& args, plat::Screen& first) {
     const RunOptions& run = CurrentRunOptions();
     try {
-        ConfigRead cfg = ReadConfigFile(ConfigPathsForRun().read);
+        const ConfigPaths paths = ConfigPathsForRun();
+        ConfigRead cfg = ReadConfigFile(paths.read);
         if (!cfg.versionOk) {
-            ShowCritical(Title.caption, kConfigVersionMessage);
+            // Which copy it was: a broken one of the player's looks like the shipped one.
+            ShowCritical(Title.caption, std::string(kConfigVersionMessage) + "\n" + plat::EscapeControls(paths.read));
             plat::EndProgram(1);
+        }
+        // What a save killed half-way left behind.
+        if (!paths.save.empty()) {
+            RemoveLeftoverTempFiles(paths.save);
+            const size_t slash = paths.save.find_last_of('/');
+            RemoveLeftoverTempFiles(paths.save.substr(0, slash + 1) + kOwnSettingsFileName);
         }
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
@@ -135,6 +162,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         plat::SetCloseRequestHook([] { QuitGame(); });
 
         if (GetPlatformId() == 2) StartPortAccess();
+        else GiveUpPrivileges();
 
         // The round options first: a network session's host sends them with
         // the display height, and a joining machine takes the host's.
@@ -157,7 +185,9 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
     }
 }
 
-void QuitGame() {
+namespace {
+// The steps of every orderly end.
+void LeaveGame() {
     // A note still sounding would go on after the program on a real
     // speaker: silence it while the ports are still ours.
     if (Timer1.Enabled()) Quietly([] { SpeakerTone(0); });
@@ -167,8 +197,19 @@ void QuitGame() {
     });
     Quietly([] { RestoreAllSurfaces(); });
     Quietly([] { RestoreDisplayMode(); });
+}
+}  // namespace
+
+void QuitGame() {
+    LeaveGame();
     TraceEvent("quit");
     plat::EndProgram(0);
+}
+
+void QuitOnSignal(int signal) {
+    LeaveGame();
+    TraceEvent(std::string("signal ") + plat::StopSignalName(signal));
+    plat::EndProgram(128 + signal);
 }
 
 int32_t GetPlatformId() {

@@ -19,8 +19,17 @@
 // ends the program through plat::EndProgram with a non-zero status.
 void Main(const std::vector<std::string>& args, plat::Screen& first);
 
+// Start-up gives up every capability right after the port start when the
+// program's entry asks for it (tests that run start-up in their own
+// process keep theirs).
+void DropPrivilegesAfterPortStart(bool drop);
+
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
+// The end on SIGTERM, SIGINT or SIGHUP, at the end of a frame: the same
+// steps as QuitGame (silence first, the ports given back, the display
+// restored), nothing saved, and the exit status 128 + `signal`.
+[[noreturn]] void QuitOnSignal(int signal);
 
 // Runs `f`, passing over any failure: for the steps of an ending, where
 // one step that fails must not keep the next from running.

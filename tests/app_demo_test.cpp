@@ -333,6 +333,10 @@ TEST(DemoPlayback, NeverSavesThePlayersSettings) {
     EXPECT_TRUE(PlayingDemo());
     GameSpeed = 40;
     EXPECT_FALSE(SaveConfig());
+    // Not saving is intended there, so the way out says nothing of it.
+    ::testing::internal::CaptureStderr();
+    SaveConfigBeforeQuit();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     StopDemo(false, 0);
     SetRunOptions(RunOptions{});
     EXPECT_FALSE(PlayingDemo());

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -87,13 +88,14 @@ std::vector<Line> RandomKeys(int player, uint32_t seed) {
 // The host's menu keys: the ready screen, then the round.
 const std::vector<Line> kMenuKeys = {{84, "down ENTER"}, {84, "up ENTER"}, {86, "down ENTER"}, {86, "up ENTER"}};
 
-// Output into NAME.out and NAME.err in `cwd`.
-pid_t Start(const std::vector<std::string>& args, const std::string& cwd, const std::string& name) {
-    // A test that goes wrong must not leave programs waiting.
-    return apptest::StartGame(args, cwd, cwd + "/" + name + ".out", cwd + "/" + name + ".err", [] { ::alarm(60); });
+using Game = std::unique_ptr<apptest::RunningGame>;
+
+Game Start(const std::vector<std::string>& args, const std::string& cwd) {
+    return std::make_unique<apptest::RunningGame>(args, cwd);
 }
 
-int Wait(pid_t pid) { return apptest::WaitGame(pid); }
+// The exit status (-N for signal N); a game that outlives a minute fails.
+int Wait(const Game& g) { return g->Wait(60).value_or(-1000); }
 
 std::vector<std::string> Common(const TempDir& data, const std::string& name) {
     return {"--headless", "--data-dir", data.path(), "--frames", std::to_string(kFrames),
@@ -144,7 +146,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
     WriteFile(remapped / "Pyrokit.cfg", kStartCfg);
     WriteFile(remapped / "pyrokit.ini", "[keys]\np2_bomb = B\n");
 
-    std::vector<pid_t> pids;
+    std::vector<Game> games;
     for (int i = 0; i < z.machines; ++i) {
         const std::string name = "m" + std::to_string(i);
         std::vector<std::string> args = Common(i == z.machines - 1 ? remapped : data, name);
@@ -156,11 +158,11 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
                                      "--input-delay", std::to_string(z.delay)});
         else
             args.insert(args.end(), {"--join", "127.0.0.1"});
-        pids.push_back(Start(args, work.path(), name));
+        games.push_back(Start(args, work.path()));
         if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (int i = 0; i < z.machines; ++i)
-        EXPECT_EQ(Wait(pids[i]), 0) << ReadFile(work / ("m" + std::to_string(i) + ".err"));
+        EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
 
     std::vector<std::string> one = Common(data, "one");
     one.insert(one.end(), {"--seed", "77"});
@@ -195,7 +197,7 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const std::string port = std::to_string(FreePort());
-    std::vector<pid_t> pids;
+    std::vector<Game> games;
     for (int i = 0; i < 4; ++i) {
         const std::string name = "m" + std::to_string(i);
         std::vector<Line> k = RandomKeys(i + 1, 2000u + static_cast<uint32_t>(i));
@@ -207,17 +209,17 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
         if (i == 3) args.insert(args.end(), {"--frames", "120"});
-        pids.push_back(Start(args, work.path(), name));
+        games.push_back(Start(args, work.path()));
         if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // The third machine dies in the round, without a word to the others.
     for (int tries = 0; tries < 2000 && !fs::exists(work / "m2-150.json"); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(pids[2], SIGKILL);
-    EXPECT_EQ(Wait(pids[2]), -1);
+    ::kill(games[2]->pid(), SIGKILL);
+    EXPECT_EQ(Wait(games[2]), -SIGKILL);
     for (int i : {0, 1, 3})
-        EXPECT_EQ(Wait(pids[i]), 0) << ReadFile(work / ("m" + std::to_string(i) + ".err"));
-    const std::string host = ReadFile(work / "m0.err");
+        EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
+    const std::string host = games[0]->Err();
     EXPECT_NE(host.find("the machine of player 3 has left the session"), std::string::npos) << host;
     EXPECT_NE(host.find("the machine of player 4 has left the session; its players let go after frame 12"),
               std::string::npos) << host;
@@ -231,9 +233,9 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const std::string port = std::to_string(FreePort());
-    const pid_t host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port,
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port,
                               "--code", "right"},
-                             work.path(), "host");
+                             work.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
                                "--port", port, "--code", "wrong"},
@@ -245,7 +247,7 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
                               work.path());
     EXPECT_EQ(right.status, 0) << right.err;
     EXPECT_EQ(Wait(host), 0);
-    EXPECT_NE(ReadFile(work / "host.err").find("refused the machine at 127.0.0.1"), std::string::npos);
+    EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos);
 }
 
 // A joining machine of the test's own that plays by the rules but for its
@@ -256,10 +258,10 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const uint16_t port = FreePort();
-    const pid_t host = Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port",
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port",
                               std::to_string(port), "--code", "c", "--screen", "battle", "--seed", "4",
                               "--input-delay", "2"},
-                             work.path(), "host");
+                             work.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto ep = plat::net::Connect("127.0.0.1", port);
     auto send = [&](const netpkt::Packet& p, bool reliable) {
@@ -305,7 +307,7 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     }
     EXPECT_EQ(Wait(host), 1);
     EXPECT_TRUE(told);  // the other machines stop too
-    const std::string err = ReadFile(work / "host.err");
+    const std::string err = host->Err();
     EXPECT_NE(err.find("the session has split at frame 1:"), std::string::npos) << err;
     EXPECT_NE(ReadFile(data / "split-1-player1.json").find("{\"frame\":1,"), std::string::npos);
     RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", data / "split-1-player1.demo"},

@@ -14,6 +14,7 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_input.h"
 #include "platform/sdl/pacer.h"
+#include "platform/signals.h"
 
 namespace plat::detail {
 namespace {
@@ -155,7 +156,10 @@ public:
         SDL_Window* parent = window_;
         // A full-screen window would cover the box.
         if (parent != nullptr && fullscreen_) SetFullscreen(false);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent);
+        // In a child of ours, so that the box goes with the game when a
+        // stop signal ends it, and takes along what SDL starts for it.
+        RunInChildUntilStopSignal(
+            [&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent); });
     }
 
     double Clock() override { return SystemClockSeconds(); }
