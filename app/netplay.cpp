@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -107,7 +109,6 @@ struct Session {
     std::map<int64_t, uint64_t> mySums;
     std::map<int64_t, uint64_t> theirSums[netpkt::kMaxMachines];
     std::deque<std::pair<int64_t, std::string>> states;
-    std::function<std::optional<uint64_t>()> checksum;
     Clock::time_point lastSend = Clock::now();
     int lateChecks = 0;            // the host's checks in a row that asked for a longer delay
 
@@ -666,8 +667,6 @@ void TrimBatches() {
 
 bool InSession() { return ss().active; }
 
-void SetSessionChecksum(std::function<std::optional<uint64_t>()> checksum) { ss().checksum = std::move(checksum); }
-
 bool StartSession(std::string& error) {
     Session& s = ss();
     RunOptions run = CurrentRunOptions();
@@ -837,7 +836,8 @@ void SessionAfterFlip(int64_t flips) {
     // of the frame just ended.
     const int64_t target = flips + s.delay;
     Machine& own = s.m[s.me];
-    const std::optional<uint64_t> ours = s.checksum ? s.checksum() : std::nullopt;
+    // The round's checksum while a battle runs (the battle screen gives it).
+    const std::optional<uint64_t> ours = RoundChecksumNow();
     for (int i = 0; i < s.count; ++i) {
         auto& theirs = s.theirSums[i];
         for (auto it = theirs.begin(); it != theirs.end() && it->first <= flips; it = theirs.erase(it))

@@ -7,8 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -34,11 +32,6 @@ void SessionAfterFlip(int64_t flips);
 // Leaves the session (the others are told), prints the session's figures
 // on standard error.
 void StopSession();
-
-// Where the checksum of the round state comes from; the layer that owns
-// the round sets it. It gives none while no round runs; without one, no
-// split can be detected.
-void SetSessionChecksum(std::function<std::optional<uint64_t>()> checksum);
 
 // The session's figures so far.
 struct SessionFigures {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/demo.h"
 #include "app/display.h"
 #include "app/startup.h"
 #include "app/trace.h"
@@ -76,5 +77,14 @@ void BattleFrame() {
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;
+    // A demo writes and checks the round's checksum while the battle runs.
+    static const bool checked = [] {
+        SetDemoChecksumSource([]() -> std::optional<uint64_t> {
+            if (plat::CurrentScreen() != &screen) return std::nullopt;
+            return RoundChecksum(Round());
+        });
+        return true;
+    }();
+    (void)checked;
     return screen;
 }

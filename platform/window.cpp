@@ -233,6 +233,7 @@ bool TimerControl::Poll(double now) {
     // The next tick is the first point of the grid after now: a late tick
     // keeps the pace, and what was missed is dropped.
     step_ = static_cast<int64_t>(std::floor((now - origin_) / period + 1e-9)) + 1;
+    tickDue_ = origin_ + static_cast<double>(step_ - 1) * period;
     if (onTick) onTick();
     return true;
 }

@@ -127,6 +127,9 @@ public:
 
     // Used by DoEvents: fires onTick when due; true if it fired.
     bool Poll(double nowSeconds);
+    // Inside onTick: the moment of the clock this tick was due, the last
+    // point of the grid that the clock has reached (at or before now).
+    double TickDue() const { return tickDue_; }
 
 private:
     void Restart();
@@ -138,6 +141,7 @@ private:
     // Kept as a count, not summed, so a long run does not drift off the grid.
     double origin_ = 0;
     int64_t step_ = 1;
+    double tickDue_ = 0;
 };
 
 // Forgets all state of the window system (screens, queue, key table): for

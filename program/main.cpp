@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,6 @@
 #include "app/display.h"
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
-#include "battle/battle_screen.h"
-#include "round/round_state.h"
 #endif
 #include "app/options.h"
 #include "app/startup.h"
@@ -62,12 +59,6 @@ int main(int argc, char** argv) {
 #ifdef PYROKIT_NET
     // A session decides the seed and the first screen before the
     // automation starts with them.
-    // Every machine sends the checksum of its round with its input, while
-    // a battle runs (the round's record is not asked for before one has).
-    SetSessionChecksum([]() -> std::optional<uint64_t> {
-        if (plat::CurrentScreen() != &R_Battle()) return std::nullopt;
-        return RoundChecksum(Round());
-    });
     if (cl.options.net.Active() && !StartSession(error)) {
         std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
         StopSession();

@@ -64,7 +64,10 @@ void SetUpSeededRound(uint32_t seed, uint8_t speed) {
     g_Start();
 }
 
-class DrawnAndSimulated : public testing::TestWithParam<std::pair<uint32_t, uint8_t>> {};
+class DrawnAndSimulated : public testing::TestWithParam<std::pair<uint32_t, uint8_t>> {
+protected:
+    void TearDown() override { plat::SetFixedSeed(std::nullopt); }
+};
 
 TEST_P(DrawnAndSimulated, ReachTheSameChecksumEveryFrame) {
     const auto [seed, speed] = GetParam();
@@ -96,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DrawnAndSimulated,
                          testing::Values(std::pair<uint32_t, uint8_t>{3, 2}, std::pair<uint32_t, uint8_t>{17, 1},
                                          std::pair<uint32_t, uint8_t>{40, 12}));
 
+// Rounds of their own, re-seeded from a fixed seed (left set for their
+// frames: a clock re-seed is by nature not repeatable).
+class RoundValue : public testing::Test {
+protected:
+    void TearDown() override { plat::SetFixedSeed(std::nullopt); }
+};
+
 RoundState SimulatedRound(uint32_t seed) {
     RoundState s;
     s.GameSpeed = 2;
@@ -106,11 +116,10 @@ RoundState SimulatedRound(uint32_t seed) {
     s.KickMode = 1;
     plat::SetFixedSeed(seed);
     SetUpRound(s);
-    plat::SetFixedSeed(std::nullopt);
     return s;
 }
 
-TEST(RoundValue, SameSeedAndKeysGiveTheSameChecksumsAndABombChangesThem) {
+TEST_F(RoundValue, SameSeedAndKeysGiveTheSameChecksumsAndABombChangesThem) {
     RoundState a = SimulatedRound(5), b = SimulatedRound(5), c = SimulatedRound(5);
     ASSERT_EQ(RoundChecksum(a), RoundChecksum(b));
     RandomPlayers pa(9), pb(9);
@@ -124,7 +133,9 @@ TEST(RoundValue, SameSeedAndKeysGiveTheSameChecksumsAndABombChangesThem) {
         SimulateFrame(b, in, false);
         SimulateFrame(c, other, false);
         ASSERT_EQ(RoundChecksum(a), RoundChecksum(b)) << "frame " << f;
-        if (f == 0) EXPECT_EQ(RoundChecksum(a), RoundChecksum(c)) << "a key held between steps does nothing";
+        if (f == 0) {
+            EXPECT_EQ(RoundChecksum(a), RoundChecksum(c)) << "a key held between steps does nothing";
+        }
         if (f == 1) {
             EXPECT_NE(RoundChecksum(a), RoundChecksum(c));
             EXPECT_EQ(c.Man[2].Bombs + 1, a.Man[2].Bombs);
@@ -134,7 +145,7 @@ TEST(RoundValue, SameSeedAndKeysGiveTheSameChecksumsAndABombChangesThem) {
     EXPECT_NE(RoundChecksum(SimulatedRound(5)), RoundChecksum(SimulatedRound(6)));
 }
 
-TEST(RoundValue, ASnapshotRestoresTheRoundExactly) {
+TEST_F(RoundValue, ASnapshotRestoresTheRoundExactly) {
     RoundState s = SimulatedRound(8);
     RandomPlayers players(2);
     std::vector<std::array<PlayerInput, 4>> inputs;
@@ -154,7 +165,7 @@ TEST(RoundValue, ASnapshotRestoresTheRoundExactly) {
     }
 }
 
-TEST(RoundValue, SetUpRoundIsTheRoundSetUpOfTheBattle) {
+TEST_F(RoundValue, SetUpRoundIsTheRoundSetUpOfTheBattle) {
     SetUpSeededRound(12, 2);
     const RoundState live = Round();
     RoundState s;
@@ -171,7 +182,7 @@ TEST(RoundValue, SetUpRoundIsTheRoundSetUpOfTheBattle) {
     EXPECT_EQ(plat::ReseedCount(), 0u) << "the program's own source was not re-seeded";
 }
 
-TEST(RoundValue, EscapeAbandonsAndTheEndIsReported) {
+TEST_F(RoundValue, EscapeAbandonsAndTheEndIsReported) {
     RoundState s = SimulatedRound(5);
     const uint64_t before = RoundChecksum(s);
     const RoundState copy = s;
@@ -195,7 +206,7 @@ TEST(RoundValue, EscapeAbandonsAndTheEndIsReported) {
 // A simulated frame of a round full of blasts and pick-ups, with the sound
 // on and a trace open, leaves the back buffer, the speaker, the flips and
 // the trace alone.
-TEST(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
+TEST_F(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
     OpenBattleDisplay(40);
     SoundOn = True;
     apptest::TempDir dir;
@@ -224,7 +235,7 @@ TEST(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
     SoundOn = False;
 }
 
-TEST(RoundValue, TheStateDumpShowsTheChecksum) {
+TEST_F(RoundValue, TheStateDumpShowsTheChecksum) {
     SetUpSeededRound(3, 12);
     JsonWriter w;
     w.BeginObject();
