@@ -42,6 +42,7 @@ using netpkt::Type;
 constexpr double kSilenceSeconds = 3.0;   // a machine this long unheard has left
 constexpr double kNameWaitSeconds = 1.0;  // a wait this long names whom it waits for
 constexpr double kResendSeconds = 1.0 / 60;
+constexpr double kKeepAliveSeconds = 0.25;  // the network thread's own sends when the frames pause
 constexpr double kConnectSeconds = 10.0;  // a joining machine's wait for the host's answer
 constexpr int kStartDelay = 2;
 constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8;  // frames kept for a split's report
@@ -495,6 +496,9 @@ void NetworkThread() {
         s.ep->WaitForData(2);
         std::lock_guard<std::mutex> g(s.lock);
         ServiceNow();
+        // A frame that takes long (start-up, a slow disk) is no silence:
+        // the others hear from this machine all the same.
+        if (s.started && Since(s.lastSend) >= kKeepAliveSeconds) SendInputAll();
         s.changed.notify_all();
     }
 }

@@ -10,6 +10,7 @@
 #include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/icon.h"
 #include "app/key_bindings.h"
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
@@ -176,6 +177,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         shortScreen = SessionShortScreen(shortScreen);
 #endif
         TakeOverDisplay(shortScreen);
+        SetGameWindowIcon();
 
         DemoBeforeFirstScreen();
 
@@ -208,6 +210,15 @@ void QuitGame() {
     LeaveGame();
     TraceEvent("quit");
     plat::EndProgram(0);
+}
+
+// The display is given back first, so a save that hangs or fails never
+// leaves the player looking at a frozen full screen.
+void SaveAndQuit() {
+    Quietly([] { RestoreDisplayMode(); });
+    Quietly([] { ReleaseFlipChain(); });
+    SaveConfigBeforeQuit();
+    QuitGame();
 }
 
 void QuitOnSignal(int signal) {

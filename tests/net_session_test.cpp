@@ -97,6 +97,12 @@ Game Start(const std::vector<std::string>& args, const std::string& cwd) {
 // The exit status (-N for signal N); a game that outlives a minute fails.
 int Wait(const Game& g) { return g->Wait(60).value_or(-1000); }
 
+// Until the host says it listens (at most ten seconds).
+void UntilHosting(const Game& host) {
+    for (int i = 0; i < 2000 && host->Out().find("hosting on UDP port") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 std::vector<std::string> Common(const TempDir& data, const std::string& name) {
     return {"--headless", "--data-dir", data.path(), "--frames", std::to_string(kFrames),
             "--trace", name + ".trace", "--state", std::to_string(kFrames) + ":" + name + ".json",
@@ -159,7 +165,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         else
             args.insert(args.end(), {"--join", "127.0.0.1"});
         games.push_back(Start(args, work.path()));
-        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (i == 0) UntilHosting(games[0]);
     }
     for (int i = 0; i < z.machines; ++i)
         EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
@@ -210,7 +216,7 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         else args.insert(args.end(), {"--join", "127.0.0.1"});
         if (i == 3) args.insert(args.end(), {"--frames", "120"});
         games.push_back(Start(args, work.path()));
-        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (i == 0) UntilHosting(games[0]);
     }
     // The third machine dies in the round, without a word to the others.
     for (int tries = 0; tries < 2000 && !fs::exists(work / "m2-150.json"); ++tries)
@@ -236,7 +242,7 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port,
                               "--code", "right"},
                              work.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    UntilHosting(host);
     RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
                                "--port", port, "--code", "wrong"},
                               work.path());
@@ -262,7 +268,7 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
                               std::to_string(port), "--code", "c", "--screen", "battle", "--seed", "4",
                               "--input-delay", "2"},
                              work.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    UntilHosting(host);
     auto ep = plat::net::Connect("127.0.0.1", port);
     auto send = [&](const netpkt::Packet& p, bool reliable) {
         const std::vector<uint8_t> b = netpkt::Encode(p);
