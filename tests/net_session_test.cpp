@@ -256,6 +256,45 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos);
 }
 
+// A joining machine of another version (the test's own) is refused with
+// the reason, and the host waits on.
+TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port",
+                             std::to_string(port), "--code", "c"},
+                            work.path());
+    UntilHosting(host);
+    auto ep = plat::net::Connect("127.0.0.1", port);
+    std::string reason;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reason.empty() && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (!ep->Service(e, 5)) continue;
+        if (e.kind == plat::net::Event::Kind::Connect) {
+            netpkt::Packet h;
+            h.type = netpkt::Type::Hello;
+            h.version = "pyrokit 0.1 (V01L01)";
+            h.demoFormat = DemoFormat();
+            h.code = "c";
+            const std::vector<uint8_t> b = netpkt::Encode(h);
+            ep->Send(0, b.data(), b.size(), true);
+        }
+        netpkt::Packet p;
+        std::string why;
+        if (e.kind == plat::net::Event::Kind::Receive && netpkt::Decode(e.data.data(), e.data.size(), p, why) &&
+            p.type == netpkt::Type::Refuse)
+            reason = p.reason;
+    }
+    EXPECT_EQ(reason.rfind("another program version (pyrokit 0.1 (V01L01), the host has pyrokit ", 0), 0u) << reason;
+    // The host is still waiting for a machine it can take.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(host->Wait(0).has_value());
+    EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos) << host->Err();
+}
+
 // A joining machine of the test's own that plays by the rules but for its
 // checksums: the host stops the session at the first frame they disagree
 // on, and leaves its state and demo of it for a report.
