@@ -94,7 +94,11 @@ void OpenDisplay(const DisplayOptions& options) {
     d.frameClock = options.frameClock;
     d.clockStart = options.clockStart >= 0 ? options.clockStart : 0.0;
     d.flips = 0;
+#ifdef __EMSCRIPTEN__
+    d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeWebBackend(options);
+#else
     d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeSdlBackend(options);
+#endif
 }
 
 bool DisplayIsOpen() { return ds().backend != nullptr; }
