@@ -65,7 +65,7 @@ add_executable(pyrokit ${CMAKE_SOURCE_DIR}/program/main.cpp)
 target_link_libraries(pyrokit PRIVATE pyro_program)
 add_dependencies(pyrokit pyrokit_web_data)
 set_target_properties(pyrokit PROPERTIES SUFFIX ".html"
-  LINK_DEPENDS "${WEB_DIR}/pre.js;${WEB_DIR}/page.html;${CMAKE_BINARY_DIR}/data-loader.js")
+  LINK_DEPENDS "${WEB_DIR}/library.js;${WEB_DIR}/pre.js;${WEB_DIR}/page.html;${CMAKE_BINARY_DIR}/data-loader.js")
 # The screens' frame loops suspend once a frame (ASYNCIFY), with
 # JavaScript exceptions for their hand-over; the page's file system holds
 # the data at /game, the fonts at /fonts (the data package), the settings
@@ -75,5 +75,5 @@ target_link_options(pyrokit PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web,node -sEXPORTED_RUNTIME_METHODS=[FS]
   -lidbfs.js -lnodefs.js
-  "SHELL:--pre-js ${WEB_DIR}/pre.js" "SHELL:--pre-js ${CMAKE_BINARY_DIR}/data-loader.js"
+  "SHELL:--js-library ${WEB_DIR}/library.js" "SHELL:--pre-js ${WEB_DIR}/pre.js" "SHELL:--pre-js ${CMAKE_BINARY_DIR}/data-loader.js"
   "SHELL:--shell-file ${WEB_DIR}/page.html")

@@ -3,7 +3,7 @@
 // in IndexedDB, the full-screen toggle, messages and downloads. Under node
 // the program reads its options from the command line and its files from
 // the working folder, as the desktop program does.
-/* global Module, FS, IDBFS, NODEFS, addRunDependency, removeRunDependency */
+/* global Module, FS, IDBFS, NODEFS, PATH_FS, addRunDependency, removeRunDependency */
 
 // (emscripten's own ENVIRONMENT_IS_* are set only after this file has run.)
 var kPyrokitInPage = typeof window === 'object';
@@ -61,7 +61,7 @@ Module.preRun.push(function() {
 
   // The settings and the game's own settings file: IndexedDB, read in
   // before the program starts, written back after each save (the save
-  // renames its finished file into place; see onMovePath below).
+  // renames its finished file into place: FS.rename below).
   FS.mkdir(kPyrokitSettings);
   FS.mount(IDBFS, {}, kPyrokitSettings);
   addRunDependency('pyrokit-settings');
@@ -80,8 +80,10 @@ Module.preRun.push(function() {
       if (again) { again = false; saveSettings(); }
     });
   }
-  FS.trackingDelegate['onMovePath'] = function(oldPath, newPath) {
-    if (newPath.indexOf(kPyrokitSettings + '/') === 0) saveSettings();
+  var rename = FS.rename;
+  FS.rename = function(oldPath, newPath) {
+    rename(oldPath, newPath);
+    if (PATH_FS.resolve(newPath).indexOf(kPyrokitSettings + '/') === 0) saveSettings();
   };
 
   // The files the options name, from beside the page.

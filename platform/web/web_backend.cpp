@@ -2,7 +2,8 @@
 // SDL's window surface (the page scales the canvas), keys through SDL's
 // key events, one suspend per frame (ASYNCIFY) that hands the browser back
 // its event loop until the next animation frame. What the page does around
-// it (full screen, the key legend, messages, downloads) is web/pre.js.
+// it (full screen, the key legend, messages, downloads) is web/pre.js and
+// web/library.js.
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -16,32 +17,14 @@
 #include "platform/sdl/key_input.h"
 #include "platform/sdl/pacer.h"
 
-// The page's side (pre.js sets the handlers up on Module).
-EM_JS(void, pyrokit_wait_frame, (double dueMs), {
-    Asyncify.handleSleep(function(wakeUp) {
-        // At least one animation frame, and as many more as a display
-        // faster than the game's rate needs.
-        function step() {
-            if (performance.now() >= dueMs - 2) wakeUp();
-            else requestAnimationFrame(step);
-        }
-        requestAnimationFrame(step);
-    });
-});
-EM_JS(void, pyrokit_page_message, (const char* caption, const char* text), {
-    if (Module.pyrokitMessage) Module.pyrokitMessage(UTF8ToString(caption), UTF8ToString(text));
-});
-EM_JS(void, pyrokit_toggle_fullscreen, (), {
-    if (Module.pyrokitToggleFullscreen) Module.pyrokitToggleFullscreen();
-});
-EM_JS(int, pyrokit_shot_requested, (), {
-    var asked = Module.pyrokitShotRequested ? 1 : 0;
-    Module.pyrokitShotRequested = false;
-    return asked;
-});
-EM_JS(void, pyrokit_download, (const char* path, const char* name), {
-    if (Module.pyrokitDownload) Module.pyrokitDownload(UTF8ToString(path), UTF8ToString(name));
-});
+// The page's side (web/library.js).
+extern "C" {
+void pyrokit_wait_frame(double dueMs);
+void pyrokit_page_message(const char* caption, const char* text);
+void pyrokit_toggle_fullscreen();
+int pyrokit_shot_requested();
+void pyrokit_download(const char* path, const char* name);
+}
 
 namespace plat::detail {
 namespace {

@@ -18,8 +18,7 @@ export function scratch(name) {
 // The native game's data with the settings file as shipped, so both
 // programs start from the same settings whatever a local game saved.
 export function nativeDataDir(dir) {
-  const data = path.join(dir, 'game');
-  fs.mkdirSync(data);
+  const data = fs.mkdtempSync(path.join(dir, 'game-'));
   for (const f of ['FONT.bmp', 'spr_R.bmp', 'surf_r.bmp', 'kop.bmp'])
     fs.copyFileSync(path.join(path.dirname(nativeProgram), f), path.join(data, f));
   fs.copyFileSync(path.join(root, 'assets/Pyrokit.cfg'), path.join(data, 'Pyrokit.cfg'));
