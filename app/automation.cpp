@@ -1,5 +1,9 @@
 #include "app/automation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,13 +15,17 @@
 #include "app/demo.h"
 #include "app/display.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "app/state_dump.h"
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/output_file.h"
 #include "platform/random.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -26,8 +34,9 @@ struct Automation {
     RunOptions options;
     std::vector<ScriptedKey> script;
     size_t nextKey = 0;
-    std::FILE* trace = nullptr;
+    plat::OutputFile trace;
     bool endedAtFlip = false;  // the run ended right after a flip, not inside a frame
+    bool outputFailed = false;  // a --screenshot or --state file could not be written
 };
 
 Automation& am() {
@@ -45,18 +54,6 @@ void QueueFrameKeys(int64_t frame) {
     }
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = path + ": cannot be written";
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) error = path + ": writing failed";
-    return ok;
-}
-
 void AfterFlip() {
     Automation& a = am();
     const int64_t n = ++a.flips;
@@ -67,20 +64,29 @@ void AfterFlip() {
         } catch (const plat::Error& e) {
             std::fprintf(stderr, "pyrokit: --screenshot %lld:%s: %s\n", static_cast<long long>(n),
                          s.path.c_str(), e.what());
+            a.outputFailed = true;
         }
     }
     for (const FrameFile& s : a.options.states) {
         if (s.frame != n) continue;
         std::string error;
-        if (!WriteTextFile(s.path, StateJson(), error))
+        if (!plat::WriteWholeFile(s.path, StateJson(), error)) {
             std::fprintf(stderr, "pyrokit: --state %lld:%s: %s\n", static_cast<long long>(n), s.path.c_str(),
                          error.c_str());
+            a.outputFailed = true;
+        }
     }
-    if (a.trace != nullptr) std::fflush(a.trace);
+    a.trace.Flush();
     const bool demoOver = DemoAfterFlip(n);
     if (demoOver || (a.options.frames && n >= *a.options.frames)) {
         a.endedAtFlip = true;
         plat::EndProgram(0);
+    }
+    // A stop signal ends the run here, where a --frames run ends: the frame
+    // it came in is finished, and a demo being recorded ends after it.
+    if (const int signal = plat::StopSignal()) {
+        a.endedAtFlip = true;
+        QuitOnSignal(signal);
     }
     QueueFrameKeys(n + 1);
 }
@@ -105,15 +111,17 @@ void PaletteRgb(JsonWriter& w, const plat::PaletteEntry& e) {
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
                       std::string& error) {
     out.clear();
-    std::istringstream in{std::string(text)};
+    std::string_view rest = text, next;
     std::string line;
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    for (int lineNo = 1; NextLine(rest, next); ++lineNo) {
+        line.assign(next);
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream fields(line);
         std::string frame, dir, key, button, extra;
         if (!(fields >> frame)) continue;
         auto fail = [&](const std::string& what) {
-            error = name + ":" + std::to_string(lineNo) + ": " + what;
+            // The file's own bytes are quoted back: no control byte reaches the terminal.
+            error = plat::EscapeControls(name + ":" + std::to_string(lineNo) + ": " + what);
             out.clear();
             return false;
         };
@@ -144,21 +152,61 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
     return true;
 }
 
+bool NextLine(std::string_view& text, std::string_view& line) {
+    if (text.empty()) return false;
+    const size_t end = text.find('\n');
+    line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return true;
+}
+
 bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why) {
     // A read that fails part-way is as unusable as a file that will not open.
     text.clear();
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
+    // Without blocking: a pipe or a device in the file's place is refused
+    // below, not waited on or read without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(in) != 0;
-    if (failed) why = std::strerror(errno);
-    std::fclose(in);
-    return !failed;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
+        return false;
+    }
+    const std::string tooLarge = "it is larger than " + std::to_string(kInputFileLimit >> 20) + " MiB";
+    if (static_cast<uint64_t>(st.st_size) > kInputFileLimit) {
+        why = tooLarge;
+        return false;
+    }
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            text.clear();
+            return false;
+        }
+        if (n == 0) return true;
+        // A file that grows while it is read is held to the same limit.
+        if (text.size() + static_cast<size_t>(n) > kInputFileLimit) {
+            why = tooLarge;
+            text.clear();
+            return false;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
 }
 
 bool StartAutomation(const RunOptions& options, std::string& error) {
@@ -173,27 +221,27 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
     }
     StopAutomation();
     if (!StartDemo(options, error)) return false;
-    std::FILE* trace = nullptr;
+    plat::OutputFile trace;
     if (!options.traceFile.empty()) {
-        trace = std::fopen(options.traceFile.c_str(), "w");
-        if (trace == nullptr) {
-            error = options.traceFile + ": the trace file cannot be written";
+        std::string why;
+        if (!trace.Open(options.traceFile, why)) {
+            error = options.traceFile + ": the trace file cannot be written (" + why + ")";
             StopDemo(false, 0);
             return false;
         }
     }
     if (!options.wavFile.empty() && !plat::RecordSpeaker(options.wavFile, error)) {
-        if (trace != nullptr) std::fclose(trace);
         StopDemo(false, 0);
         return false;
     }
     Automation& a = am();
     a.flips = 0;
     a.endedAtFlip = false;
+    a.outputFailed = false;
     a.options = options;
     a.script = std::move(script);
     a.nextKey = 0;
-    a.trace = trace;
+    a.trace = std::move(trace);
     plat::SetFixedSeed(options.seed);
     SetAfterFlipHook(&AfterFlip);
     plat::SetScreenShownHook([](const char* name) { TraceEvent(std::string("screen ") + name); });
@@ -201,13 +249,19 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void StopAutomation() {
+bool StopAutomation() {
     Automation& a = am();
-    StopDemo(a.endedAtFlip, a.flips);
-    if (a.trace != nullptr) std::fclose(a.trace);
-    a.trace = nullptr;
+    bool ok = StopDemo(a.endedAtFlip, a.flips);
+    std::string error;
+    if (!a.trace.Close(error)) {
+        std::fprintf(stderr, "pyrokit: --trace %s\n", error.c_str());
+        ok = false;
+    }
+    ok = ok && !a.outputFailed;
+    a.outputFailed = false;
     SetAfterFlipHook(nullptr);
     plat::SetScreenShownHook(nullptr);
+    return ok;
 }
 
 int64_t FlipCount() { return am().flips; }
@@ -216,8 +270,8 @@ int CurrentFrame() { return static_cast<int>(am().flips + 1); }
 
 void TraceEvent(std::string_view what) {
     Automation& a = am();
-    if (a.trace == nullptr) return;
-    std::fprintf(a.trace, "%d %.*s\n", CurrentFrame(), static_cast<int>(what.size()), what.data());
+    if (!a.trace.IsOpen()) return;
+    a.trace.Write(std::to_string(CurrentFrame()) + " " + std::string(what) + "\n");
 }
 
 std::string StateJson() {

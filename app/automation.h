@@ -28,8 +28,15 @@ struct ScriptedKey {
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
                       std::string& error);
 
-// Reads a whole file. False with `why` (the system's reason) when it cannot
-// be opened or a read fails part-way (a folder opens, then refuses).
+// Takes the next line (without its LF) off the front of `text`; false at the end.
+bool NextLine(std::string_view& text, std::string_view& line);
+
+// The most an input script or a demo may hold.
+constexpr uint64_t kInputFileLimit = uint64_t(64) << 20;
+
+// Reads a whole plain file of at most kInputFileLimit bytes. False with
+// `why` (the system's reason, or that it is a folder, no plain file or too
+// large) when it cannot be opened, is refused or a read fails part-way.
 bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why);
 
 // Sets the run up: the fixed seed, the trace file, the input script (frame
@@ -37,8 +44,10 @@ bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& 
 // activation. False with `error` set when the script or the trace file
 // cannot be used; nothing has been started then.
 bool StartAutomation(const RunOptions& options, std::string& error);
-// Closes the trace and takes the hooks away.
-void StopAutomation();
+// Closes the trace and the demo being recorded and takes the hooks away.
+// False when an output of the run could not be written whole (each such
+// file has had its line on standard error).
+bool StopAutomation();
 
 // Flips so far in this run.
 int64_t FlipCount();

@@ -1,13 +1,18 @@
 #include "app/config.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "app/startup.h"
 #include "platform/types.h"
 #include "platform/user_folders.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -23,16 +29,16 @@ namespace {
 constexpr size_t kReadLimit = 64 * 1024;
 
 std::string Shown(std::string_view line) {
-    // Quoted back to the player: control bytes would garble the message.
+    // Quoted back to the player: control bytes are escaped, so none reaches
+    // the terminal or cuts the message short.
     constexpr size_t kMax = 40;
-    std::string s;
-    for (char c : line.substr(0, kMax)) s += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+    std::string_view cut = line.substr(0, kMax);
     if (line.size() > kMax) {
-        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-        if (!s.empty() && (static_cast<unsigned char>(s.back()) & 0x80) != 0) s.pop_back();
-        s += "...";
+        // Not in the middle of a character.
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.remove_suffix(1);
+        if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0x80) != 0) cut.remove_suffix(1);
     }
-    return "\"" + s + "\"";
+    return "\"" + plat::EscapeControls(cut) + (line.size() > kMax ? "...\"" : "\"");
 }
 
 std::string_view Trim(std::string_view s) {
@@ -153,11 +159,26 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(-1); }
+    void Reset(int f) {
+        if (fd >= 0) ::close(fd);
+        fd = f;
+    }
+};
+
+std::string Why(int e) { return std::strerror(e); }
+
 // No write permission for us, or no write bit for anyone: the owner has
 // protected it, and we respect that even when running with rights that
-// would let us write anyway.
-bool WriteProtected(const std::string& path, const struct stat& st, int mode) {
-    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), mode) != 0;
+// would let us write anyway. `name` "." is the folder itself.
+bool WriteProtected(int dirFd, const char* name, const struct stat& st, int mode) {
+    return (st.st_mode & 0222) == 0 || ::faccessat(dirFd, name, mode, 0) != 0;
 }
 
 bool WriteAll(int fd, const std::string& s) {
@@ -170,6 +191,104 @@ bool WriteAll(int fd, const std::string& s) {
         }
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+// The file a save of a path replaces: its folder, opened, and its name
+// there. A link is followed only when it belongs to the user running the
+// game, and so does every further link and the file at the end (a set-up
+// of dotfiles); the file is then looked at through the folder without
+// following anything, so what is checked is what is replaced.
+struct SaveTarget {
+    Fd dir;
+    std::string dirName;
+    std::string name;
+    bool exists = false;
+    struct stat st {};
+};
+
+constexpr int kMaxLinks = 8;
+
+bool FindSaveTarget(const std::string& path, SaveTarget& t, std::string& why) {
+    std::string current = path;
+    bool followed = false;
+    for (int hop = 0;; ++hop) {
+        t.dirName = DirName(current);
+        t.name = BaseName(current);
+        t.dir.Reset(::open(t.dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (t.dir.fd < 0) {
+            why = "the folder " + t.dirName + " cannot be opened (" + Why(errno) + ")";
+            return false;
+        }
+        // The entry itself, not what it leads to: a link swapped in after
+        // this look is never written through, as the new file is renamed
+        // over the entry and a rename replaces a link, never its target.
+        Fd entry(::openat(t.dir.fd, t.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.fd < 0) {
+            if (errno != ENOENT) {
+                why = Why(errno);
+                return false;
+            }
+            t.exists = false;
+            return true;
+        }
+        if (::fstat(entry.fd, &t.st) != 0) {
+            why = Why(errno);
+            return false;
+        }
+        const uid_t me = ::geteuid();
+        if (!S_ISLNK(t.st.st_mode)) {
+            t.exists = true;
+            if (followed && t.st.st_uid != me) {
+                why = "it is reached through a link, and " + t.dirName + "/" + t.name +
+                      " belongs to another user";
+                return false;
+            }
+            return true;
+        }
+        if (t.st.st_uid != me) {
+            why = "it is a link that belongs to another user";
+            return false;
+        }
+        if (hop >= kMaxLinks) {
+            why = "too many links";
+            return false;
+        }
+        // The very link that was looked at, read through its own handle.
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlinkat(entry.fd, "", buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) {
+            why = n < 0 ? Why(errno) : "the link cannot be read";
+            return false;
+        }
+        const std::string to(buf, static_cast<size_t>(n));
+        current = to[0] == '/' ? to : t.dirName + "/" + to;
+        followed = true;
+    }
+}
+
+// A name for the new file that no other file has: ".NAME.XXXXXX", created
+// there without following anything.
+int CreateTempFile(int dirFd, const std::string& name, mode_t mode, std::string& temp) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char r[6];
+        if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
+        temp = "." + name + ".";
+        for (unsigned char c : r) temp += kChars[c % 62];
+        const int fd =
+            ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool IsTempName(const std::string& entry, const std::string& name) {
+    const std::string head = "." + name + ".";
+    if (entry.size() != head.size() + 6 || entry.compare(0, head.size(), head) != 0) return false;
+    for (size_t i = head.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
     return true;
 }
 
@@ -233,50 +352,90 @@ std::string ConfigFileText(uint8_t gameSpeed, VBool soundOn) {
            (soundOn != False ? "True" : "False") + "\r\n";
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
-    std::string target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link.
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (real == nullptr) return false;
-        target = real;
-        std::free(real);
-    }
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || WriteProtected(target, st, W_OK))) return false;
-    const std::string dir = DirName(target);
-    struct stat dst {};
-    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode) || WriteProtected(dir, dst, W_OK | X_OK))
+bool ReplaceFileAtomically(const std::string& path, const std::string& text, std::string& why) {
+    why.clear();
+    SaveTarget t;
+    if (!FindSaveTarget(path, t, why)) return false;
+    if (t.exists && !S_ISREG(t.st.st_mode)) {
+        why = S_ISDIR(t.st.st_mode) ? "it is a folder" : "it is not a plain file";
         return false;
+    }
+    if (t.exists && WriteProtected(t.dir.fd, t.name.c_str(), t.st, W_OK)) {
+        why = "it is write-protected";
+        return false;
+    }
+    struct stat dst {};
+    if (::fstat(t.dir.fd, &dst) != 0 || WriteProtected(t.dir.fd, ".", dst, W_OK | X_OK)) {
+        why = "the folder " + t.dirName + " is write-protected";
+        return false;
+    }
 
-    std::string temp = dir + "/." + BaseName(target) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    temp = name.data();
-    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, text);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    // A new file gets what the umask leaves of 0666, as any file the player
+    // makes; a replaced one keeps its mode.
+    std::string temp;
+    Fd file(CreateTempFile(t.dir.fd, t.name, t.exists ? (t.st.st_mode & 0666) : 0666, temp));
+    if (file.fd < 0) {
+        why = Why(errno);
+        return false;
+    }
+    int failure = 0;
+    auto step = [&](bool ok) {
+        if (!ok && failure == 0) failure = errno != 0 ? errno : EIO;
+        return ok;
+    };
+    if (t.exists) step(::fchmod(file.fd, t.st.st_mode & 07777) == 0);
+    if (failure == 0) step(WriteAll(file.fd, text));
+    if (failure == 0) step(::fsync(file.fd) == 0);
+    const int fd = file.fd;
+    file.fd = -1;
+    step(::close(fd) == 0);
+    if (failure == 0) step(::renameat(t.dir.fd, temp.c_str(), t.dir.fd, t.name.c_str()) == 0);
+    if (failure != 0) {
+        ::unlinkat(t.dir.fd, temp.c_str(), 0);
+        why = Why(failure);
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ::fsync(t.dir.fd);
     return true;
 }
 
+bool ReplaceFileAtomically(const std::string& path, const std::string& text) {
+    std::string why;
+    return ReplaceFileAtomically(path, text, why);
+}
+
+void RemoveLeftoverTempFiles(const std::string& path) {
+    constexpr time_t kAge = 60;
+    const std::string dir = DirName(path), name = BaseName(path);
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* d = ::fdopendir(dfd);
+    if (d == nullptr) {
+        ::close(dfd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    std::vector<std::string> old;
+    while (struct dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (!IsTempName(entry, name)) continue;
+        // Only our own plain files that no save can still be writing.
+        struct stat st {};
+        if (::fstatat(dfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > kAge) old.push_back(entry);
+    }
+    for (const std::string& entry : old) ::unlinkat(dfd, entry.c_str(), 0);
+    ::closedir(d);
+}
+
+bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn, std::string& why) {
+    return ReplaceFileAtomically(path, ConfigFileText(gameSpeed, soundOn), why);
+}
+
 bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn) {
-    return ReplaceFileAtomically(path, ConfigFileText(gameSpeed, soundOn));
+    std::string why;
+    return WriteConfigFile(path, gameSpeed, soundOn, why);
 }
 
 ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable,
@@ -289,19 +448,70 @@ ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWri
 
 std::string UserConfigDir() { return plat::UserConfigDir(); }
 
-ConfigPaths ConfigPathsForRun() {
-    const std::string& dir = ProgramDir();
-    bool writable = ::access(dir.c_str(), W_OK | X_OK) == 0;
+namespace {
+std::string RealFolder(const std::string& dir) {
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return dir;
+    std::string r = real;
+    std::free(real);
+    return r;
+}
+}  // namespace
+
+bool IsInstalledFolder(const std::string& dir, const std::string& prefix) {
+    auto under = [&](const std::string& root) {
+        return !root.empty() && root != "/" && root[0] == '/' &&
+               (dir == root || dir.compare(0, root.size() + 1, root + "/") == 0);
+    };
+    return under("/usr") || under(prefix);
+}
+
+ConfigPaths ConfigPathsFor(const std::string& dataDir, const std::string& programDir, const std::string& prefix) {
+    // An installed game reads its shipped file but never writes into its
+    // package, not even for root, who could.
+    const bool installed =
+        IsInstalledFolder(RealFolder(dataDir), prefix) || IsInstalledFolder(RealFolder(programDir), prefix);
+    const bool writable = !installed && ::access(dataDir.c_str(), W_OK | X_OK) == 0;
     std::string user = UserConfigDir();
     struct stat st {};
     bool userCopy = !user.empty() && ::stat((user + "/" + kConfigFileName).c_str(), &st) == 0;
-    return ResolveConfigPaths(dir, writable, user, userCopy);
+    ConfigPaths p = ResolveConfigPaths(dataDir, writable, user, userCopy);
+    if (installed && user.empty()) p.save.clear();
+    return p;
 }
 
-bool SaveConfig() {
+ConfigPaths ConfigPathsForRun() { return ConfigPathsFor(ProgramDir(), ExecutableDir(), PYROKIT_INSTALL_PREFIX); }
+
+bool SaveConfig(std::string& why) {
+    why.clear();
     // A demo's settings are the recording's, not the player's.
     if (PlayingDemo()) return false;
     ConfigPaths p = ConfigPathsForRun();
+    if (p.save.empty()) {
+        why = "the game is installed and neither XDG_CONFIG_HOME nor HOME is set";
+        return false;
+    }
     if (p.save != ProgramFile(kConfigFileName)) MakeFolders(DirName(p.save));
-    return WriteConfigFile(p.save, GameSpeed, SoundOn);
+    return WriteConfigFile(p.save, GameSpeed, SoundOn, why);
+}
+
+bool SaveConfig() {
+    std::string why;
+    return SaveConfig(why);
+}
+
+void SaveConfigBeforeQuit() {
+    // Not saving a playback's settings is no failure: nothing is said.
+    if (PlayingDemo()) return;
+    std::string why;
+    bool saved = false;
+    Quietly([&] { saved = SaveConfig(why); });
+    if (saved) return;
+    std::string where = kConfigFileName;
+    Quietly([&] {
+        const std::string save = ConfigPathsForRun().save;
+        if (!save.empty()) where = save;
+    });
+    std::fprintf(stderr, "pyrokit: the settings could not be saved to %s (%s); quitting without them\n",
+                 plat::EscapeControls(where).c_str(), why.empty() ? "unknown reason" : why.c_str());
 }

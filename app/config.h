@@ -45,14 +45,25 @@ std::string ConfigFileText(uint8_t gameSpeed, VBool soundOn);
 // permission, or no write bit at all) is left alone. False on failure,
 // which callers pass over.
 bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn);
+bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn, std::string& why);
 // The same for any text: the one way the game replaces a settings file.
+// A link at `path` is followed only when it and the file it leads to (and
+// any link between) belong to the user running the game; a link of anyone
+// else is refused, and one put there while the file is being replaced is
+// replaced itself, never written through. A new file gets 0666 less the
+// umask; a replaced one keeps its mode. `why` tells what failed (the
+// system's reason, or the rule that refused).
+bool ReplaceFileAtomically(const std::string& path, const std::string& text, std::string& why);
 bool ReplaceFileAtomically(const std::string& path, const std::string& text);
+// Removes the temporary files ".NAME.XXXXXX" that a save of `path` killed
+// half-way left beside it: the user's own plain files, older than a minute.
+void RemoveLeftoverTempFiles(const std::string& path);
 // Makes `dir` and the folders above it that are missing; true when it is a
 // folder afterwards.
 bool MakeFolders(const std::string& dir);
 
 // Where the settings are read from and saved to. With a writable program
-// folder both are the program's own Pyrokit.cfg. An installed, read-only
+// folder both are the program's own Pyrokit.cfg. An installed or read-only
 // game keeps the player's copy in the user's configuration folder instead:
 // it is read when it exists (else the shipped file) and always saved there.
 struct ConfigPaths {
@@ -63,10 +74,24 @@ ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWri
                                const std::string& userConfigDir, bool userCopyExists);
 // $XDG_CONFIG_HOME/pyrokit, else $HOME/.config/pyrokit; empty if neither is set.
 std::string UserConfigDir();
-// ResolveConfigPaths for this machine and ProgramDir().
+// An installed game's folder: under /usr or under `prefix` (the prefix the
+// build installs to), as `dir` is with its links resolved.
+bool IsInstalledFolder(const std::string& dir, const std::string& prefix);
+// ResolveConfigPaths for the data folder `dataDir`: an installed game (its
+// data folder or its program's folder `programDir` installed under /usr or
+// `prefix`) counts as read-only whoever runs it, and has no save path
+// where the user has no configuration folder.
+ConfigPaths ConfigPathsFor(const std::string& dataDir, const std::string& programDir, const std::string& prefix);
+// ConfigPathsFor this run: ProgramDir(), ExecutableDir() and the build's
+// install prefix.
 ConfigPaths ConfigPathsForRun();
 
 // Saves GameSpeed and SoundOn to the save path of this run, creating the
-// user's folder when that is where it goes. Failures are passed over.
+// user's folder when that is where it goes. False, with `why`, on failure.
 // A demo's playback saves nothing.
+bool SaveConfig(std::string& why);
 bool SaveConfig();
+// The save on the way out: a failure is one line on standard error naming
+// the file and the reason, and the game quits all the same; a playback
+// saves nothing and says nothing.
+void SaveConfigBeforeQuit();

@@ -15,7 +15,9 @@
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/output_file.h"
 #include "platform/random.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -113,8 +115,7 @@ std::string EndLine(bool endsAtFlip, int64_t last) {
 
 struct DemoRun {
     // recording
-    std::FILE* out = nullptr;
-    std::string outName;
+    plat::OutputFile out;
     Demo header;
     bool headerWritten = false;
     std::string pending;  // lines from before the header could be written
@@ -138,22 +139,22 @@ DemoRun& dr() {
 
 void Write(const std::string& line) {
     DemoRun& r = dr();
-    if (r.out == nullptr) return;
+    if (!r.out.IsOpen()) return;
     if (!r.headerWritten) {
         r.pending += line;
         return;
     }
-    std::fputs(line.c_str(), r.out);
+    r.out.Write(line);
 }
 
 void WriteHeader() {
     DemoRun& r = dr();
-    if (r.out == nullptr || r.headerWritten) return;
+    if (!r.out.IsOpen() || r.headerWritten) return;
     r.header.height = ScreenTop == 0 ? 400 : 480;
     r.header.soundOn = SoundOn != False;
     for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
-    std::fputs(HeaderText(r.header).c_str(), r.out);
-    std::fputs(r.pending.c_str(), r.out);
+    r.out.Write(HeaderText(r.header));
+    r.out.Write(r.pending);
     r.pending.clear();
     r.headerWritten = true;
 }
@@ -192,14 +193,16 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
     Demo d;
     bool magic = false, ended = false;
     std::vector<std::string> seen;  // header words so far
-    std::istringstream in{std::string(text)};
+    std::string_view rest = text, next;
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        error = name + ":" + std::to_string(lineNo) + ": " + what;
+        // The file's own bytes are quoted back: no control byte reaches the terminal.
+        error = plat::EscapeControls(name + ":" + std::to_string(lineNo) + ": " + what);
         return false;
     };
-    while (std::getline(in, line)) {
+    while (NextLine(rest, next)) {
+        line.assign(next);
         ++lineNo;
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -358,13 +361,11 @@ bool StartDemo(const RunOptions& options, std::string& error) {
         return true;
     }
     if (!options.recordFile.empty()) {
-        std::FILE* f = std::fopen(options.recordFile.c_str(), "w");
-        if (f == nullptr) {
-            error = options.recordFile + ": the demo file cannot be written";
+        std::string why;
+        if (!r.out.Open(options.recordFile, why)) {
+            error = options.recordFile + ": the demo file cannot be written (" + why + ")";
             return false;
         }
-        r.out = f;
-        r.outName = options.recordFile;
         r.header.clock = options.display.headless ? std::max(options.display.clockStart, 0.0) : plat::ClockSeconds();
         r.header.screen = options.screen.empty() ? "title" : options.screen;
         plat::SetInputHook([](const plat::KeyEvent* k) {
@@ -382,17 +383,21 @@ bool StartDemo(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void StopDemo(bool endedAtFlip, int64_t flips) {
+bool StopDemo(bool endedAtFlip, int64_t flips) {
     DemoRun& r = dr();
-    if (r.out == nullptr && !r.playing) return;
+    if (!r.out.IsOpen() && !r.playing) return true;
+    bool ok = true;
     plat::SetInputHook(nullptr);
     plat::SetYieldHook(nullptr);
     plat::SetReseedHooks(nullptr, nullptr);
-    if (r.out != nullptr) {
+    if (r.out.IsOpen()) {
         WriteHeader();
-        std::fputs(EndLine(endedAtFlip, endedAtFlip ? flips : flips + 1).c_str(), r.out);
-        if (std::fclose(r.out) != 0) std::fprintf(stderr, "pyrokit: %s: writing the demo failed\n", r.outName.c_str());
-        r.out = nullptr;
+        r.out.Write(EndLine(endedAtFlip, endedAtFlip ? flips : flips + 1));
+        std::string error;
+        if (!r.out.Close(error)) {
+            std::fprintf(stderr, "pyrokit: --record %s\n", error.c_str());
+            ok = false;
+        }
     }
     if (r.playing && r.timed) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
@@ -401,6 +406,7 @@ void StopDemo(bool endedAtFlip, int64_t flips) {
         std::fflush(stdout);
     }
     r.playing = false;
+    return ok;
 }
 
 bool PlayingDemo() { return dr().playing; }
@@ -424,7 +430,7 @@ void DemoBeforeFirstScreen() {
 bool DemoAfterFlip(int64_t flips) {
     DemoRun& r = dr();
     r.yields = 0;
-    if (r.out != nullptr) std::fflush(r.out);
+    r.out.Flush();
     if (!r.playing || flips < r.demo.last) return false;
     if (!r.demo.endsAtFlip)
         Diverged("flip " + std::to_string(flips) + ", which the recording did not reach");

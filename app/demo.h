@@ -59,8 +59,9 @@ std::string DemoText(const Demo& demo);
 bool StartDemo(const RunOptions& options, std::string& error);
 // Ends recording or playback: the end line is written, a --timedemo prints
 // its frames per second. `endedAtFlip`: the run ended right after flip
-// `flips` rather than inside the frame after it.
-void StopDemo(bool endedAtFlip, int64_t flips);
+// `flips` rather than inside the frame after it. False (with a line on
+// standard error) when the recording could not be written whole.
+bool StopDemo(bool endedAtFlip, int64_t flips);
 bool PlayingDemo();
 
 // Start-up's hooks. The display height a playback must have (else

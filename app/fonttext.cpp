@@ -62,11 +62,9 @@ const char* const LogoRows[7] = {
     "  45        45    45  45  454545  45  45  454545    45  ",
 };
 
-}  // namespace
-
-void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour) {
-    // A slot outside the nine bands would index past the palette copy and
-    // read glyphs from outside the font: refuse it rather than guess.
+// A slot outside the nine bands would index past the palette copy and read
+// glyphs from outside the font: refuse it rather than guess.
+void SetSlotColour(int32_t slot, uint32_t colour) {
     if (slot < 15 || slot > 23)
         throw plat::Error(plat::err::InvalidParams,
                           "bitmap font text: colour slot " + std::to_string(slot) + " is not 15 to 23");
@@ -81,6 +79,12 @@ void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uin
             UploadPalette();
         }
     }
+}
+
+}  // namespace
+
+void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour) {
+    SetSlotColour(slot, colour);
     plat::Surface& font = Font();
     plat::Surface& back = Back();
     const int32_t bandTop = 32 * slot - 480;
@@ -90,6 +94,28 @@ void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uin
         const int32_t top = bandTop + Glyph * g.row;
         plat::Rect r{g.left, top, g.left + Glyph, top + Glyph};
         BltFast(back, int32_t(x) + Glyph * i, y, font, r, DDBLTFAST_SRCCOLORKEY_WAIT);
+        ++i;
+    }
+}
+
+void DrawSmallFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour) {
+    SetSlotColour(slot, colour);
+    const plat::Surface& font = Font();
+    plat::Surface& back = Back();
+    const int32_t bandTop = 32 * slot - 480;
+    int32_t i = 0;
+    for (char32_t c : plat::DecodeUtf8(text)) {
+        const GlyphPlace g = PlaceOf(c);
+        const int32_t left = g.left + 2, top = bandTop + Glyph * g.row + 1;
+        for (int32_t ty = 0; ty < kSmallGlyphHeight; ++ty)
+            for (int32_t tx = 0; tx < kSmallInkWidth; ++tx) {
+                uint8_t ink = 0;
+                for (int32_t sy = 2 * ty; sy < 2 * ty + 2; ++sy)
+                    for (int32_t sx = tx * 12 / kSmallInkWidth; sx < (tx + 1) * 12 / kSmallInkWidth; ++sx)
+                        if (uint8_t p = font.Row(top + sy)[left + sx]; p != 0) ink = p;
+                const int32_t dx = x + kSmallGlyphAdvance * i + tx, dy = y + ty;
+                if (ink != 0 && dx >= 0 && dy >= 0 && dx < back.width && dy < back.height) back.Row(dy)[dx] = ink;
+            }
         ++i;
     }
 }

@@ -8,5 +8,11 @@
 // colour other than 0 first becomes the slot's colour (uploading entries 0
 // to 20 when it changed).
 void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour);
+// `text` in small glyphs, for labels that do not fit a cap at full size:
+// the ink of each glyph (its 12 x 14 middle) squeezed into 5 x 7 pixels, a
+// pixel inked when any pixel of its part is, with one blank column after
+// each glyph. The same slots and colours as DrawFontText.
+constexpr int32_t kSmallInkWidth = 5, kSmallGlyphAdvance = 6, kSmallGlyphHeight = 7;
+void DrawSmallFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour);
 void DrawLogo();
 void DrawLogoRow(int16_t x, int16_t y, std::string_view pattern);

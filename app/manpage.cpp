@@ -62,12 +62,16 @@ std::string ManPage() {
          RoffText("writes a PNG of what the screen shows, named by date and time, into the pictures "
                   "folder (xdg-user-dir PICTURES), or into the configuration folder where there is none; "
                   "the game never sees the key") + "\n";
+    m += ".TP\n" + Bold("F5") + "\n" +
+         RoffText("on the ready screen, binds every player's keys anew, key by key (Backspace keeps a key, "
+                  "Esc cancels); they are kept in pyrokit.ini") + "\n";
     m += ".SH FILES\n";
-    m += ".TP\n" + Italic("PREFIX/lib/pyrokit/") + "\n" +
-         RoffText("the program with its bitmaps and the shipped Pyrokit.cfg (pyrokit on the PATH links "
-                  "to it); --data-dir names another folder") + "\n";
+    m += ".TP\n" + Italic("PREFIX/lib/games/pyrokit/") + "\n" +
+         RoffText("the program and its port library (pyrokit in PREFIX/games links to it)") + "\n";
+    m += ".TP\n" + Italic("PREFIX/share/games/pyrokit/") + "\n" +
+         RoffText("the bitmaps and the shipped Pyrokit.cfg; --data-dir names another folder") + "\n";
     m += ".TP\n" + Italic("~/.config/pyrokit/Pyrokit.cfg") + "\n" +
-         RoffText("the player's game speed and sound switch, used when the program's folder cannot be "
+         RoffText("the player's game speed and sound switch, used when the data folder cannot be "
                   "written ($XDG_CONFIG_HOME/pyrokit when that is set)") + "\n";
     m += ".SH EXIT STATUS\n" + RoffText(ExitStatusText()) + "\n";
     return m;

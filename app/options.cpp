@@ -67,8 +67,10 @@ const OptionRow kOptions[] = {
     {"--window", nullptr, "Display", "play in a window (Alt+Enter toggles full screen)"},
     {"--fullscreen", nullptr, "Display", "full-screen desktop (the default)"},
     {"--scale", "N", "Display", "window size as N times the screen (1-16)"},
+    {"--integer-scale", nullptr, "Display",
+     "show the screen at whole multiples of its size only, the rest letterboxed (this run only)"},
     {"--fps", "N", "Display", "frame rate when the display gives no vsync (default 60)"},
-    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program)"},
+    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program; installed, PREFIX/share/games/pyrokit)"},
     {"--headless", nullptr, "Automation",
      "no window, no audio device, no pacing; a virtual clock advances 1/60 s per flip"},
     {"--clock", "HH:MM:SS", "Automation", "start of the virtual clock (headless)"},
@@ -123,6 +125,8 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--scale") {
         if (!ParseInt(value, 1, 16, n)) return bad("a whole number from 1 to 16");
         o.display.scale = int(n);
+    } else if (name == "--integer-scale") {
+        o.display.integerScale = true;
     } else if (name == "--fps") {
         if (!ParseInt(value, 1, 1000, n)) return bad("a whole number from 1 to 1000");
         o.display.fps = int(n);
@@ -241,7 +245,8 @@ const char* const kDescription =
     "\"/R\" (or \"/r\") alone after the options gives the "
     "640 x 400 screen; anything else the 640 x 480 screen.";
 const char* const kExitStatus =
-    "Exit status: 0 normal end, 1 the game could not start or failed, 2 a bad option, input script or demo.";
+    "Exit status: 0 normal end, 1 the game could not start or failed, or an output could not be written, "
+    "2 a bad option, input script or demo, 128 + N ended by signal N (SIGTERM, SIGINT, SIGHUP).";
 
 std::string DescriptionText() { return kDescription; }
 std::string ExitStatusText() { return kExitStatus; }

@@ -7,6 +7,7 @@
 
 struct PlayerKeys {
     uint8_t up, down, left, right, bomb;
+    bool operator==(const PlayerKeys&) const = default;
 };
 
 // Players 1-4 at index 0-3.

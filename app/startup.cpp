@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 #include "app/config.h"
+#include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/key_bindings.h"
 #include "app/options.h"
 #include "app/palette.h"
 #include "app/portio.h"
@@ -16,7 +18,10 @@
 #include "app/sound.h"
 #include "app/trace.h"
 #include "platform/display.h"
+#include "platform/privileges.h"
+#include "platform/signals.h"
 #include "platform/types.h"
+#include "platform/utf8.h"
 #include "platform/window.h"
 
 PlatformIdRecord PlatformRecord;
@@ -62,16 +67,32 @@ void ShowCritical(const std::string& caption, const std::string& text) {
 // third call is already one more than a working system needs.
 constexpr int kStartIOAttempts = 3;
 
+bool& dropPrivileges() {
+    static bool drop = false;
+    return drop;
+}
+
+// Whatever the port start answered: the ports the kernel granted stay
+// ours, and nothing loaded from here on (the sound card's libraries, the
+// display's) runs with a capability.
+void GiveUpPrivileges() {
+    if (dropPrivileges() && !plat::DropCapabilities())
+        std::fprintf(stderr, "pyrokit: the capabilities could not be dropped\n");
+}
+
 void StartPortAccess() {
     const std::string driver = ProgramDir() + "\\giveio.sys";
     uint8_t status = 1;
     for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
+    GiveUpPrivileges();
     const RunOptions& run = CurrentRunOptions();
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }
 
 }  // namespace
+
+void DropPrivilegesAfterPortStart(bool drop) { dropPrivileges() = drop; }
 
 void ReportError(int32_t number, const std::string& detail) {
     std::string text = "エラーが発生しました。\nエラー番号: " + std::to_string(number) +
@@ -110,15 +131,27 @@ void TakeOverDisplay(bool shortScreen) {
 void Main(const std::vector<std::string>& args, plat::Screen& first) {
     const RunOptions& run = CurrentRunOptions();
     try {
-        ConfigRead cfg = ReadConfigFile(ConfigPathsForRun().read);
+        const ConfigPaths paths = ConfigPathsForRun();
+        ConfigRead cfg = ReadConfigFile(paths.read);
         if (!cfg.versionOk) {
-            ShowCritical(Title.caption, kConfigVersionMessage);
+            // Which copy it was: a broken one of the player's looks like the shipped one.
+            ShowCritical(Title.caption, std::string(kConfigVersionMessage) + "\n" + plat::EscapeControls(paths.read));
             plat::EndProgram(1);
+        }
+        // What a save killed half-way left behind.
+        if (!paths.save.empty()) {
+            RemoveLeftoverTempFiles(paths.save);
+            const size_t slash = paths.save.find_last_of('/');
+            RemoveLeftoverTempFiles(paths.save.substr(0, slash + 1) + kOwnSettingsFileName);
         }
         GameSpeed = cfg.gameSpeed;
         SoundOn = cfg.soundOn;
+        LoadOwnSettings();
+        StartKeyBindings();
 
-        plat::OpenDisplay(run.display);
+        plat::DisplayOptions display = run.display;
+        display.integerScale = display.integerScale || Own().integerScale;
+        plat::OpenDisplay(display);
         CreateDisplayObject();
 
         Title = MainWindow{};
@@ -126,6 +159,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         plat::SetCloseRequestHook([] { QuitGame(); });
 
         if (GetPlatformId() == 2) StartPortAccess();
+        else GiveUpPrivileges();
 
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
 
@@ -142,7 +176,9 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
     }
 }
 
-void QuitGame() {
+namespace {
+// The steps of every orderly end.
+void LeaveGame() {
     // A note still sounding would go on after the program on a real
     // speaker: silence it while the ports are still ours.
     if (Timer1.Enabled()) Quietly([] { SpeakerTone(0); });
@@ -152,8 +188,19 @@ void QuitGame() {
     });
     Quietly([] { RestoreAllSurfaces(); });
     Quietly([] { RestoreDisplayMode(); });
+}
+}  // namespace
+
+void QuitGame() {
+    LeaveGame();
     TraceEvent("quit");
     plat::EndProgram(0);
+}
+
+void QuitOnSignal(int signal) {
+    LeaveGame();
+    TraceEvent(std::string("signal ") + plat::StopSignalName(signal));
+    plat::EndProgram(128 + signal);
 }
 
 int32_t GetPlatformId() {
@@ -178,9 +225,17 @@ std::string ExecutableDir() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string DataDirFor(const std::string& executableDir, std::string_view programDir, std::string_view dataDir) {
+    const std::string tail = "/" + std::string(programDir);
+    if (executableDir.size() <= tail.size() ||
+        executableDir.compare(executableDir.size() - tail.size(), tail.size(), tail) != 0)
+        return executableDir;
+    return executableDir.substr(0, executableDir.size() - tail.size()) + "/" + std::string(dataDir);
+}
+
 const std::string& ProgramDir() {
     std::string& dir = programDir();
-    if (dir.empty()) dir = ExecutableDir();
+    if (dir.empty()) dir = DataDirFor(ExecutableDir(), PYROKIT_INSTALLED_PROGRAM_DIR, PYROKIT_INSTALLED_DATA_DIR);
     return dir;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settings.h"
@@ -18,8 +19,17 @@
 // ends the program through plat::EndProgram with a non-zero status.
 void Main(const std::vector<std::string>& args, plat::Screen& first);
 
+// Start-up gives up every capability right after the port start when the
+// program's entry asks for it (tests that run start-up in their own
+// process keep theirs).
+void DropPrivilegesAfterPortStart(bool drop);
+
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
+// The end on SIGTERM, SIGINT or SIGHUP, at the end of a frame: the same
+// steps as QuitGame (silence first, the ports given back, the display
+// restored), nothing saved, and the exit status 128 + `signal`.
+[[noreturn]] void QuitOnSignal(int signal);
 
 // Runs `f`, passing over any failure: for the steps of an ending, where
 // one step that fails must not keep the next from running.
@@ -66,7 +76,14 @@ void ReportError(int32_t number, const std::string& detail);
 // tells it, else "."). Code is only ever loaded from here.
 std::string ExecutableDir();
 
-// The program's directory: bitmaps and Pyrokit.cfg live here.
+// Where the data of a program in `executableDir` is: in its install's data
+// folder when the program stands in its install's program folder
+// (PREFIX/`programDir`, giving PREFIX/`dataDir`), else beside it, as in a
+// build folder.
+std::string DataDirFor(const std::string& executableDir, std::string_view programDir, std::string_view dataDir);
+
+// The program's data directory (--data-dir, else DataDirFor the running
+// program's folder): bitmaps and Pyrokit.cfg live here.
 const std::string& ProgramDir();
 void SetProgramDir(const std::string& dir);
 // ProgramDir() + "/" + name.

@@ -1,7 +1,7 @@
-# cmake --install: the program and its data in one folder of their own
-# (the game finds its bitmaps and Pyrokit.cfg beside itself), a link to it
-# on the PATH, and a desktop entry.
-set(PYROKIT_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pyrokit)
+# cmake --install in Debian's games layout: the program and libportgate.so
+# private in lib/games/pyrokit, the data in share/games/pyrokit, a link to
+# the program on the PATH, and a desktop entry. The installed program finds
+# its data from where it stands (PYROKIT_INSTALLED_DIRS in CMakeLists.txt).
 # Debian keeps games apart from other programs, in PREFIX/games, which is on
 # every user's PATH there; elsewhere set it to bin.
 set(PYROKIT_INSTALL_BINDIR games CACHE STRING "Where the link to the game goes, under the prefix")
@@ -19,7 +19,7 @@ if(TARGET pyrokit_assets_data)
   install(FILES
       ${PYROKIT_OUT}/FONT.bmp ${PYROKIT_OUT}/spr_R.bmp ${PYROKIT_OUT}/surf_r.bmp
       ${PYROKIT_OUT}/kop.bmp ${PYROKIT_OUT}/Pyrokit.cfg
-    DESTINATION ${PYROKIT_INSTALL_DIR}
+    DESTINATION ${PYROKIT_DATA_INSTALL_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 else()
   message(STATUS "pyrokit: no assets in this tree; cmake --install installs the program without its data")

@@ -82,3 +82,9 @@ if(PYROKIT_TESTS)
   add_test(NAME Packaging.MetainfoValidates
            COMMAND appstreamcli validate --no-net ${PYROKIT_METAINFO})
 endif()
+
+# The installed tree in Debian's games layout starts and finds its data.
+if(PYROKIT_TESTS AND TARGET pyrokit_assets_data)
+  add_test(NAME Packaging.InstalledGameRunsFromTheGamesLayout
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/installed_layout.sh ${CMAKE_BINARY_DIR})
+endif()

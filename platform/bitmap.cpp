@@ -1,13 +1,15 @@
 #include "platform/bitmap.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <system_error>
 
 namespace plat {
 namespace {
@@ -390,29 +392,35 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
 }
 
 Surface LoadBitmapFile(const std::string& path, const Palette& mapTo) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found)
-        throw Error(err::FileNotFound, path + ": file not found");
-    if (ec) throw Error(err::PathAccess, path + ": cannot be read (" + ec.message() + ")");
-    if (st.type() == fs::file_type::directory)
-        throw Error(err::PathAccess, path + ": is a folder, not a bitmap file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(err::PathAccess, path + ": cannot be opened for reading");
+    // Without blocking, so a pipe or a device put in the file's place cannot
+    // hold start-up up; anything but a plain file is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR) throw Error(err::FileNotFound, path + ": file not found");
+        throw Error(err::PathAccess, path + ": cannot be read (" + std::strerror(e) + ")");
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Error(err::PathAccess, path + ": cannot be read (" + std::strerror(errno) + ")");
+    if (S_ISDIR(st.st_mode)) throw Error(err::PathAccess, path + ": is a folder, not a bitmap file");
+    if (!S_ISREG(st.st_mode)) throw Error(err::PathAccess, path + ": is not a plain file, not a bitmap file");
     std::vector<uint8_t> bytes;
-    // Read in pieces rather than trusting a size: this works for pipes and
-    // stops early on a file too large to be an honest bitmap.
-    char buf[1 << 16];
-    while (in) {
-        in.read(buf, sizeof buf);
-        std::streamsize got = in.gcount();
-        if (got <= 0) break;
+    // Read in pieces rather than trusting the size: a file that grows while
+    // it is read still stops at what an honest bitmap can be.
+    uint8_t buf[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error(err::PathAccess, path + ": reading failed (" + std::strerror(errno) + ")");
+        if (got == 0) break;
         if (bytes.size() + size_t(got) > MaxFileBytes)
             throw Error(err::InvalidPicture, path + ": too large to be a bitmap of this game");
         bytes.insert(bytes.end(), buf, buf + got);
     }
-    if (in.bad()) throw Error(err::PathAccess, path + ": reading failed");
     return DecodeBitmap(bytes.data(), bytes.size(), mapTo, path);
 }
 

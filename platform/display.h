@@ -17,6 +17,7 @@ struct DisplayOptions {
     int fps = 60;             // pacer rate when the display gives no usable vsync
     double clockStart = -1;   // headless virtual clock start in seconds since midnight; <0 = 00:00:00
     bool frameClock = false;  // the virtual clock in a window too (demo playback)
+    bool integerScale = false;  // whole multiples of the screen only, the rest letterboxed
 };
 
 // Chooses the back end (SDL2 or headless) and opens the device. No window

@@ -1,33 +1,42 @@
 #include <png.h>
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/output_file.h"
 
 namespace plat {
 
 namespace {
 
-void Write(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, bool alpha) {
-    if (width <= 0 || height <= 0) throw Error(err::InvalidParams, path + ": nothing to write");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw Error(err::PathAccess, path + ": cannot be written");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// libpng's failures come back here: its own message is kept off standard
+// error (the game's line says what failed), and the encoder unwinds.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+void NoFlush(png_structp) {}
+
+// The whole file in memory first: what reaches the disk is written and
+// checked in one place.
+bool Encode(const uint32_t* pixels, int32_t width, int32_t height, bool alpha, std::vector<uint8_t>& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw Error(err::OutOfMemory, path + ": no memory for the PNG writer");
+        return false;
     }
     const int channels = alpha ? 4 : 3;
     std::vector<uint8_t> row(static_cast<size_t>(width) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        throw Error(err::PathAccess, path + ": writing the PNG failed");
+        return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, AppendBytes, NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -45,7 +54,16 @@ void Write(const std::string& path, const uint32_t* pixels, int32_t width, int32
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) throw Error(err::PathAccess, path + ": writing the PNG failed");
+    return true;
+}
+
+void Write(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, bool alpha) {
+    if (width <= 0 || height <= 0) throw Error(err::InvalidParams, path + ": nothing to write");
+    std::vector<uint8_t> bytes;
+    if (!Encode(pixels, width, height, alpha, bytes)) throw Error(err::OutOfMemory, path + ": the PNG cannot be made");
+    std::string error;
+    if (!WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        throw Error(err::PathAccess, error);
 }
 
 }  // namespace

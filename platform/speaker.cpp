@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/speaker_chip.h"
 
@@ -16,31 +17,30 @@ namespace {
 class WavFile {
 public:
     bool Open(const std::string& path, std::string& error) {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_ == nullptr) {
-            error = path + ": the WAV file cannot be written";
+        std::string why;
+        if (!file_.Open(path, why)) {
+            error = path + ": the WAV file cannot be written (" + why + ")";
             return false;
         }
-        path_ = path;
-        return Header(0, error);
+        samples_ = 0;
+        Header(0);
+        return true;
     }
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen(); }
     void Append(const int16_t* samples, size_t n) {
         // The file is little-endian, as the machines we build for.
-        if (std::fwrite(samples, sizeof(int16_t), n, file_) != n) failed_ = true;
+        file_.Write(samples, n * sizeof(int16_t));
         samples_ += n;
     }
     bool Close(std::string& error) {
-        if (file_ == nullptr) return true;
-        bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && Header(samples_, error);
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (!ok && error.empty()) error = path_ + ": writing the WAV file failed";
-        return ok;
+        if (!file_.IsOpen()) return true;
+        file_.SeekToStart();
+        Header(samples_);
+        return file_.Close(error);
     }
 
 private:
-    bool Header(uint64_t samples, std::string& error) {
+    void Header(uint64_t samples) {
         const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xFFFFFFFFu - 36));
         uint8_t h[44];
         auto put32 = [&](int at, uint32_t v) {
@@ -66,17 +66,11 @@ private:
         put16(34, 16);
         tag(36, "data");
         put32(40, data);
-        if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
-            error = path_ + ": writing the WAV file failed";
-            return false;
-        }
-        return true;
+        file_.Write(h, sizeof h);
     }
 
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    OutputFile file_;
     uint64_t samples_ = 0;
-    bool failed_ = false;
 };
 
 struct Speaker {

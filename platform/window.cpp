@@ -32,6 +32,17 @@ struct WindowSystem {
     std::function<void()> closeHook;
     std::function<bool(const KeyEvent*)> inputHook;
     std::function<void()> yieldHook;
+    std::array<uint8_t, 256> translation = Identity();
+    // Per keyboard key held, what its key-down became.
+    std::array<uint8_t, 256> wentDownAs{};
+    std::array<bool, 256> keyboardDown{};
+    uint8_t keyDownSource = 0;
+
+    static std::array<uint8_t, 256> Identity() {
+        std::array<uint8_t, 256> t{};
+        for (size_t k = 0; k < t.size(); ++k) t[k] = static_cast<uint8_t>(k);
+        return t;
+    }
 };
 
 WindowSystem& ws() {
@@ -109,9 +120,25 @@ void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::mov
 void SetInputHook(std::function<bool(const KeyEvent*)> hook) { ws().inputHook = std::move(hook); }
 void SetYieldHook(std::function<void()> hook) { ws().yieldHook = std::move(hook); }
 
+void SetKeyTranslation(const std::array<uint8_t, 256>& table) { ws().translation = table; }
+
 void QueueKeyEvent(const KeyEvent& e) {
-    if (ws().inputHook && !ws().inputHook(&e)) return;
-    ws().queue.push_back(e);
+    WindowSystem& w = ws();
+    KeyEvent k = e;
+    if (k.source == 0) {
+        const uint8_t pressed = e.vk;
+        if (e.down) {
+            k.vk = w.translation[pressed];
+            w.wentDownAs[pressed] = k.vk;
+            w.keyboardDown[pressed] = true;
+        } else {
+            k.vk = w.keyboardDown[pressed] ? w.wentDownAs[pressed] : w.translation[pressed];
+            w.keyboardDown[pressed] = false;
+        }
+        if (k.vk == 0 && pressed != 0) return;
+    }
+    if (w.inputHook && !w.inputHook(&k)) return;
+    w.queue.push_back(k);
 }
 
 void DoEvents() {
@@ -128,7 +155,10 @@ void DoEvents() {
         uint8_t& holders = w.holders[e.vk];
         const bool heldByOthers = (holders & ~mine) != 0;
         holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
-        if (e.down && !heldByOthers && w.current != nullptr) w.current->Form_KeyDown(e.vk, 0);
+        if (e.down && !heldByOthers && w.current != nullptr) {
+            w.keyDownSource = e.source;
+            w.current->Form_KeyDown(e.vk, 0);
+        }
     }
     double now = ClockSeconds();
     // A copy: a tick may enable or disable timers.
@@ -143,6 +173,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
     for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
+uint8_t KeyDownSource() { return ws().keyDownSource; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
 TimerControl::TimerControl(int32_t milliseconds) : interval_(milliseconds) { ws().timers.push_back(this); }
@@ -194,6 +225,8 @@ void ResetWindowSystem() {
     w.running = false;
     w.queue.clear();
     w.holders.fill(0);
+    w.translation = WindowSystem::Identity();
+    w.keyboardDown.fill(false);
     detail::ForgetPadHolds();
     w.shownHook = nullptr;
     w.closeHook = nullptr;

@@ -56,6 +56,15 @@ struct KeyEvent {
 };
 void QueueKeyEvent(const KeyEvent& e);
 
+// What the keyboard's keys become as they come in. Every key event of the
+// keyboard (source 0) is turned into table[vk] as it is queued, before the
+// input hook sees it: what is recorded and handled is the key it became,
+// and 0 drops the event (of any key but 0 itself). A key-up becomes what its key-down became, even
+// if the table changed while the key was held. Pads' keys pass as they
+// are. Until this is called (and after ResetWindowSystem) every key stays
+// itself.
+void SetKeyTranslation(const std::array<uint8_t, 256>& table);
+
 // Demo recording and playback see the input where it comes in. The input
 // hook is asked about every key event as it is queued, and about every
 // close request (null) before that is acted on; false drops it. The yield
@@ -72,6 +81,10 @@ void SetYieldHook(std::function<void()> hook);
 // does not reach Form_KeyDown (the keyboard's own repeats still do). A due
 // timer fires at most one tick per yield.
 void DoEvents();
+
+// While a key-down is handed to Form_KeyDown: who pressed it (0 the
+// keyboard, 1 to 4 a pad's slot).
+uint8_t KeyDownSource();
 
 // A copy of the 256-entry keyboard-state table: bit 7 set while a key is
 // held, as far as the yields have processed events.

@@ -11,12 +11,17 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
+#include "platform/privileges.h"
+#include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/window.h"
 #include "program/screen_table.h"
 
 int main(int argc, char** argv) {
+    // Started with raised privileges (the port capability): what names a
+    // library or a file for SDL, OpenGL or the sound servers is not ours to trust.
+    plat::ScrubSecureEnvironment();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParsedCommandLine cl = ParseCommandLine(args);
     switch (cl.action) {
@@ -42,6 +47,8 @@ int main(int argc, char** argv) {
             break;
     }
     SetRunOptions(cl.options);
+    plat::CatchStopSignals();
+    DropPrivilegesAfterPortStart(true);
     SetUpControllers();
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
@@ -75,7 +82,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pyrokit: %s\n", wavError.c_str());
         if (status == 0) status = 1;
     }
-    StopAutomation();
+    // An output the run could not write whole (its line is said) fails the run.
+    if (!StopAutomation() && status == 0) status = 1;
     plat::CloseDisplay();
+    // Ended by a signal, wherever it came: the shell's status for it.
+    if (const int signal = plat::StopSignal()) status = 128 + signal;
     return status;
 }

@@ -62,14 +62,7 @@ void WriteMenuState(JsonWriter& w) {
 [[noreturn]] void SaveAndQuit() {
     Quietly([] { RestoreDisplayMode(); });
     Quietly([] { ReleaseFlipChain(); });
-    bool saved = false;
-    Quietly([&] { saved = SaveConfig(); });
-    if (!saved) {
-        std::string where = kConfigFileName;
-        Quietly([&] { where = ConfigPathsForRun().save; });
-        std::fprintf(stderr, "pyrokit: the settings could not be saved to %s; quitting without them\n",
-                     where.c_str());
-    }
+    SaveConfigBeforeQuit();
     QuitGame();
 }
 

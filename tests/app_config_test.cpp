@@ -1,11 +1,19 @@
 // The settings file: what it reads, what it refuses and how, and a save that
 // never leaves a broken file.
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +70,8 @@ const BadFile kBadFiles[] = {
     {"two lines", "V01L93\r\n 12 \r\n", 62, "line 3"},
     {"sound empty", "V01L93\r\n 12 \r\n\r\n", 13, "line 3"},
     {"sound word", "V01L93\r\n 12 \r\nyes\r\n", 13, "\"yes\""},
-    {"sound control bytes", "V01L93\r\n 12 \r\nTr\x01ue\r\n", 13, "\"Tr?ue\""},
+    {"sound control bytes", "V01L93\r\n 12 \r\nTr\x01ue\r\n", 13, "\"Tr\\x01ue\""},
+    {"sound escape and C1", "V01L93\r\n 12 \r\n\x1b[2J\x7f\x9b\xc2\x9b\r\n", 13, "\"\\x1B[2J\\x7F\\x9B\\xC2\\x9B\""},
 };
 
 TEST(ConfigRead, BadFilesGiveTheirErrorNamingTheFile) {
@@ -316,6 +325,204 @@ TEST(ConfigSave, AWritableGameSavesBesideItself) {
     SoundOn = sound;
     SetProgramDir(before);
     EXPECT_EQ(ReadFile(game / "Pyrokit.cfg"), "V01L93\r\n 3 \r\nTrue\r\n");
+}
+
+// ---- links, modes, left-overs and the reasons of a failed save ----
+
+struct LinkCase {
+    const char* name;
+    uid_t linkOwner, targetOwner;  // 0: ours (the test runs as root or as itself)
+    bool followed;
+};
+
+TEST(ConfigWrite, ALinkIsFollowedOnlyWhenItAndItsTargetAreOurs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    const LinkCase cases[] = {
+        {"ours to ours (dotfiles)", 0, 0, true},
+        {"another user's link", kNobody, 0, false},
+        {"our link to another user's file", 0, kNobody, false},
+    };
+    const std::string old = "V01L93\r\n 5 \r\nFalse\r\n";
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir / "target.cfg", link = dir / "Pyrokit.cfg";
+        WriteFile(target, old);
+        ASSERT_EQ(::chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+        ASSERT_EQ(::symlink("target.cfg", link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string why;
+        EXPECT_EQ(WriteConfigFile(link, 12, True, why), c.followed) << why;
+        EXPECT_EQ(ReadFile(target), c.followed ? "V01L93\r\n 12 \r\nTrue\r\n" : old);
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (!c.followed) {
+            EXPECT_NE(why.find("another user"), std::string::npos) << why;
+        }
+        EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"Pyrokit.cfg", "target.cfg"}));
+    }
+}
+
+TEST(ConfigWrite, ALinkPlantedBetweenTheReadAndTheSaveIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+    TempDir dir, elsewhere;
+    const std::string path = dir / "Pyrokit.cfg", victim = elsewhere / "victim";
+    const std::string secret = "not the settings\n";
+    WriteFile(victim, secret);
+    WriteFile(path, "V01L93\r\n 5 \r\nFalse\r\n");
+    ASSERT_TRUE(ReadConfigFile(path).versionOk);
+    // Another user swaps the file for a link to the victim: the save is refused.
+    const std::string planted = dir / "planted";
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::rename(planted.c_str(), path.c_str()), 0);
+    std::string why;
+    EXPECT_FALSE(WriteConfigFile(path, 12, True, why));
+    EXPECT_NE(why.find("link"), std::string::npos) << why;
+    EXPECT_EQ(ReadFile(victim), secret);
+
+    // The swap going on while the game saves: file, link, file, ... Whatever
+    // the save finds, the victim is never written.
+    WriteFile(dir / "file", "V01L93\r\n 5 \r\nFalse\r\n");
+    ASSERT_EQ(::symlink(victim.c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(::lchown((dir / "link").c_str(), kNobody, kNobody), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        // Both names swap with the settings file by turns (renameat2 exchange).
+        for (int i = 0; !stop; ++i)
+            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (dir / (i % 2 ? "file" : "link")).c_str(),
+                        RENAME_EXCHANGE);
+    });
+    int saved = 0;
+    for (int i = 0; i < 400; ++i) saved += WriteConfigFile(path, 12, True) ? 1 : 0;
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(ReadFile(victim), secret);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind(".Pyrokit.cfg.", 0), std::string::npos) << e.path();
+    RecordProperty("saves", saved);
+}
+
+TEST(ConfigWrite, ANewFileHasTheUmasksModeAndAReplacedOneKeepsItsOwn) {
+    struct Case {
+        mode_t umask, before;  // before 0: no file yet
+        mode_t after;
+    };
+    const Case cases[] = {{022, 0, 0644}, {077, 0, 0600}, {002, 0, 0664}, {077, 0640, 0640}, {022, 0600, 0600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.umask);
+        TempDir dir;
+        const std::string path = dir / "Pyrokit.cfg";
+        if (c.before != 0) {
+            WriteFile(path, "old");
+            ::chmod(path.c_str(), c.before);
+        }
+        const mode_t saved = ::umask(c.umask);
+        const bool ok = WriteConfigFile(path, 12, True);
+        ::umask(saved);
+        ASSERT_TRUE(ok);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
+}
+
+TEST(ConfigWrite, AFailedSaveSaysWhy) {
+    TempDir dir;
+    ::mkdir((dir / "Pyrokit.cfg").c_str(), 0755);
+    std::string why;
+    EXPECT_FALSE(WriteConfigFile(dir / "Pyrokit.cfg", 12, True, why));
+    EXPECT_EQ(why, "it is a folder");
+    EXPECT_FALSE(WriteConfigFile(dir / "none/Pyrokit.cfg", 12, True, why));
+    EXPECT_NE(why.find(std::strerror(ENOENT)), std::string::npos) << why;
+    // A disk that is full: the file size limit stands in for it.
+    const std::string path = dir / "full.cfg";
+    WriteFile(path, "V01L93\r\n 5 \r\nFalse\r\n");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit r {4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        std::string w;
+        const bool ok = WriteConfigFile(path, 12, True, w);
+        ::_exit(!ok && w == std::strerror(EFBIG) ? 0 : 1);
+    }
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    EXPECT_EQ(ReadFile(path), "V01L93\r\n 5 \r\nFalse\r\n");
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"Pyrokit.cfg", "full.cfg"}));
+}
+
+TEST(ConfigSave, LeftOverTempFilesOlderThanAMinuteAreRemoved) {
+    TempDir dir;
+    const std::string path = dir / "Pyrokit.cfg";
+    WriteFile(path, "V01L93\r\n 5 \r\nFalse\r\n");
+    auto make = [&](const std::string& name, int ageSeconds) {
+        WriteFile(dir / name, "half");
+        struct timespec t[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+        ::utimensat(AT_FDCWD, (dir / name).c_str(), t, 0);
+    };
+    make(".Pyrokit.cfg.a1B2c3", 120);  // a killed save: removed
+    make(".Pyrokit.cfg.Zz9Yy8", 10);   // maybe a save going on now: kept
+    make(".Pyrokit.cfg.short", 120);   // not our pattern
+    make(".Pyrokit.cfg.a1B2c3d", 120);
+    make(".other.cfg.a1B2c3", 120);
+    ASSERT_EQ(::symlink("Pyrokit.cfg", (dir / ".Pyrokit.cfg.LnK123").c_str()), 0);
+    RemoveLeftoverTempFiles(path);
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{".Pyrokit.cfg.LnK123", ".Pyrokit.cfg.Zz9Yy8",
+                                                             ".Pyrokit.cfg.a1B2c3d", ".Pyrokit.cfg.short",
+                                                             ".other.cfg.a1B2c3", "Pyrokit.cfg"}));
+}
+
+TEST(ConfigPaths, AnInstalledGameNeverSavesIntoItsFolderEvenAsRoot) {
+    struct Case {
+        const char* dir;
+        const char* prefix;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"/usr/lib/pyrokit", "/usr/local", true},          // today's package
+        {"/usr/share/games/pyrokit", "/usr/local", true},  // Debian's games layout
+        {"/usr/lib/games/pyrokit", "", true},
+        {"/usr", "", true},
+        {"/usr/local/lib/pyrokit", "/usr/local", true},
+        {"/opt/pyrokit/lib/pyrokit", "/opt/pyrokit", true},
+        {"/opt/pyrokit", "/opt/pyrokit", true},
+        {"/opt/pyrokit2", "/opt/pyrokit", false},
+        {"/usrx/pyrokit", "", false},
+        {"/home/p/pyrokit", "/", false},
+        {"/home/p/pyrokit", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsInstalledFolder(c.dir, c.prefix), c.installed) << c.dir;
+
+    // A writable folder installed under a prefix: the shipped file is read,
+    // and the save goes to the user's folder, whoever runs the game.
+    TempDir root, user;
+    const std::string game = root / "lib/pyrokit";
+    ASSERT_TRUE(MakeFolders(game));
+    WriteFile(game + "/Pyrokit.cfg", "V01L93\r\n 10 \r\nTrue\r\n");
+    const char* had = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = had != nullptr ? had : "";
+    ::setenv("XDG_CONFIG_HOME", user.path().c_str(), 1);
+    ConfigPaths p = ConfigPathsFor(game, "/nowhere", root.path());
+    EXPECT_EQ(p.read, game + "/Pyrokit.cfg");
+    EXPECT_EQ(p.save, user / "pyrokit/Pyrokit.cfg");
+    TempDir data;  // only the program's folder is installed
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 10 \r\nTrue\r\n");
+    p = ConfigPathsFor(data.path(), game, root.path());
+    EXPECT_EQ(p.read, data / "Pyrokit.cfg");
+    EXPECT_EQ(p.save, user / "pyrokit/Pyrokit.cfg");
+    EXPECT_EQ(ConfigPathsFor(game, "/nowhere", "/elsewhere").save, game + "/Pyrokit.cfg");  // not installed
+    ::unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    ::unsetenv("HOME");
+    EXPECT_EQ(ConfigPathsFor(game, "/nowhere", root.path()).save, "");  // nowhere to save: nothing saved
+    if (home != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
+    if (had != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the line, and a recorded run plays back to the same trace and state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,71 @@ TEST(DemoSession, TitleMenuReadyAndBattlePlayBackTheSame) {
     EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), "V01L93\r\n 7 \r\nFalse\r\n");
 }
 
+// Player 1's right key becomes W on the ready screen (F5, three keys kept,
+// W, the rest kept), then W and the freed F are held in the battle.
+TEST(DemoKeys, ARemapIsRecordedAsDefaultKeysAndPlaysBackWithTheDefaultTable) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 12 \r\nTrue\r\n");
+    std::string keys;
+    int f = 2;
+    auto press = [&](const std::string& k) {
+        keys += std::to_string(f) + " down " + k + "\n" + std::to_string(f) + " up " + k + "\n";
+        ++f;
+    };
+    press("F5");
+    for (int i = 0; i < 3; ++i) press("BACKSPACE");
+    press("W");
+    for (int i = 0; i < 16; ++i) press("BACKSPACE");
+    press("ENTER");
+    const int held = f + 5, moved = f + 70, end = f + 140;
+    keys += std::to_string(held) + " down W\n" + std::to_string(held + 60) + " up W\n" + std::to_string(moved + 5) +
+            " down F\n" + std::to_string(moved + 65) + " up F\n";
+    WriteFile(work / "keys.txt", keys);
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--headless", "--data-dir", data.path()});
+        return RunGame(args, work.path());
+    };
+    const std::string movedState = std::to_string(moved) + ":";
+    auto rec = run({"--clock", "08:00:00", "--screen", "ready", "--input", "keys.txt", "--record", "d.txt", "--trace",
+                    "t1.txt", "--state", movedState + "m1.json", "--state", std::to_string(end) + ":s1.json",
+                    "--frames", std::to_string(end)});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string ini = ReadFile(data / "pyrokit.ini");
+    EXPECT_NE(ini.find("p1_right = W\np1_bomb = TAB\n"), std::string::npos) << ini;
+    // The battle's W went down as F, player 1's default right key; the
+    // freed F itself never came in.
+    const std::string demo = ReadFile(work / "d.txt");
+    EXPECT_NE(demo.find("key " + std::to_string(held) + " 0 down 0x46\n"), std::string::npos) << demo;
+    EXPECT_EQ(demo.find("key " + std::to_string(moved + 5) + " 0 down"), std::string::npos) << demo;
+    auto x = [&](const std::string& file) {
+        const std::string state = ReadFile(work / file);
+        const std::string man = "\"Man\":[\n{\"X\":";
+        const size_t at = state.find(man);
+        return at == std::string::npos ? -1 : std::stoi(state.substr(at + man.size()));
+    };
+    EXPECT_GT(x("m1.json"), 1);
+    EXPECT_EQ(x("s1.json"), x("m1.json"));
+
+    // Played back with the default table, and with another binding: the
+    // same run, and pyrokit.ini neither written nor changed.
+    for (const char* own : {"", "[keys]\np1_right = Q\n"}) {
+        SCOPED_TRACE(own);
+        std::filesystem::remove(data / "pyrokit.ini");
+        if (*own) WriteFile(data / "pyrokit.ini", own);
+        auto play = run({"--playdemo", "d.txt", "--trace", "t2.txt", "--state", movedState + "m2.json", "--state",
+                         std::to_string(end) + ":s2.json"});
+        ASSERT_EQ(play.status, 0) << play.err;
+        EXPECT_EQ(ReadFile(work / "t2.txt"), ReadFile(work / "t1.txt"));
+        EXPECT_EQ(ReadFile(work / "m2.json"), ReadFile(work / "m1.json"));
+        EXPECT_EQ(ReadFile(work / "s2.json"), ReadFile(work / "s1.json"));
+        EXPECT_EQ(std::filesystem::exists(data / "pyrokit.ini"), *own != 0);
+        if (*own) {
+            EXPECT_EQ(ReadFile(data / "pyrokit.ini"), own);
+        }
+    }
+}
+
 TEST(DemoPlayback, NeverSavesThePlayersSettings) {
     TempDir dir;
     const std::string cfg = dir / "Pyrokit.cfg";
@@ -267,6 +333,10 @@ TEST(DemoPlayback, NeverSavesThePlayersSettings) {
     EXPECT_TRUE(PlayingDemo());
     GameSpeed = 40;
     EXPECT_FALSE(SaveConfig());
+    // Not saving is intended there, so the way out says nothing of it.
+    ::testing::internal::CaptureStderr();
+    SaveConfigBeforeQuit();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     StopDemo(false, 0);
     SetRunOptions(RunOptions{});
     EXPECT_FALSE(PlayingDemo());

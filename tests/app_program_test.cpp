@@ -126,13 +126,13 @@ TEST(Program, FramesEndsQuietly) {
     EXPECT_EQ(ReadFile(data.dir / "Pyrokit.cfg"), kGoodConfig);
 }
 
-TEST(Program, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+TEST(Program, AFileThatCannotBeWrittenIsReportedTheRunGoesOnAndEndsWithStatus1) {
     DataDir data;
     TempDir work;
     RunResult r = RunGame(data.Args({"--frames", "2", "--screenshot", "1:no-such/a.png", "--state",
                                      "1:no-such/a.json", "--screenshot", "2:ok.png"}),
                           work.path());
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("no-such/a.png"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("no-such/a.json"), std::string::npos) << r.err;
     EXPECT_EQ(apptest::ReadPng(work / "ok.png").width, 640);
@@ -181,6 +181,8 @@ TEST(Program, ASettingsFileOfAnotherVersionGetsTheMessageBox) {
         EXPECT_NE(r.err.find("PYROKIT: ファイル\"Pyrokit.cfg\"のバージョンが古いか新しいか、又は無効です。終わります。"),
                   std::string::npos)
             << r.err;
+        // And which copy it read.
+        EXPECT_NE(r.err.find("\n" + data.dir / "Pyrokit.cfg"), std::string::npos) << r.err;
     }
 }
 

@@ -197,3 +197,19 @@ TEST_F(StartUp, AFailingStepTakesTheErrorPathWithStatusOne) {
 }
 
 }  // namespace
+
+TEST(DataDir, AnInstalledProgramFindsItsDataUnderItsPrefixABuildBesideItself) {
+    struct Case {
+        const char* exe;
+        const char* data;
+    } cases[] = {
+        {"/usr/lib/games/pyrokit", "/usr/share/games/pyrokit"},
+        {"/opt/x/lib/games/pyrokit", "/opt/x/share/games/pyrokit"},
+        {"/home/ann/pyrokit/build/game", "/home/ann/pyrokit/build/game"},
+        {"/usr/lib/pyrokit", "/usr/lib/pyrokit"},
+        {"/x/mylib/games/pyrokit", "/x/mylib/games/pyrokit"},
+        {"lib/games/pyrokit", "lib/games/pyrokit"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataDirFor(c.exe, "lib/games/pyrokit", "share/games/pyrokit"), c.data) << c.exe;
+}

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -18,9 +20,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -90,36 +94,88 @@ inline void CopyGameBitmaps(const TempDir& dir) {
         WriteFile(dir / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
 }
 
-// Runs the built game (or `exe`) with `args` in folder `cwd`, standard
-// input empty; `inChild` runs in the child just before the program starts.
+// The built game (or `exe`) started with `args` in folder `cwd` as a child
+// of the test, standard input empty, its output in files; `inChild` runs
+// in the child just before the program starts. It is killed if it
+// outlives the test's patience or the object.
+class RunningGame {
+public:
+    RunningGame(const std::vector<std::string>& args, const std::string& cwd,
+                const std::function<void()>& inChild = {}, std::string exe = GameExecutable()) {
+        out_ = io_ / "out";
+        err_ = io_ / "err";
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+            int in = ::open("/dev/null", O_RDONLY);
+            int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            // Whatever the test runner ignores, the game starts as from a shell.
+            for (int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, SIG_DFL);
+            if (inChild) inChild();
+            std::vector<std::string> copy = args;
+            std::vector<char*> argv{exe.data()};
+            for (std::string& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~RunningGame() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningGame(const RunningGame&) = delete;
+    RunningGame& operator=(const RunningGame&) = delete;
+    pid_t pid() const { return pid_; }
+    // The exit status, -N when killed by signal N; nullopt when it did not
+    // end within `seconds` (it is then killed). A negative `seconds` waits
+    // as long as it takes.
+    std::optional<int> Wait(double seconds = 20) {
+        if (status_) return *status_ == kTimedOut ? std::nullopt : status_;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int ws = 0;
+            if (::waitpid(pid_, &ws, seconds < 0 ? 0 : WNOHANG) == pid_) {
+                status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : -WTERMSIG(ws);
+                return status_;
+            }
+            if (seconds >= 0 && std::chrono::steady_clock::now() > until) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                status_ = kTimedOut;
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::string Out() const { return ReadFile(out_); }
+    std::string Err() const { return ReadFile(err_); }
+    const std::string& ErrPath() const { return err_; }
+
+private:
+    static constexpr int kTimedOut = -1000;
+    TempDir io_;
+    std::string out_, err_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs the built game (or `exe`) to its end: RunningGame without a limit.
 inline RunResult RunGame(const std::vector<std::string>& args, const std::string& cwd,
                          const std::function<void()>& inChild = {}, std::string exe = GameExecutable()) {
-    TempDir io;
-    const std::string outPath = io / "out", errPath = io / "err";
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (inChild) inChild();
-        std::vector<char*> argv{exe.data()};
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
+    RunningGame g(args, cwd, inChild, std::move(exe));
+    const std::optional<int> status = g.Wait(-1);
     RunResult r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = ReadFile(outPath);
-    r.err = ReadFile(errPath);
+    r.status = status && *status >= 0 ? *status : -1;
+    r.out = g.Out();
+    r.err = g.Err();
     return r;
 }
 

@@ -150,6 +150,18 @@ TEST_F(VirtualPads, AMappingFileThatCannotBeReadIsToldAndPadsStillWork) {
     EXPECT_TRUE(plat::KeyHeld(plat::vk::Escape));
 }
 
+TEST_F(VirtualPads, AnEmptyMappingFileIsNoError) {
+    std::filesystem::create_directories(config_ / "pyrokit");
+    apptest::WriteFile(config_ / "pyrokit/gamecontrollerdb.txt", "");
+    SDL_Joystick* pad = Plug();
+    testing::internal::CaptureStderr();
+    OpenSdlDisplay();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Button(pad, SDL_CONTROLLER_BUTTON_BACK, true);
+    plat::DoEvents();
+    EXPECT_TRUE(plat::KeyHeld(plat::vk::Escape));
+}
+
 // A pad that plays by itself: it holds Back from the third flip on, set
 // by SDL's own update of the device at each yield of the running program.
 struct SelfPlayingPad {

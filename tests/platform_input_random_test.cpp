@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/random.h"
 #include "platform/sdl/key_input.h"
+#include "platform/utf8.h"
 #include "platform/window.h"
 
 namespace {
@@ -88,6 +89,36 @@ TEST(KeyFromName, NamesAndCodes) {
         {"\xC3\xA9", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(plat::KeyFromName(c.name), c.vk) << '"' << c.name << '"';
+}
+
+TEST(KeyNames, EveryCodeHasANameThatReadsBackAndALabelTheCapsCanShow) {
+    const std::u32string glyphs = U"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -:;,.←↓→↑";
+    for (int c = 0; c < 256; ++c) {
+        const auto code = static_cast<uint8_t>(c);
+        EXPECT_EQ(plat::KeyFromName(plat::KeyName(code)), code) << plat::KeyName(code);
+        for (bool small : {false, true}) {
+            const std::u32string label = plat::DecodeUtf8(plat::KeyLabel(code, small));
+            EXPECT_GE(label.size(), 1u) << c;
+            EXPECT_LE(label.size(), small ? 3u : 4u) << c;
+            for (char32_t g : label) EXPECT_NE(glyphs.find(g), std::u32string::npos) << c;
+        }
+    }
+    struct Case {
+        uint8_t code;
+        const char* name;
+        const char* label;
+        const char* small;
+    } cases[] = {
+        {'E', "E", "E", "E"},                {'7', "7", "7", "7"},          {0x68, "NUMPAD8", "KP8", "KP8"},
+        {0x09, "TAB", "TAB", "TAB"},         {0x20, "SPACE", "SPC", "SPC"}, {0x11, "CTRL", "CTRL", "CTL"},
+        {0x26, "UP", "↑", "↑"},              {0xBA, "SEMICOLON", ";", ";"}, {0x7C, "F13", "F13", "F13"},
+        {0x22, "PAGEDOWN", "PGDN", "PGD"},   {0xE2, "0xE2", "0XE2", "XE2"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(plat::KeyName(k.code), k.name);
+        EXPECT_EQ(plat::KeyLabel(k.code), k.label);
+        EXPECT_EQ(plat::KeyLabel(k.code, true), k.small);
+    }
 }
 
 TEST(WindowKeys, ScancodesMapToVirtualKeys) {

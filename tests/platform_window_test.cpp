@@ -170,6 +170,42 @@ TEST_F(WindowSystem, KeyTableChangesOnlyWhenAYieldProcessesTheEvent) {
     }
 }
 
+TEST_F(WindowSystem, KeyboardKeysAreTranslatedAsTheyAreQueuedPadsKeysAreNot) {
+    std::array<uint8_t, 256> t{};
+    for (size_t k = 0; k < t.size(); ++k) t[k] = static_cast<uint8_t>(k);
+    t['W'] = 'E';  // a bound key
+    t['E'] = 0;    // a default key nobody has
+    plat::SetKeyTranslation(t);
+    static std::vector<std::string> seen;
+    seen.clear();
+    plat::SetInputHook([](const plat::KeyEvent* e) {
+        seen.push_back(std::to_string(e->down) + ":" + std::to_string(e->vk) + ":" + std::to_string(e->source));
+        return true;
+    });
+    plat::QueueKeyEvent({true, 'W'});
+    plat::QueueKeyEvent({true, 'E'});
+    plat::QueueKeyEvent({true, 'E', 2});      // a pad holds default keys already
+    plat::QueueKeyEvent({true, plat::vk::Escape});
+    plat::DoEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:69:0", "1:69:2", "1:27:0"}));
+    EXPECT_TRUE(plat::KeyHeld('E'));
+    EXPECT_FALSE(plat::KeyHeld('W'));
+    // The table changes while W is held: its key-up still lets E go (for
+    // the keyboard; the pad holds E on).
+    plat::SetKeyTranslation(t = {});
+    plat::QueueKeyEvent({false, 'W'});
+    plat::QueueKeyEvent({false, 'E', 2});
+    plat::DoEvents();
+    EXPECT_EQ(seen.back(), "0:69:2");
+    EXPECT_EQ(seen[seen.size() - 2], "0:69:0");
+    EXPECT_FALSE(plat::KeyHeld('E'));
+    // After a reset every key is itself again.
+    plat::ResetWindowSystem();
+    plat::QueueKeyEvent({true, 'W'});
+    plat::DoEvents();
+    EXPECT_TRUE(plat::KeyHeld('W'));
+}
+
 // The headless display's clock moves 1/60 s per flip.
 void OpenHeadless() {
     plat::DisplayOptions o;

@@ -255,6 +255,7 @@ TEST_P(MenuTest, AFailedSaveStillQuitsAndSaysSo) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(err.find("could not be saved"), std::string::npos) << err;
     EXPECT_NE(err.find(cfg.string()), std::string::npos) << err;
+    EXPECT_NE(err.find("(it is a folder)"), std::string::npos) << err;  // and why
     EXPECT_TRUE(std::filesystem::is_directory(cfg));
     std::filesystem::remove(cfg);
 }

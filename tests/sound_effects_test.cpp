@@ -1,5 +1,7 @@
 // The speaker effects as port writes: SpeakerTone's arithmetic and order,
 // the effect table on Timer1, and silence when the sound is off.
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "app/automation.h"
@@ -116,6 +118,14 @@ TEST_F(SoundRun, QuittingSilencesANoteStillSounding) {
     Timer1.SetEnabled(false);
     EXPECT_EQ(plat::RunProgram([] { QuitGame(); }), 0);
     EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(SoundRun, AStopSignalTakesTheSameWayOutWithItsOwnStatus) {
+    StartSoundEffect(6);
+    RunFrames(4);
+    writes.clear();
+    EXPECT_EQ(plat::RunProgram([] { QuitOnSignal(SIGHUP); }), 128 + SIGHUP);
+    EXPECT_EQ(writes, ToneWrites(frame, -1));
 }
 
 TEST_F(SoundRun, AnEffectNumberOutsideTheTableWritesNothingAndKeepsTicking) {

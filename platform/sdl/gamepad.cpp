@@ -39,7 +39,8 @@ void LoadMappings() {
         std::fprintf(stderr, "%s: the controller mappings cannot be read: not a plain file\n", file.c_str());
         return;
     }
-    if (SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
+    // An empty file holds no mapping, which is no error (SDL calls it one).
+    if (st.st_size > 0 && SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
         std::fprintf(stderr, "%s: the controller mappings cannot be read: %s\n", file.c_str(),
                      SDL_GetError());
         return;

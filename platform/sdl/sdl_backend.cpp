@@ -14,6 +14,7 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_input.h"
 #include "platform/sdl/pacer.h"
+#include "platform/signals.h"
 
 namespace plat::detail {
 namespace {
@@ -42,7 +43,8 @@ void SleepUntil(double seconds) {
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(const DisplayOptions& o)
-        : scale_(o.scale), fullscreen_(o.fullscreen), pacer_(o.fps), vsyncGuard_(kVsyncCeiling) {
+        : scale_(o.scale), integerScale_(o.integerScale), fullscreen_(o.fullscreen), pacer_(o.fps),
+          vsyncGuard_(kVsyncCeiling) {
         // Scaling is done by the renderer; it must never smooth the pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(kSubsystems) != 0) Fail(kNoDisplay);
@@ -75,6 +77,8 @@ public:
         height_ = height;
         if (window_ == nullptr) OpenWindow();
         if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) Fail("set display mode");
+        if (SDL_RenderSetIntegerScale(renderer_, integerScale_ ? SDL_TRUE : SDL_FALSE) != 0)
+            Fail("set display mode");
         MakeTexture();
     }
 
@@ -147,7 +151,10 @@ public:
         SDL_Window* parent = window_;
         // A full-screen window would cover the box.
         if (parent != nullptr && fullscreen_) SetFullscreen(false);
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent);
+        // In a child of ours, so that the box goes with the game when a
+        // stop signal ends it, and takes along what SDL starts for it.
+        RunInChildUntilStopSignal(
+            [&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent); });
     }
 
     double Clock() override { return SystemClockSeconds(); }
@@ -240,6 +247,7 @@ private:
     }
 
     int scale_;
+    bool integerScale_;
     bool fullscreen_;
     Pacer pacer_;
     Pacer vsyncGuard_;

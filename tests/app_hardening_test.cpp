@@ -1,0 +1,520 @@
+// The real program under hostile conditions: input that never ends, files
+// that are no files, outputs on a full disk, stop signals headless, in a
+// window and while the start-up error box is up, and a capability that
+// must not outlive the port start.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/automation.h"
+#include "app/demo.h"
+#include "app_support.h"
+#include "platform/privileges.h"
+#include "platform/utf8.h"
+
+namespace {
+
+using apptest::ReadFile;
+using apptest::TempDir;
+using apptest::WriteFile;
+
+const char* const kConfig = "V01L93\r\n 12 \r\nTrue\r\n";
+
+// A data folder with the built game's bitmaps and a settings file.
+struct GameData {
+    TempDir dir;
+    explicit GameData(const char* config = kConfig) {
+        apptest::CopyGameBitmaps(dir);
+        if (config != nullptr) WriteFile(dir / "Pyrokit.cfg", config);
+        ::chmod(dir.path().c_str(), 0755);
+    }
+    std::vector<std::string> Args(std::vector<std::string> more, bool headless = true) const {
+        std::vector<std::string> a{headless ? "--headless" : "--window", "--data-dir", dir.path()};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    }
+};
+
+using Game = apptest::RunningGame;
+
+// Waits until `path` holds `text`; false after `seconds`.
+bool WaitForText(const std::string& path, const std::string& text, double seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ReadFile(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// For a game in a real window. In a sanitized build its leak check is
+// off: the X server's OpenGL driver and D-Bus leave memory behind, from
+// modules that are gone before the check could name them. Every other
+// sanitizer report still ends the run.
+void WindowEnvironment(const std::string& display) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string_view rest = text, line;
+    while (NextLine(rest, line)) lines.emplace_back(line);
+    return lines;
+}
+
+// ---- input that never ends, and files that are no files ----
+
+TEST(HostileInput, ScriptsAndDemosAreReadAsPlainFilesOfAtMost64MiB) {
+    TempDir work;
+    const std::string fifo = work / "fifo", big = work / "big.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Sparse: 64 MiB and one byte of nothing, at no cost.
+    WriteFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), (64 << 20) + 1), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--input", "/dev/zero"}, "/dev/zero: the input script cannot be read (it is not a plain file)"},
+        {{"--timedemo", "/dev/zero"}, "/dev/zero: the demo cannot be read (it is not a plain file)"},
+        {{"--playdemo", fifo}, "the demo cannot be read (it is not a plain file)"},
+        {{"--input", fifo}, "the input script cannot be read (it is not a plain file)"},
+        {{"--input", big}, "the input script cannot be read (it is larger than 64 MiB)"},
+        {{"--timedemo", big}, "the demo cannot be read (it is larger than 64 MiB)"},
+        {{"--input", work.path()}, "the input script cannot be read (it is a folder)"},
+    };
+    GameData data;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        // Little memory, so an unbounded read fails at once rather than late
+        // (not for AddressSanitizer, which reserves far more to start with).
+        Game g(data.Args(c.args), work.path(), [] {
+#ifndef __SANITIZE_ADDRESS__
+            struct rlimit r {1u << 30, 1u << 30};
+            ::setrlimit(RLIMIT_AS, &r);
+#endif
+        });
+        ASSERT_EQ(g.Wait(20), 2) << g.Err();
+        EXPECT_NE(g.Err().find(c.says), std::string::npos) << g.Err();
+    }
+}
+
+TEST(HostileInput, ABitmapThatIsAPipeIsRefusedAtOnce) {
+    GameData data;
+    TempDir work;
+    std::filesystem::remove(data.dir / "FONT.bmp");
+    ASSERT_EQ(::mkfifo((data.dir / "FONT.bmp").c_str(), 0644), 0);
+    Game g(data.Args({"--frames", "2"}), work.path());
+    ASSERT_EQ(g.Wait(20), 1) << g.Err();
+    EXPECT_NE(g.Err().find(data.dir / "FONT.bmp: is not a plain file"), std::string::npos) << g.Err();
+}
+
+TEST(HostileInput, ControlBytesOfAFileAreEscapedWhenQuotedBack) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x1b[2J\x07", "\\x1B[2J\\x07"},
+        {"tab\there\r", "tab\\x09here\\x0D"},
+        {"del\x7f", "del\\x7F"},
+        {"lone \x9b csi", "lone \\x9B csi"},
+        {"c1 \xc2\x9b as UTF-8", "c1 \\xC2\\x9B as UTF-8"},
+        {"caf\xc3\xa9 \xe3\x81\x82 \xf0\x9f\x92\xa3", "caf\xc3\xa9 \xe3\x81\x82 \xf0\x9f\x92\xa3"},  // kept
+        {"nbsp \xc2\xa0 stray \xa9 \xe3\x81", "nbsp \xc2\xa0 stray \xa9 \xe3\\x81"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::EscapeControls(c.in), c.out) << c.out;
+
+    // The demo and the script readers quote their lines that way.
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    const std::string evil = std::string("1 down \x1b]0;owned\x07") + std::string("\0x", 2) + "\n";
+    EXPECT_FALSE(ParseInputScript(evil, "keys.txt", keys, error));
+    EXPECT_EQ(error, "keys.txt:1: unknown key \"\\x1B]0;owned\\x07\\x00x\"");
+    Demo d;
+    const std::string demo = std::string("PYROKIT DEMO 1\nclock 0\nheight 480\nscreen t\x9bitle\n");
+    EXPECT_FALSE(ParseDemo(demo, "d.txt", d, error));
+    EXPECT_EQ(error, "d.txt:4: \"t\\x9Bitle\" is not a screen (title, menu, ready or battle)");
+}
+
+// ---- outputs that must not be lost ----
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args;  // FILE stands for the output's path
+    const char* option;             // as the line names it
+};
+
+std::vector<std::string> WithPath(std::vector<std::string> args, const std::string& path) {
+    for (std::string& a : args)
+        if (size_t at = a.find("FILE"); at != std::string::npos) a.replace(at, 4, path);
+    return args;
+}
+
+const OutputCase kOutputs[] = {
+    {"trace", {"--trace", "FILE"}, "--trace"},
+    {"record", {"--record", "FILE"}, "--record"},
+    {"wav", {"--wav", "FILE"}, "pyrokit: FILE"},
+    {"state", {"--state", "2:FILE"}, "--state 2:"},
+    {"screenshot", {"--screenshot", "2:FILE"}, "--screenshot 2:"},
+};
+
+TEST(LostOutput, AFullDiskIsOneLineNamingTheFileAndStatus1) {
+    GameData data;
+    TempDir work;
+    for (const OutputCase& c : kOutputs) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = WithPath(c.args, "/dev/full");
+        args.insert(args.end(), {"--frames", "3"});
+        Game g(data.Args(args), work.path());
+        ASSERT_EQ(g.Wait(), 1) << g.Err();
+        const std::string err = g.Err();
+        EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+        EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
+        EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
+        EXPECT_EQ(Lines(err).size(), 1u) << err;
+    }
+}
+
+TEST(LostOutput, APartialFileIsRemoved) {
+    GameData data;
+    for (const OutputCase& c : kOutputs) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        std::vector<std::string> args = WithPath(c.args, work / "out");
+        args.insert(args.end(), {"--frames", "3"});
+        // The size limit stands in for a full disk: each output is larger.
+        // Standard error goes through a pipe, which the limit leaves alone.
+        Game g(data.Args(args), work.path(), [] {
+            int p[2];
+            if (::pipe(p) != 0) ::_exit(125);
+            if (::fork() == 0) {
+                ::close(p[1]);
+                char buf[4096];
+                for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;)
+                    if (::write(2, buf, static_cast<size_t>(n)) != n) break;
+                ::_exit(0);
+            }
+            ::dup2(p[1], 2);
+            ::close(p[0]);
+            ::close(p[1]);
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit r {10, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        ASSERT_EQ(g.Wait(), 1) << g.Err();
+        ASSERT_TRUE(WaitForText(g.ErrPath(), "\n", 5));
+        EXPECT_NE(g.Err().find(work / "out"), std::string::npos) << g.Err();
+        EXPECT_NE(g.Err().find(std::strerror(EFBIG)), std::string::npos) << g.Err();
+        EXPECT_EQ(apptest::ListDir(work.path()), std::vector<std::string>{});
+    }
+}
+
+// ---- stop signals ----
+
+struct WavSizes {
+    size_t file = 0;
+    uint32_t riff = 0, data = 0;
+};
+
+WavSizes ReadWavSizes(const std::string& path) {
+    const std::string b = ReadFile(path);
+    WavSizes w;
+    w.file = b.size();
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b.at(at + i));
+        return v;
+    };
+    if (b.size() >= 44) {
+        w.riff = u32(4);
+        w.data = u32(40);
+    }
+    return w;
+}
+
+TEST(StopSignal, HeadlessTheFrameIsFinishedEveryOutputClosedNothingSaved) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        GameData data;
+        TempDir work;
+        const auto before = apptest::ListDir(data.dir.path());
+        // The menu, where leaving saves: a signal must not.
+        Game g(data.Args({"--screen", "menu", "--seed", "5", "--trace", "t.txt", "--record", "d.txt", "--wav",
+                          "s.wav"}),
+               work.path());
+        ASSERT_TRUE(WaitForText(work / "t.txt", "screen R_Menu"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(g.pid(), sig);
+        ASSERT_EQ(g.Wait(), 128 + sig) << g.Err();
+
+        std::vector<std::string> trace = Lines(ReadFile(work / "t.txt"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_NE(trace.back().find(std::string("signal SIG") + sigabbrev_np(sig)), std::string::npos) << trace.back();
+        const WavSizes w = ReadWavSizes(work / "s.wav");
+        EXPECT_GT(w.data, 0u);
+        EXPECT_EQ(w.data, w.file - 44);
+        EXPECT_EQ(w.riff, w.file - 8);
+        const std::vector<std::string> demo = Lines(ReadFile(work / "d.txt"));
+        ASSERT_FALSE(demo.empty());
+        EXPECT_EQ(demo.back().rfind("end ", 0), 0u) << demo.back();
+        EXPECT_EQ(ReadFile(data.dir / "Pyrokit.cfg"), kConfig);
+        EXPECT_EQ(apptest::ListDir(data.dir.path()), before);
+
+        // The demo plays back to the very frame the signal ended.
+        Game play(data.Args({"--playdemo", "d.txt", "--trace", "p.txt"}), work.path());
+        ASSERT_EQ(play.Wait(), 0) << play.Err();
+        std::vector<std::string> played = Lines(ReadFile(work / "p.txt"));
+        trace.pop_back();
+        EXPECT_EQ(played, std::vector<std::string>(trace.begin(), trace.end()));
+    }
+}
+
+// An X server of the test's own, for the window and the message box.
+class Xserver {
+public:
+    Xserver() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                    "800x600x24", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char buf[16] = {};
+        ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        if (n <= 0) return;
+        const std::string number(buf, static_cast<size_t>(n - (buf[n - 1] == '\n' ? 1 : 0)));
+        // Told its number, the server may still refuse a client for a
+        // moment: it is ready once it accepts a connection's set-up.
+        for (int i = 0; i < 500; ++i) {
+            if (AcceptsClients("/tmp/.X11-unix/X" + number)) {
+                display_ = ":" + number;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Xserver() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    static bool AcceptsClients(const std::string& socketPath) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+        bool ok = false;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            // The connection set-up of the X protocol, version 11.0, no
+            // authorization; the answer's first byte is 1 for success.
+            const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            unsigned char reply = 0;
+            ok = ::write(fd, setup, sizeof setup) == sizeof setup && ::read(fd, &reply, 1) == 1 && reply == 1;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+std::vector<pid_t> Children(pid_t pid) {
+    std::vector<pid_t> out;
+    std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t c; in >> c;) out.push_back(c);
+    return out;
+}
+
+TEST(StopSignal, InAWindowTheGameTakesTheQuitPath) {
+    Xserver x;
+    if (x.display().empty()) GTEST_SKIP() << "no Xvfb to show a window on";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        GameData data;
+        TempDir work;
+        const std::string display = x.display();
+        Game g(data.Args({"--speaker", "emulated", "--trace", "t.txt", "--scale", "1"}, false), work.path(),
+               [&] { WindowEnvironment(display); });
+        ASSERT_TRUE(WaitForText(work / "t.txt", "screen R_Title")) << g.Err();
+        ::kill(g.pid(), sig);
+        ASSERT_EQ(g.Wait(), 128 + sig) << g.Err();
+        const std::vector<std::string> trace = Lines(ReadFile(work / "t.txt"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_NE(trace.back().find(std::string("signal SIG") + sigabbrev_np(sig)), std::string::npos) << trace.back();
+    }
+}
+
+TEST(StopSignal, TheStartUpErrorBoxGoesWithTheProgram) {
+    Xserver x;
+    if (x.display().empty()) GTEST_SKIP() << "no Xvfb to show the box on";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        GameData data("not a settings file\r\n");
+        TempDir work;
+        const std::string display = x.display();
+        Game g(data.Args({}, false), work.path(), [&] { WindowEnvironment(display); });
+        // The box is up once the game has a child showing it.
+        std::vector<pid_t> box;
+        for (int i = 0; i < 2000 && box.empty(); ++i) {
+            box = Children(g.pid());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(box.empty()) << g.Err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const pid_t group = ::getpgid(box[0]);
+        ::kill(g.pid(), sig);
+        ASSERT_EQ(g.Wait(10), 128 + sig) << g.Err();
+        // Nothing of the box is left: not its process, nor what it started.
+        bool gone = false;
+        for (int i = 0; i < 200 && !gone; ++i) {
+            gone = ::kill(box[0], 0) != 0 && (group <= 0 || group == ::getpgrp() || ::kill(-group, 0) != 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone);
+        if (!gone) {
+            ::kill(box[0], SIGKILL);
+            if (group > 0 && group != ::getpgrp()) ::kill(-group, SIGKILL);
+        }
+    }
+}
+
+// ---- privileges ----
+
+// The capability lines of /proc/PID/status, or of the probe's report.
+std::map<std::string, std::string> CapabilityLines(const std::string& text, const std::string& prefix) {
+    std::map<std::string, std::string> caps;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(prefix + "Cap", 0) != 0) continue;
+        const std::string rest = line.substr(prefix.size());
+        const size_t colon = rest.find(':');
+        std::string value = rest.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        caps[rest.substr(0, colon)] = value;
+    }
+    return caps;
+}
+
+TEST(Privileges, EveryCapabilityIsDroppedEvenTheBoundingSetAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root's capabilities to drop";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!plat::DropCapabilities()) ::_exit(2);
+        for (const auto& [name, value] : CapabilityLines(ReadFile("/proc/self/status"), ""))
+            if (value != "0000000000000000") ::_exit(1);
+        ::_exit(0);
+    }
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+}
+
+TEST(Privileges, TheVariablesNamingLibrariesOrFilesAreScrubbed) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        const char* gone[] = {"SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_DYNAMIC_API",
+                              "SDL_GAMECONTROLLERCONFIG_FILE", "LIBGL_DRIVERS_PATH", "__EGL_VENDOR_LIBRARY_FILENAMES",
+                              "MESA_LOADER_DRIVER_OVERRIDE", "ALSA_CONFIG_PATH", "PULSE_CLIENTCONFIG",
+                              "VK_ICD_FILENAMES", "SPA_PLUGIN_DIR"};
+        const char* kept[] = {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "HOME", "XDG_CONFIG_HOME"};
+        for (const char* n : gone) ::setenv(n, "/tmp/evil.so", 1);
+        for (const char* n : kept) ::setenv(n, "x", 1);
+        const std::vector<std::string> removed = plat::ScrubLibraryEnvironment();
+        for (const char* n : gone)
+            if (std::getenv(n) != nullptr) ::_exit(1);
+        for (const char* n : kept)
+            if (std::getenv(n) == nullptr) ::_exit(2);
+        ::_exit(removed.size() >= std::size(gone) ? 0 : 3);
+    }
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+}
+
+TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set a file capability and run as another user";
+    if (::access("/usr/sbin/setcap", X_OK) != 0) GTEST_SKIP() << "no setcap (libcap2-bin)";
+    Xserver x;
+    if (x.display().empty()) GTEST_SKIP() << "no Xvfb: SDL loads the OpenGL library only for a window";
+    // The game, its library and data in a folder of their own, as an
+    // installed copy; the player is nobody, the capability the file's.
+    GameData data;
+    TempDir game;
+    ::chmod(game.path().c_str(), 0755);
+    for (const char* f : {"pyrokit", "libportgate.so"}) {
+        WriteFile(game / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+        ::chmod((game / f).c_str(), 0755);
+    }
+    const std::string probe = game / "probe.so";
+    WriteFile(probe, ReadFile(PYROKIT_CAPPROBE));
+    ::chmod(probe.c_str(), 0755);
+    WriteFile(game / "plain", ReadFile(game / "pyrokit"));
+    ::chmod((game / "plain").c_str(), 0755);
+    const std::string setcap = "/usr/sbin/setcap cap_sys_rawio+ep " + game / "pyrokit" + " 2>/dev/null";
+    if (std::system(setcap.c_str()) != 0) GTEST_SKIP() << "this file system takes no file capabilities";
+
+    const std::string display = x.display();
+    auto run = [&](const std::string& exe, bool privileged) {
+        Game g(data.Args({"--frames", "5", "--scale", "1"}, false), game.path(), [&] {
+            WindowEnvironment(display);
+            ::setenv("SDL_OPENGL_LIBRARY", probe.c_str(), 1);
+            ::setenv("SDL_VIDEO_GL_DRIVER", probe.c_str(), 1);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        }, exe);
+        const std::optional<int> status = g.Wait();
+#ifdef __SANITIZE_ADDRESS__
+        // A privileged process may not read its own environment, so its
+        // sanitizer keeps the leak check the window's drivers fail.
+        if (!privileged) {
+            EXPECT_EQ(status, 0) << g.Err();
+        }
+#else
+        (void)privileged;
+        EXPECT_EQ(status, 0) << g.Err();
+#endif
+        return CapabilityLines(g.Err(), "capprobe ");
+    };
+    // Without the capability the probe is loaded: the test sees what SDL loads.
+    std::map<std::string, std::string> plain = run(game / "plain", false);
+    ASSERT_EQ(plain.count("CapEff"), 1u) << "SDL did not load the named library";
+    // With it, the library is not loaded, or it holds nothing.
+    for (const auto& [name, value] : run(game / "pyrokit", true)) EXPECT_EQ(value, "0000000000000000") << name;
+}
+
+}  // namespace

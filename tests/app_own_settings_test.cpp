@@ -1,0 +1,146 @@
+// pyrokit.ini, the game's own settings file: every bad line is one warning
+// that names it and the rest still applies; the game writes the file
+// atomically beside Pyrokit.cfg.
+#include <gtest/gtest.h>
+
+#include "app/own_settings.h"
+#include "app/startup.h"
+#include "app_support.h"
+
+namespace {
+
+using apptest::ListDir;
+using apptest::ReadFile;
+using apptest::RunGame;
+using apptest::TempDir;
+using apptest::WriteFile;
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    bool integerScale;
+    std::vector<std::string> warnings;  // each a part of one warning, in order
+};
+
+const ParseCase kCases[] = {
+    {"empty", "", false, {}},
+    {"on", "[display]\ninteger_scale = on\n", true, {}},
+    {"crlf, comments and letter case", "; mine\r\n[display]\r\ninteger_scale=TRUE ; inline\r\n# end\r\n", true, {}},
+    {"the last line wins", "[display]\ninteger_scale = on\ninteger_scale = off\n", false, {}},
+    {"bad value keeps the good one", "[display]\ninteger_scale = on\ninteger_scale = sometimes\n", true,
+     {"ini:3: [display] integer_scale cannot be \"sometimes\""}},
+    {"unknown key and section, the rest applies",
+     "[display]\nsharpness = 3\n[moon]\ninteger_scale = off\n[display]\ninteger_scale = yes\n", true,
+     {"ini:2: unknown key \"sharpness\" in [display]", "ini:4: unknown key \"integer_scale\" in [moon]"}},
+    {"a broken line", "[display]\nthis is no entry\ninteger_scale = 1\n", true, {"ini:2: not a \"key = value\""}},
+    {"a key before any section", "integer_scale = on\n", false, {"ini:1: unknown key \"integer_scale\" in []"}},
+    {"control bytes are shown escaped", "[display]\ninteger_scale = \x1b[31m\n", false, {"\"\\x1B[31m\""}},
+    {"an overlong line", ("[display]\nx = " + std::string(400, 'y') + "\ninteger_scale = on\n"), true,
+     {"ini:2: not a"}},
+};
+
+TEST(OwnSettingsFile, BadLinesAreWarnedOnceAndTheRestApplies) {
+    for (const ParseCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OwnSettings s;
+        std::vector<std::string> warnings;
+        ParseOwnSettings(c.text, "ini", OwnSettingKeys(), s, warnings);
+        EXPECT_EQ(s.integerScale, c.integerScale);
+        ASSERT_EQ(warnings.size(), c.warnings.size());
+        for (size_t i = 0; i < warnings.size(); ++i) EXPECT_NE(warnings[i].find(c.warnings[i]), std::string::npos) << warnings[i];
+    }
+}
+
+TEST(OwnSettingsFile, WhatTheGameWritesReadsBackTheSame) {
+    for (bool on : {false, true}) {
+        OwnSettings s;
+        s.integerScale = on;
+        std::string text = OwnSettingsText(s, OwnSettingKeys());
+        EXPECT_NE(text.find("[display]\ninteger_scale = " + std::string(on ? "on" : "off") + "\n"), std::string::npos);
+        OwnSettings back;
+        std::vector<std::string> warnings;
+        ParseOwnSettings(text, "ini", OwnSettingKeys(), back, warnings);
+        EXPECT_TRUE(warnings.empty());
+        EXPECT_EQ(back, s);
+    }
+}
+
+TEST(OwnSettingsKeys, KeyNamesAsInInputScriptsReservedKeysRefused) {
+    OwnSettings s;
+    std::vector<std::string> warnings;
+    ParseOwnSettings("[keys]\np1_up = w\np1_bomb = Space\np2_bomb = numpad5\np3_up = 0xBA\n"
+                     "p4_up = ESC\np4_down = F5\np4_left = backspace\np4_right = nonsense\np4_bomb = 0x13\n"
+                     "p5_up = A\n",
+                     "ini", OwnSettingKeys(), s, warnings);
+    const KeyBindings want = {PlayerKeys{'W', 'X', 'S', 'F', 0x20}, PlayerKeys{'U', 'N', 'H', 'K', 0x65},
+                              PlayerKeys{0xBA, 0x28, 0x25, 0x27, 0x11}, kPlayerKeys[3]};
+    EXPECT_EQ(s.keys, want);
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_NE(warnings[0].find("ini:6: [keys] p4_up cannot be \"ESC\""), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[3].find("p4_right cannot be \"nonsense\""), std::string::npos) << warnings[3];
+    EXPECT_NE(warnings[5].find("unknown key \"p5_up\" in [keys]"), std::string::npos) << warnings[5];
+    // Written back under the same names.
+    const std::string text = OwnSettingsText(s, OwnSettingKeys());
+    EXPECT_NE(text.find("[keys]\np1_up = W\np1_down = X\np1_left = S\np1_right = F\np1_bomb = SPACE\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("p2_bomb = NUMPAD5\np3_up = SEMICOLON\n"), std::string::npos) << text;
+    OwnSettings back;
+    warnings.clear();
+    ParseOwnSettings(text, "ini", OwnSettingKeys(), back, warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(back, s);
+}
+
+TEST(OwnSettingsKeys, TheTranslationTurnsBoundKeysIntoDefaultKeysAndDropsTheFreedOnes) {
+    std::array<uint8_t, 256> t = KeyTranslation(kDefaultKeyBindings);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(t[size_t(k)], k);
+    // Players 1 and 2 swap their up keys; player 4 leaves the keypad for I
+    // M J L and the period; Space is twice bound: player 2 keeps it.
+    KeyBindings b = kDefaultKeyBindings;
+    b[0].up = 'U';
+    b[1].up = 'E';
+    b[3] = {'I', 'M', 'J', 'L', 0xBE};
+    b[2].bomb = 0x20;
+    t = KeyTranslation(b);
+    EXPECT_EQ(t['U'], 'E');
+    EXPECT_EQ(t['E'], 'U');
+    EXPECT_EQ(t['I'], 0x68);
+    EXPECT_EQ(t[0xBE], 0x60);
+    EXPECT_EQ(t[0x68], 0);
+    EXPECT_EQ(t[0x60], 0);
+    EXPECT_EQ(t[0x20], 0x20);  // player 2's bomb, the first to have it
+    EXPECT_EQ(t[0x11], 0);     // player 3's old bomb
+    EXPECT_EQ(t[0x1B], 0x1B);
+    EXPECT_EQ(t['P'], 'P');
+    EXPECT_EQ(DoubleBindings(b), std::vector<std::string>{"p3_bomb and p2_bomb are both SPACE; SPACE acts for p2_bomb"});
+}
+
+TEST(OwnSettingsFile, AChangeIsSavedBesidePyrokitCfgAndLeavesNothingElse) {
+    TempDir game;
+    const std::string before = ProgramDir();
+    SetProgramDir(game.path());
+    ResetOwnSettings();
+    EXPECT_TRUE(ChangeOwnSettings([](OwnSettings& s) { s.integerScale = true; }));
+    EXPECT_TRUE(Own().integerScale);
+    EXPECT_EQ(ListDir(game.path()), std::vector<std::string>{"pyrokit.ini"});
+    LoadOwnSettings();
+    EXPECT_TRUE(Own().integerScale);
+    ResetOwnSettings();
+    SetProgramDir(before);
+}
+
+TEST(OwnSettingsFile, TheRealProgramWarnsPerLineStartsAndLeavesTheFileAlone) {
+    TempDir game;
+    apptest::CopyGameBitmaps(game);
+    WriteFile(game / "Pyrokit.cfg", "V01L93\r\n 12 \r\nTrue\r\n");
+    const std::string ini = "[display]\ninteger_scale = on\nblur = 2\n[keys\n";
+    WriteFile(game / "pyrokit.ini", ini);
+    apptest::RunResult r = RunGame({"--headless", "--data-dir", game.path(), "--frames", "2"}, game.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("pyrokit.ini:3: unknown key \"blur\" in [display]"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pyrokit.ini:4: not a"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(game / "pyrokit.ini"), ini);
+}
+
+}  // namespace
