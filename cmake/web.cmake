@@ -15,7 +15,8 @@ add_compile_options(-Wall -Wextra -fexceptions)
 add_link_options(-fexceptions)
 
 # The same layers as on a desktop; in platform/ the web's own files stand
-# in for the desktop's window, its fontconfig and its pictures folder.
+# in for the desktop's window, its fontconfig, its pictures folder and its
+# privileges.
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp
@@ -24,12 +25,15 @@ file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/sdl/sdl_backend.cpp
   ${CMAKE_SOURCE_DIR}/platform/font_fontconfig.cpp
-  ${CMAKE_SOURCE_DIR}/platform/pictures_folder.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/pictures_folder.cpp
+  ${CMAKE_SOURCE_DIR}/platform/privileges.cpp)
 add_library(pyro_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(pyro_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(pyro_platform SYSTEM PRIVATE
   ${PYROKIT_WEB_PREFIX}/include/SDL2 ${PYROKIT_WEB_PREFIX}/include/freetype2)
 target_include_directories(pyro_platform SYSTEM PUBLIC ${PYROKIT_WEB_PREFIX}/include)
+# inih's interface, read by web/ini_stream.cpp (no Debian build of inih here).
+target_include_directories(pyro_platform PRIVATE ${CMAKE_SOURCE_DIR}/platform/web/include)
 target_link_libraries(pyro_platform PUBLIC
   ${PYROKIT_WEB_PREFIX}/lib/libSDL2.a ${PYROKIT_WEB_PREFIX}/lib/libfreetype.a
   ${PYROKIT_WEB_PREFIX}/lib/libpng16.a ${PYROKIT_WEB_PREFIX}/lib/libz.a)
@@ -43,6 +47,11 @@ file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
 add_library(pyro_game STATIC ${GAME_SOURCES})
 target_link_libraries(pyro_game PUBLIC pyro_platform)
 target_compile_definitions(pyro_game PUBLIC PYROKIT_VERSION="${PROJECT_VERSION}")
+# As on a desktop (the page's folders are its own: the program in /game).
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/config.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS PYROKIT_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
+target_compile_definitions(pyro_game PRIVATE PYROKIT_INSTALLED_PROGRAM_DIR="lib/games/pyrokit"
+                                             PYROKIT_INSTALLED_DATA_DIR="share/games/pyrokit")
 
 add_library(pyro_program STATIC ${CMAKE_SOURCE_DIR}/program/screen_table.cpp)
 target_link_libraries(pyro_program PUBLIC pyro_game)
