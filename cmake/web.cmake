@@ -38,20 +38,7 @@ target_link_libraries(pyro_platform PUBLIC
   ${PYROKIT_WEB_PREFIX}/lib/libSDL2.a ${PYROKIT_WEB_PREFIX}/lib/libfreetype.a
   ${PYROKIT_WEB_PREFIX}/lib/libpng16.a ${PYROKIT_WEB_PREFIX}/lib/libz.a)
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/app/*.cpp
-  ${CMAKE_SOURCE_DIR}/battle/*.cpp
-  ${CMAKE_SOURCE_DIR}/bombs/*.cpp
-  ${CMAKE_SOURCE_DIR}/players/*.cpp
-  ${CMAKE_SOURCE_DIR}/screens/*.cpp)
-add_library(pyro_game STATIC ${GAME_SOURCES})
-target_link_libraries(pyro_game PUBLIC pyro_platform)
-target_compile_definitions(pyro_game PUBLIC PYROKIT_VERSION="${PROJECT_VERSION}")
-# As on a desktop (the page's folders are its own: the program in /game).
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/config.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS PYROKIT_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
-target_compile_definitions(pyro_game PRIVATE PYROKIT_INSTALLED_PROGRAM_DIR="lib/games/pyrokit"
-                                             PYROKIT_INSTALLED_DATA_DIR="share/games/pyrokit")
+include(${CMAKE_SOURCE_DIR}/cmake/game.cmake)
 
 add_library(pyro_program STATIC ${CMAKE_SOURCE_DIR}/program/screen_table.cpp)
 target_link_libraries(pyro_program PUBLIC pyro_game)
