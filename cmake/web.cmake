@@ -11,8 +11,10 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
 
-add_compile_options(-Wall -Wextra -fexceptions)
-add_link_options(-fexceptions)
+# 128-bit SIMD and bulk memory (every browser of the last years has both):
+# the copies and the flip's conversion about a fifth faster.
+add_compile_options(-Wall -Wextra -fexceptions -msimd128 -mbulk-memory)
+add_link_options(-fexceptions -msimd128 -mbulk-memory)
 
 # The same layers as on a desktop; in platform/ the web's own files stand
 # in for the desktop's window, its fontconfig, its pictures folder and its
