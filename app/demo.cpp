@@ -107,6 +107,21 @@ std::string SeedLine(const DemoSeed& s) {
     return "reseed " + std::to_string(s.frame) + " " + std::to_string(s.value) + "\n";
 }
 
+std::string SumText(uint64_t sum) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(sum));
+    return buf;
+}
+
+std::string SumLine(const DemoSum& s) { return "sum " + std::to_string(s.frame) + " " + SumText(s.sum) + "\n"; }
+
+// 16 hex digits.
+bool ParseSum(std::string_view s, uint64_t& out) {
+    if (s.size() != 16 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return false;
+    std::from_chars(s.data(), s.data() + s.size(), out, 16);
+    return true;
+}
+
 std::string EndLine(bool endsAtFlip, int64_t last) {
     return (endsAtFlip ? "end " : "stop ") + std::to_string(last) + "\n";
 }
@@ -126,6 +141,7 @@ struct DemoRun {
     Demo demo;
     size_t nextInput = 0;
     size_t nextSeed = 0;
+    size_t nextSum = 0;
     bool injecting = false;
     std::chrono::steady_clock::time_point started{};
     // both
@@ -159,10 +175,38 @@ void WriteHeader() {
     r.headerWritten = true;
 }
 
-[[noreturn]] void Diverged(const std::string& what) {
+[[noreturn]] void Diverged(const std::string& what, int status = 1) {
     std::fprintf(stderr, "pyrokit: %s: the playback has gone another way than the recording: %s\n",
                  dr().name.c_str(), what.c_str());
-    plat::EndProgram(1);
+    plat::EndProgram(status);
+}
+
+// Set once by the battle screen, kept across demo runs.
+std::function<std::optional<uint64_t>()>& ChecksumSource() {
+    static std::function<std::optional<uint64_t>()> source;
+    return source;
+}
+
+std::optional<uint64_t> RoundSum() { return ChecksumSource() ? ChecksumSource()() : std::nullopt; }
+
+// After flip `flips`: the recording writes the round's checksum, the
+// playback compares the one it recorded.
+void CheckSum(int64_t flips) {
+    DemoRun& r = dr();
+    if (flips % kDemoSumEvery != 0) return;
+    if (r.out.IsOpen()) {
+        if (const std::optional<uint64_t> sum = RoundSum()) Write(SumLine({flips, *sum}));
+        return;
+    }
+    if (!r.playing || r.nextSum >= r.demo.sums.size() || r.demo.sums[r.nextSum].frame != flips) return;
+    const uint64_t want = r.demo.sums[r.nextSum++].sum;
+    const std::optional<uint64_t> sum = RoundSum();
+    if (!sum)
+        Diverged("frame " + std::to_string(flips) + " has no battle running, the recording's has checksum " +
+                     SumText(want), 2);
+    if (*sum != want)
+        Diverged("the round's checksum after frame " + std::to_string(flips) + " is " + SumText(*sum) +
+                     ", the recording's " + SumText(want), 2);
 }
 
 void InjectDueInput() {
@@ -218,10 +262,11 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         }
         if (ended) return fail("\"" + w[0] + "\" after the end line");
         const std::string& word = w[0];
-        const bool isEvent = word == "key" || word == "close" || word == "reseed" || word == "end" || word == "stop";
+        const bool isEvent = word == "key" || word == "close" || word == "reseed" || word == "sum" || word == "end" ||
+                             word == "stop";
         if (!isEvent) {
             if (!d.input.empty() || !d.seeds.empty())
-                return fail("\"" + word + "\" is not an input, a re-seed or the end line");
+                return fail("\"" + word + "\" is not an input, a re-seed, a checksum or the end line");
             if (std::find(seen.begin(), seen.end(), word) != seen.end()) return fail(word + " is given twice");
             if (w.size() != 2) return fail("expected \"" + word + " VALUE\"");
             const std::string& v = w[1];
@@ -266,6 +311,8 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
                 if (e.frame > frame) return fail("the end comes before the input of frame " + std::to_string(e.frame));
             for (const DemoSeed& e : d.seeds)
                 if (e.frame > frame) return fail("the end comes before the re-seed of frame " + std::to_string(e.frame));
+            for (const DemoSum& e : d.sums)
+                if (e.frame > frame) return fail("the end comes before the checksum of frame " + std::to_string(e.frame));
             d.last = frame;
             d.endsAtFlip = word == "end";
             ended = true;
@@ -279,6 +326,17 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
                 return fail("expected \"reseed FRAME VALUE\" with a value from 0 to 16777215");
             if (!d.seeds.empty() && frame < d.seeds.back().frame) return fail("re-seeds out of frame order");
             d.seeds.push_back({frame, static_cast<uint32_t>(v)});
+            continue;
+        }
+        if (word == "sum") {
+            uint64_t v = 0;
+            if (w.size() != 3 || !ParseSum(w[2], v))
+                return fail("expected \"sum FRAME CHECKSUM\" with a checksum of 16 hex digits");
+            if (frame % kDemoSumEvery != 0)
+                return fail("a checksum in frame " + std::to_string(frame) + ", which is no multiple of " +
+                            std::to_string(kDemoSumEvery));
+            if (!d.sums.empty() && frame <= d.sums.back().frame) return fail("checksums out of frame order");
+            d.sums.push_back({frame, v});
             continue;
         }
         DemoInput e;
@@ -318,12 +376,20 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
 
 std::string DemoText(const Demo& d) {
     std::string s = HeaderText(d);
-    size_t i = 0, k = 0;
-    while (i < d.input.size() || k < d.seeds.size()) {
-        if (k >= d.seeds.size() || (i < d.input.size() && d.input[i].frame <= d.seeds[k].frame))
+    size_t i = 0, k = 0, c = 0;
+    // A checksum is taken after its frame's flip: after the frame's input
+    // and re-seeds, before the next frame's.
+    while (i < d.input.size() || k < d.seeds.size() || c < d.sums.size()) {
+        const int64_t sumFrame = c < d.sums.size() ? d.sums[c].frame : INT64_MAX;
+        const bool input = i < d.input.size() && d.input[i].frame <= sumFrame &&
+                           (k >= d.seeds.size() || d.input[i].frame <= d.seeds[k].frame);
+        const bool seed = !input && k < d.seeds.size() && d.seeds[k].frame <= sumFrame;
+        if (input)
             s += InputLine(d.input[i++]);
-        else
+        else if (seed)
             s += SeedLine(d.seeds[k++]);
+        else
+            s += SumLine(d.sums[c++]);
     }
     return s + EndLine(d.endsAtFlip, d.last);
 }
@@ -427,14 +493,17 @@ void DemoBeforeFirstScreen() {
     WriteHeader();
 }
 
+void SetDemoChecksumSource(std::function<std::optional<uint64_t>()> source) { ChecksumSource() = std::move(source); }
+
 bool DemoAfterFlip(int64_t flips) {
     DemoRun& r = dr();
     r.yields = 0;
+    CheckSum(flips);
     r.out.Flush();
     if (!r.playing || flips < r.demo.last) return false;
     if (!r.demo.endsAtFlip)
         Diverged("flip " + std::to_string(flips) + ", which the recording did not reach");
-    if (r.nextInput < r.demo.input.size() || r.nextSeed < r.demo.seeds.size())
-        Diverged("the recording has input or re-seeds left after its last flip " + std::to_string(flips));
+    if (r.nextInput < r.demo.input.size() || r.nextSeed < r.demo.seeds.size() || r.nextSum < r.demo.sums.size())
+        Diverged("the recording has input, re-seeds or checksums left after its last flip " + std::to_string(flips));
     return true;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,13 @@ struct DemoSeed {
     uint32_t value = 0;  // what it set the random source to
 };
 
+// The checksum of the round's state after flip `frame` (a multiple of 60)
+// while a battle ran.
+struct DemoSum {
+    int64_t frame = 60;
+    uint64_t sum = 0;
+};
+
 struct Demo {
     double clock = 0;  // seconds since midnight when the run started
     int height = 480;  // 480 or 400
@@ -38,6 +47,7 @@ struct Demo {
     uint8_t kickMode = 1;
     std::vector<DemoInput> input;  // in the order they came in
     std::vector<DemoSeed> seeds;   // in the order they were taken
+    std::vector<DemoSum> sums;     // in frame order; older demos have none
     // How the recorded run ended: right after flip `last` (the end of a
     // --frames run), or else during frame `last` (a quit, a closed window,
     // a failure).
@@ -70,4 +80,13 @@ bool PlayingDemo();
 bool DemoShortScreen(bool requested);
 void DemoBeforeFirstScreen();
 // After every flip: true when a playback has reached the end of its demo.
+// Every 60th flip a recording writes the round's checksum, and a playback
+// compares it: one that differs ends the program with status 2.
 bool DemoAfterFlip(int64_t flips);
+
+// Where the demo reads the round's checksum: the battle screen gives it
+// while it runs, nullopt otherwise. Null: no battle at all.
+void SetDemoChecksumSource(std::function<std::optional<uint64_t>()> source);
+
+// The flips between two checksums of a demo.
+constexpr int64_t kDemoSumEvery = 60;

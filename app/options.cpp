@@ -31,6 +31,22 @@ bool ParseInt(const std::string& s, int64_t low, int64_t high, int64_t& out) {
     return true;
 }
 
+}  // namespace
+
+bool ParseAudioBuffer(const std::string& s, int32_t& samples) {
+    int64_t n = 0;
+    if (s == "auto") {
+        samples = 0;
+    } else if (ParseInt(s, 64, 8192, n)) {
+        samples = int32_t(n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 // "HH:MM:SS", each field one or two digits, a time of day.
 bool ParseClock(const std::string& s, double& seconds) {
     int64_t f[3];
@@ -90,6 +106,15 @@ const OptionRow kOptions[] = {
      "where the speaker's port writes go: ports, the PC's own speaker (needs port access); emulated, a "
      "timer chip and speaker played on the sound card; auto (the default), ports when access is granted, "
      "else emulated (headless: always emulated)"},
+    {"--audio-buffer", "SAMPLES", "Sound",
+     "samples in each block the sound card is given (64-8192), or auto (the default): 512, grown to 1024 "
+     "after a dropout in a note (this run only)"},
+    {"--volume", "N", "Sound",
+     "the emulated speaker's volume, 0 (silent) to 100 (default: [sound] volume of pyrokit.ini, 50; this run "
+     "only)"},
+    {"--speaker-filter", "on|off", "Sound",
+     "on (the default): a mild low pass for the speaker's cone on the sound card; off: the exact square wave "
+     "(the WAV is always exact)"},
     {"--record", "FILE", "Demos", "write a demo: the keys, re-seeds and settings of the run"},
     {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
     {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
@@ -168,6 +193,15 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         else if (value == "emulated") o.speaker = SpeakerSink::Emulated;
         else if (value == "ports") o.speaker = SpeakerSink::Ports;
         else return bad("auto, emulated or ports");
+    } else if (name == "--audio-buffer") {
+        if (!ParseAudioBuffer(value, o.audioBuffer.emplace())) return bad("auto or a whole number from 64 to 8192");
+    } else if (name == "--speaker-filter") {
+        if (value == "on") o.speakerFilter = true;
+        else if (value == "off") o.speakerFilter = false;
+        else return bad("on or off");
+    } else if (name == "--volume") {
+        if (!ParseInt(value, 0, 100, n)) return bad("a whole number from 0 to 100");
+        o.volume = int32_t(n);
     } else if (name == "--record") {
         if (value.empty()) return name + ": the file name is empty";
         o.recordFile = value;

@@ -31,6 +31,9 @@ struct RunOptions {
     std::string traceFile;
     std::string wavFile;                // the emulated speaker's output
     SpeakerSink speaker = SpeakerSink::Auto;
+    std::optional<int32_t> audioBuffer; // --audio-buffer: samples a block, 0 chosen by the game
+    std::optional<int32_t> volume;      // --volume: 0-100 for this run
+    bool speakerFilter = true;          // --speaker-filter off: the exact square wave on the sound card
     std::string recordFile;             // --record: the demo written
     std::string demoFile;               // --playdemo, --timedemo: the demo played
     bool timeDemo = false;              // --timedemo: headless, as fast as it goes
@@ -44,6 +47,10 @@ struct ParsedCommandLine {
     std::vector<std::string> rest;  // the command line left for the game
     std::string error;              // with Action::Error: what is wrong
 };
+
+// An audio buffer as --audio-buffer and [sound] audio_buffer take it:
+// "auto" (0) or 64 to 8192 samples.
+bool ParseAudioBuffer(const std::string& text, int32_t& samples);
 
 // `args` are the program's arguments without the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

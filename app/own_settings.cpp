@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/demo.h"
+#include "app/options.h"
 #include "platform/ini.h"
 #include "platform/utf8.h"
 #include "platform/keys.h"
@@ -79,6 +80,20 @@ std::span<const OwnSettingKey> OwnSettingKeys() {
                              },
                              [p, w](const OwnSettings& s) { return plat::KeyName(BoundKey(s.keys[size_t(p)], w)); }});
         k.insert(k.end(), {
+            {"sound", "volume",
+             [](std::string_view v, OwnSettings& s) {
+                 // 0 to 100, digits only.
+                 if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string_view::npos)
+                     return false;
+                 const int n = std::stoi(std::string(v));
+                 if (n > 100) return false;
+                 s.volume = n;
+                 return true;
+             },
+             [](const OwnSettings& s) { return std::to_string(s.volume); }},
+            {"sound", "audio_buffer",
+             [](std::string_view v, OwnSettings& s) { return ParseAudioBuffer(std::string(v), s.audioBuffer); },
+             [](const OwnSettings& s) { return s.audioBuffer == 0 ? std::string("auto") : std::to_string(s.audioBuffer); }},
             {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
              [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
         });

@@ -10,6 +10,7 @@
 // file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ constexpr const char* kOwnSettingsFileName = "pyrokit.ini";
 struct OwnSettings {
     KeyBindings keys = kDefaultKeyBindings;  // [keys] p1_up ... p4_bomb: each player's five keys
     bool integerScale = false;  // [display] integer_scale: whole multiples of the screen only
+    int32_t volume = 50;        // [sound] volume: the emulated speaker's, 0-100
+    int32_t audioBuffer = 0;    // [sound] audio_buffer: samples a block, 0 (auto) chosen by the game
     bool operator==(const OwnSettings&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "app/portio.h"
 #include "app/settings.h"
 #include "app/trace.h"
+#include "platform/speaker.h"
 
 uint8_t SoundEffect = 0;
 uint8_t SoundTick = 0;
@@ -40,7 +41,12 @@ double RoundEven(double v) { return std::nearbyint(v); }
 
 struct Timer1Setup {
     Timer1Setup() {
-        Timer1.onTick = [] { Timer1_Timer(); };
+        // The notes are heard at the moments the ticks were due, however
+        // late a yield handles them: a note lasts its interval exactly.
+        Timer1.onTick = [] {
+            plat::SpeakerTickStamp stamp(Timer1.TickDue());
+            Timer1_Timer();
+        };
     }
 } timer1Setup;
 

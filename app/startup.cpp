@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/privileges.h"
 #include "platform/signals.h"
+#include "platform/speaker.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
@@ -86,6 +87,9 @@ void StartPortAccess() {
     for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
     GiveUpPrivileges();
     const RunOptions& run = CurrentRunOptions();
+    plat::SetSpeakerVolume(run.volume.value_or(Own().volume));
+    plat::SetSpeakerAudioBuffer(run.audioBuffer.value_or(Own().audioBuffer));
+    plat::SetSpeakerFilter(run.speakerFilter);
     const std::string note = ChooseSpeakerSink(run.speaker, status == 0, run.display.headless);
     if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
 }

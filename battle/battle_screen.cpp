@@ -1,19 +1,24 @@
 #include "battle/battle_screen.h"
 
+#include <string>
+
+#include "app/demo.h"
 #include "app/display.h"
 #include "app/startup.h"
+#include "app/trace.h"
 #include "battle/frame.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
 #include "platform/window.h"
 #include "players/players.h"
-#include "screens/menu.h"
 
 namespace {
 
 // The hidden label whose font is the battle's text font.
 const plat::FontSpec kLabel1Font{"Terminal", 12.0, true, 255};
+
+plat::Screen& (*roundEndScreen)() = nullptr;
 
 class BattleScreen final : public plat::Screen {
 public:
@@ -26,9 +31,9 @@ public:
     }
 
     void Form_Unload() override {
-        BattleState& s = Battle();
-        s.SpriteSheet.reset();
-        s.TileSheet.reset();
+        RoundView& v = View();
+        v.SpriteSheet.reset();
+        v.TileSheet.reset();
     }
 };
 
@@ -36,17 +41,50 @@ public:
 
 // Esc in a round and both ends of WinCheck leave through here; the round's
 // frame stops where it is.
-void ShowMenu() { plat::ShowScreen(R_Menu()); }
+void ShowMenu() {
+    if (roundEndScreen != nullptr) plat::ShowScreen(roundEndScreen());
+}
+
+void SetRoundEndScreen(plat::Screen& (*screen)()) { roundEndScreen = screen; }
+
+void EndRound(FrameOutcome outcome) {
+    const RoundState& s = Round();
+    if (outcome == FrameOutcome::Abandoned) {
+        TraceEvent("round abandoned");
+    } else if (outcome == FrameOutcome::RoundOver) {
+        int winner = 0;
+        for (int p = 1; p <= 4; ++p)
+            if (s.RoundWinner[p - 1] != False) winner = p;
+        TraceEvent(winner != 0 ? "round win " + std::to_string(winner) : std::string("round draw"));
+    } else {
+        return;
+    }
+    GiveTallyToProgram(s);
+    ShowMenu();
+}
 
 void BattleFrame() {
     plat::DoEvents();
-    BltEvents();
-    WinCheck();
+    FrameOutcome o = BltEvents();
+    if (o == FrameOutcome::Continue) o = WinCheck();
+    if (o != FrameOutcome::Continue) {
+        EndRound(o);
+        return;
+    }
     RainMissiles();
     Flip();
 }
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;
+    // A demo writes and checks the round's checksum while the battle runs.
+    static const bool checked = [] {
+        SetDemoChecksumSource([]() -> std::optional<uint64_t> {
+            if (plat::CurrentScreen() != &screen) return std::nullopt;
+            return RoundChecksum(Round());
+        });
+        return true;
+    }();
+    (void)checked;
     return screen;
 }

@@ -8,6 +8,7 @@
 #include "bombs/bombs.h"
 #include "platform/display.h"
 #include "players/draw.h"
+#include "players/keys.h"
 #include "players/players.h"
 
 namespace {
@@ -42,53 +43,42 @@ void DrawBackground() {
 }
 
 void DrawMap() {
-    BattleState& s = Battle();
+    const RoundState& s = Round();
+    const RoundView& v = View();
     plat::Surface& bb = *BackBuffer;
     for (int y = 0; y < kMapHeight; ++y) {
-        const int32_t py = s.PlayfieldY + 16 * y;
+        const int32_t py = v.PlayfieldY + 16 * y;
         for (int x = 0; x < kMapWidth; ++x) {
-            const int32_t px = s.PlayfieldX + 16 * x;
+            const int32_t px = v.PlayfieldX + 16 * x;
             const int16_t t = s.Terrain(x, y);
-            if (t >= 1 && t <= 3) BltFast(bb, px, py, *s.TileSheet, kTerrainTiles[t], DDBLTFAST_WAIT);
+            if (t >= 1 && t <= 3) BltFast(bb, px, py, *v.TileSheet, kTerrainTiles[t], DDBLTFAST_WAIT);
             const int16_t i = s.Item(x, y);
             if (i >= 1 && i <= 7)
-                BltFast(bb, px, py, *s.SpriteSheet, kItemTiles[i], DDBLTFAST_SRCCOLORKEY_WAIT);
+                BltFast(bb, px, py, *v.SpriteSheet, kItemTiles[i], DDBLTFAST_SRCCOLORKEY_WAIT);
         }
     }
 }
 
-int StepBlink() {
-    FrameTimingRecord& t = Battle().FrameTiming;
-    if (t.BlinkFalling != False) {
-        --t.Blink;
-        if (t.Blink == 0) t.BlinkFalling = False;
-    } else {
-        ++t.Blink;
-        if (t.Blink == 30) t.BlinkFalling = True;
-    }
-    if (t.Blink <= 9) return 85;
-    if (t.Blink <= 19) return 170;
-    return 255;
-}
-
-void DrawPlayers(int pulse) {
+FrameOutcome DrawPlayers(int pulse) {
     for (int p = 1; p <= 4; ++p) {
-        KeyCheck(p);
+        const FrameOutcome o = KeyCheck(p);
+        if (o != FrameOutcome::Continue) return o;
         DrawMan(p);
         DrawText_G(p, pulse);
     }
+    return FrameOutcome::Continue;
 }
 
 // The clock is read afresh for each use, as seconds since midnight: the
-// measurement that spans midnight gives a negative rate once.
+// measurement that spans midnight gives a negative rate once. The count of
+// frames is the round's (CountFrame).
 void MeasureFrameRate() {
-    FrameTimingRecord& t = Battle().FrameTiming;
-    if (t.FrameCount == 30) {
-        if (t.LastTime != 0) t.FramesPerSecond = 30 / (Clock() - t.LastTime);
-        t.LastTime = Clock();
-        t.FrameCount = 0;
+    RoundView& v = View();
+    if (Round().FrameTiming.FrameCount == 30) {
+        if (v.LastTime != 0) v.FramesPerSecond = 30 / (Clock() - v.LastTime);
+        v.LastTime = Clock();
     }
-    ++t.FrameCount;
+    CountFrame();
 }
 
 std::string FormatRate(float framesPerSecond) {
@@ -113,7 +103,7 @@ void DrawBanner() {
     SetFont(bb, TextFont);
     SetForeColor(bb, plat::Rgb(255, 255, 255));
     MeasureFrameRate();
-    const float rate = Battle().FrameTiming.FramesPerSecond;
+    const float rate = View().FramesPerSecond;
     if (ScreenTop == 0) {
         DrawText(bb, 0, 390, BannerText(rate, ScreenTop));
     } else if (ScreenTop == 40) {
@@ -121,11 +111,12 @@ void DrawBanner() {
     }
 }
 
-void BltEvents() {
+FrameOutcome BltEvents() {
     DrawBackground();
     DrawMap();
     const int pulse = StepBlink();
     DrawBomb();
-    DrawPlayers(pulse);
+    if (const FrameOutcome o = DrawPlayers(pulse); o != FrameOutcome::Continue) return o;
     DrawBanner();
+    return FrameOutcome::Continue;
 }

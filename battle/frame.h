@@ -5,20 +5,23 @@
 #include <string>
 
 #include "platform/types.h"
+#include "round/round_frame.h"
 
-// Composes the whole frame in BackBuffer.
-void BltEvents();
+// Composes the whole frame in BackBuffer. A player's Esc ends it at once
+// (Abandoned); else Continue.
+FrameOutcome BltEvents();
 // The arena's walls and items.
 void DrawMap();
 
 // The ground of the battle and the screens (DrawBackground).
 constexpr uint32_t kBackgroundGreen = plat::Rgb(0, 113, 0);
 
-// The pieces of BltEvents, in the order it runs them.
+// The pieces of BltEvents, in the order it runs them (the blink step,
+// StepBlink, and the bomb pass, DrawBomb, are the round's).
 void DrawBackground();
-// Steps the blink counter and gives this frame's pulse value: 85, 170, 255.
-int StepBlink();
-void DrawPlayers(int pulse);
+// Each player's KeyCheck, with its input sampled then, its mode timers and
+// tile, and its status lines after a yield.
+FrameOutcome DrawPlayers(int pulse);
 void MeasureFrameRate();
 void DrawBanner();
 

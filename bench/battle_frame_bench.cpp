@@ -85,6 +85,7 @@ void BattleBench(benchmark::State& state) {
     SetCopyRatio(state, ns / static_cast<double>(state.iterations()));
 }
 
+void Compose() { BltEvents(); }
 void StatusLines() { DrawPlayers(170); }
 void FullFrameAndFlip() {
     plat::DoEvents();
@@ -93,14 +94,14 @@ void FullFrameAndFlip() {
 }
 
 // The whole composition of one frame, then its parts, then with the flip.
-BENCHMARK(BattleBench<BltEvents>)->Name("BM_ComposeBattleFrame");
+BENCHMARK(BattleBench<Compose>)->Name("BM_ComposeBattleFrame");
 BENCHMARK(BattleBench<DrawBackground>)->Name("BM_Background");
 BENCHMARK(BattleBench<DrawMap>)->Name("BM_DrawMap");
 BENCHMARK(BattleBench<StatusLines>)->Name("BM_PlayersAndStatusLines");
 BENCHMARK(BattleBench<DrawBanner>)->Name("BM_Banner");
 BENCHMARK(BattleBench<FullFrameAndFlip>)->Name("BM_ComposeAndFlip");
 // A round as it is usually played.
-BENCHMARK(BattleBench<BltEvents, Arena::Typical>)->Name("BM_ComposeTypicalFrame");
+BENCHMARK(BattleBench<Compose, Arena::Typical>)->Name("BM_ComposeTypicalFrame");
 BENCHMARK(BattleBench<DrawMap, Arena::Typical>)->Name("BM_DrawMapTypical");
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "battle/frame.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
+#include "round/round_frame.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ void Restore(const Prepared& p) {
 
 void ComposeFrame() { BltEvents(); }
 void BombPassOnly() { DrawBomb(); }
+// The same frame's rules without drawing.
+void SimulatedFrame() { SimulateFrame(Battle(), {}, false); }
 
 template <void (*piece)(), Scene scene>
 void BombBench(benchmark::State& state) {
@@ -135,5 +138,7 @@ BENCHMARK(BombBench<ComposeFrame, Scene::Heaviest>)->Name("BM_HeaviestBombFrame"
 BENCHMARK(BombBench<BombPassOnly, Scene::Heaviest>)->Name("BM_HeaviestBombPass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BombBench<ComposeFrame, Scene::Typical>)->Name("BM_TypicalBombFrame")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BombBench<BombPassOnly, Scene::Typical>)->Name("BM_TypicalBombPass")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BombBench<SimulatedFrame, Scene::Heaviest>)->Name("BM_SimulateHeaviestFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BombBench<SimulatedFrame, Scene::Typical>)->Name("BM_SimulateTypicalBombFrame")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 //   build/game/pyrokit_bench --benchmark_filter=SpeakerInARound
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +37,11 @@ void BM_SpeakerInARound(benchmark::State& state) {
     o.frames = 700;
     o.inputFile = script;
     o.speaker = SpeakerSink::Emulated;
+    // tools/sound-check passes its --audio-buffer here.
+    if (const char* b = std::getenv("PYROKIT_BENCH_AUDIO_BUFFER"); b != nullptr && *b != '\0') {
+        int32_t samples = 0;
+        if (ParseAudioBuffer(b, samples)) o.audioBuffer = samples;
+    }
     int status = -1;
     plat::SpeakerLatency l;
     for (auto _ : state) {
@@ -68,6 +74,8 @@ void BM_SpeakerInARound(benchmark::State& state) {
     state.counters["latency_min_ms"] = l.minSeconds * 1000;
     state.counters["latency_mean_ms"] = l.meanSeconds * 1000;
     state.counters["latency_max_ms"] = l.maxSeconds * 1000;
+    state.counters["block"] = double(l.block);
+    state.counters["underruns"] = double(l.underruns);
 }
 BENCHMARK(BM_SpeakerInARound)->Iterations(1)->Unit(benchmark::kMillisecond);
 

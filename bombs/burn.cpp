@@ -1,19 +1,18 @@
-#include "app/settings.h"
-#include "app/sound.h"
-#include "battle/state.h"
 #include "bombs/bombs.h"
 #include "bombs/tiles.h"
 #include "players/items.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 namespace {
 
-void KillPlayersOn(BattleState& s, int x, int y) {
+void KillPlayersOn(RoundState& s, int x, int y) {
     for (int q = 1; q <= 4; ++q) {
         ManRecord& m = s.Man[q];
         if (m.X != x || m.Y != y || m.Shield != False) continue;
         m.Dead = True;
-        m.Mode = "- DIE -";
-        if (m.DeathCount == 0) StartSoundEffect(6);
+        m.Mode = mode::Die;
+        if (m.DeathCount == 0) RequestSound(kSoundDeath);
     }
 }
 
@@ -21,13 +20,13 @@ void KillPlayersOn(BattleState& s, int x, int y) {
 
 void BurnCell(uint8_t& reach, bool pierce, uint8_t i, uint8_t x, uint8_t y, uint8_t front) {
     if (i >= reach) return;
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     // Off the map counts as the border (no arm gets there while the border
     // stands).
     const int16_t terrain = x < kMapWidth && y < kMapHeight ? s.Terrain(x, y) : kBorder;
 
     if (terrain == kBreakable) {
-        DrawFireTile(x, y);
+        if (Drawn()) DrawFireTile(x, y);
         s.Terrain(x, y) = kFloor;
         reach = pierce ? 99 : i;
         ItemAppearance(x, y);
@@ -38,7 +37,7 @@ void BurnCell(uint8_t& reach, bool pierce, uint8_t i, uint8_t x, uint8_t y, uint
         return;
     }
 
-    DrawFireTile(x, y);
+    if (Drawn()) DrawFireTile(x, y);
     // An item or a bomb ends the arm one ring short of it from the next step
     // on. On the centre there is no ring before it: the limit stays.
     const bool inTheWay = s.Item(x, y) != 0 || s.BombNo(x, y) != 0;
@@ -47,6 +46,6 @@ void BurnCell(uint8_t& reach, bool pierce, uint8_t i, uint8_t x, uint8_t y, uint
     if (pierce) reach = 99;
 
     const int16_t other = s.BombNo(x, y);
-    if (other >= 1 && other < kBombSlots) s.Bomb[other].Fuse = static_cast<int16_t>(21 * GameSpeed);
+    if (other >= 1 && other < kBombSlots) s.Bomb[other].Fuse = static_cast<int16_t>(kBlastStep * s.GameSpeed);
     KillPlayersOn(s, x, y);
 }

@@ -1,9 +1,8 @@
 #include <cmath>
 
-#include "app/settings.h"
-#include "battle/state.h"
 #include "bombs/bombs.h"
 #include "bombs/tiles.h"
+#include "round/rules.h"
 
 namespace {
 
@@ -44,13 +43,13 @@ bool BurnRing(BombRecord& b, int i) {
 }  // namespace
 
 void ExplodeBomb(uint8_t, int n) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     BombRecord& b = s.Bomb[n];
     float& shrink = s.FrameTiming.ShrinkPace;
     // Steps per ring of the front. A bomb of power 0 (a start strength
     // outside the menu's range) has an endless pace: its front never leaves
     // the centre.
-    const double pace = std::floor(static_cast<double>(GameSpeed) / (4.0 * b.Power));
+    const double pace = std::floor(static_cast<double>(s.GameSpeed) / (4.0 * b.Power));
 
     s.BombNo(b.X, b.Y) = 0;  // a blowing bomb no longer holds its cell
     b.GrowPace += 1;
@@ -66,7 +65,7 @@ void ExplodeBomb(uint8_t, int n) {
 
     const int r = b.Radius;
     if (r <= b.Power) {
-        DrawFireTile(b.X, b.Y);
+        if (Drawn()) DrawFireTile(b.X, b.Y);
         b.BurntOut = 0;
         shrink = 0;  // every expanding blast holds back the burning out of all
         for (int i = 0; i <= r; ++i)

@@ -1,12 +1,13 @@
 #include <string>
 
-#include "battle/state.h"
 #include "bombs/bombs.h"
 #include "platform/random.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 namespace {
 
-bool Stops(const BattleState& s, int x, int y) {
+bool Stops(const RoundState& s, int x, int y) {
     if (x < 0 || y < 0 || x >= kMapWidth || y >= kMapHeight) return true;
     const int16_t t = s.Terrain(x, y);
     return t == kBlock || t == kBorder;
@@ -14,7 +15,7 @@ bool Stops(const BattleState& s, int x, int y) {
 
 // 1 "↑", 2 "→", 3 "←", 4 "↓".
 const char* DrawDirection() {
-    static const char* const words[4] = {"↑", "→", "←", "↓"};
+    static const char* const words[4] = {facing::Up, facing::Right, facing::Left, facing::Down};
     const int r = static_cast<int>(static_cast<double>(plat::Rnd()) * 4);
     return words[r];
 }
@@ -22,21 +23,21 @@ const char* DrawDirection() {
 }  // namespace
 
 void moveBomb(uint8_t, int n) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     BombRecord& b = s.Bomb[n];
     s.BombNo(b.X, b.Y) = 0;
 
     int dx = 0, dy = 0;
-    if (b.KickDirection == "↑") dy = -1;
-    else if (b.KickDirection == "↓") dy = 1;
-    else if (b.KickDirection == "→") dx = 1;
-    else if (b.KickDirection == "←") dx = -1;
+    if (b.KickDirection == facing::Up) dy = -1;
+    else if (b.KickDirection == facing::Down) dy = 1;
+    else if (b.KickDirection == facing::Right) dx = 1;
+    else if (b.KickDirection == facing::Left) dx = -1;
 
     if (dx != 0 || dy != 0) {
         if (Stops(s, b.X + dx, b.Y + dy)) {
             // A fresh draw each time the word repeats the old direction keeps
             // a seeded round repeatable draw by draw.
-            std::string turn;
+            DirectionWord turn;
             do turn = DrawDirection();
             while (turn == b.KickDirection);
             b.KickDirection = turn;

@@ -1,8 +1,7 @@
-#include "app/settings.h"
-#include "app/sound.h"
-#include "battle/state.h"
 #include "bombs/bombs.h"
 #include "bombs/tiles.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 namespace {
 
@@ -10,17 +9,17 @@ namespace {
 // Step 13 is the warning; 21 and on are the blast.
 int StepFrame(int step) { return (step - 1) % 4; }
 
-void HandleBomb(BattleState& s, int i) {
+void HandleBomb(RoundState& s, int i) {
     BombRecord& b = s.Bomb[i];
-    const int f = GameSpeed;
+    const int f = s.GameSpeed;
     ++b.Fuse;
     const int fuse = b.Fuse;
-    const int blastStart = 21 * f;
+    const int blastStart = kBlastStep * f;
     const int blastEnd = blastStart + 2 * b.Power + 1;
 
-    if (f > 0 && fuse % f == 0 && fuse >= f && fuse <= 20 * f) {
+    if (f > 0 && fuse % f == 0 && fuse >= f && fuse <= (kBlastStep - 1) * f) {
         const int step = fuse / f;
-        if (step == 13) b.Warning = True;
+        if (step == kWarningStep) b.Warning = True;
         b.SpriteFrame = static_cast<uint8_t>(StepFrame(step));
         moveBomb(b.Owner, i);
     } else if (fuse >= blastStart && fuse <= blastEnd) {
@@ -28,7 +27,7 @@ void HandleBomb(BattleState& s, int i) {
         ExplodeBomb(b.Owner, i);
         // Only a bomb that counted down to its end makes the bang: one set off
         // by another blast enters the window a frame late.
-        if (fuse == blastStart) StartSoundEffect(1);
+        if (fuse == blastStart) RequestSound(kSoundBang);
         return;
     } else if (fuse == blastEnd + 1) {
         s.BombNo(b.X, b.Y) = 0;
@@ -38,18 +37,18 @@ void HandleBomb(BattleState& s, int i) {
         return;
     }
     s.BombNo(b.X, b.Y) = static_cast<int16_t>(i);
-    DrawBombTile(b.X, b.Y, b.SpriteFrame, b.Warning != False);
+    if (Drawn()) DrawBombTile(b.X, b.Y, b.SpriteFrame, b.Warning != False);
 }
 
 }  // namespace
 
 void DrawBomb(int) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     // The count is read once: bombs removed during the pass were counted
     // when they were handled, so the walk ends after the last live one it
     // started with.
     const int n = s.BombCount;
-    const BombDrawing drawing;
+    const BombDrawing drawing(Drawn());
     int handled = 0;
     for (int i = 1; handled < n && i < kBombSlots; ++i) {
         if (s.Bomb[i].Owner == 0) continue;

@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "app/settings.h"
-#include "battle/state.h"
 #include "bombs/bombs.h"
 #include "platform/random.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 namespace {
 
@@ -16,27 +16,27 @@ struct KindRule {
 };
 
 constexpr KindRule kKinds[] = {
-    {"MAXHYPER", 32, -1, -1, 1, -1, false},
-    {"MAX", 32, -1, -1, -1, -1, false},
-    {"MIN", 1, -1, -1, -1, -1, false},
-    {"NANAME", -1, 0, 1, -1, -1, false},
-    {"KINGBOMB", 32, -1, 1, -1, -1, false},
-    {"NANAHYP", 32, 0, 1, 1, -1, false},
-    {"HYPER", -1, -1, -1, 1, -1, false},
-    {"KINGHYPER", 32, -1, 1, 1, -1, false},
-    {"MUTEKI", 32, -1, 1, 1, -1, false},
-    {"WARP", -1, -1, -1, -1, 1, false},
-    {"WARPHYPER", 32, -1, -1, 1, 1, false},
-    {"WARPKING", 32, -1, 1, -1, 1, false},
-    {"MEGANTE", 32, -1, 1, 1, -1, true},
-    {"KAGEKI", 32, -1, 1, 1, -1, true},
+    {mode::MaxHyper, 32, -1, -1, 1, -1, false},
+    {mode::Max, 32, -1, -1, -1, -1, false},
+    {mode::Min, 1, -1, -1, -1, -1, false},
+    {mode::Naname, -1, 0, 1, -1, -1, false},
+    {mode::KingBomb, 32, -1, 1, -1, -1, false},
+    {mode::NanaHyp, 32, 0, 1, 1, -1, false},
+    {mode::Hyper, -1, -1, -1, 1, -1, false},
+    {mode::KingHyper, 32, -1, 1, 1, -1, false},
+    {mode::Muteki, 32, -1, 1, 1, -1, false},
+    {mode::Warp, -1, -1, -1, -1, 1, false},
+    {mode::WarpHyper, 32, -1, -1, 1, 1, false},
+    {mode::WarpKing, 32, -1, 1, -1, 1, false},
+    {mode::Megante, 32, -1, 1, 1, -1, true},
+    {mode::Kageki, 32, -1, 1, 1, -1, true},
 };
 
 void SetFlag(VBool& field, int value) {
     if (value >= 0) field = value != 0 ? True : False;
 }
 
-void ApplyKind(BombRecord& b) {
+void ApplyKind(BombRecord& b, uint8_t speed) {
     for (const KindRule& k : kKinds) {
         if (b.Kind != k.word) continue;
         if (k.power >= 0) b.Power = static_cast<uint8_t>(k.power);
@@ -45,7 +45,7 @@ void ApplyKind(BombRecord& b) {
         SetFlag(b.Pierce, k.pierce);
         SetFlag(b.Warp, k.warp);
         if (k.shortFuse) {
-            b.Fuse = static_cast<int16_t>(13 * GameSpeed);
+            b.Fuse = static_cast<int16_t>(kWarningStep * speed);
             b.Warning = True;
         }
         return;
@@ -56,7 +56,7 @@ void ApplyKind(BombRecord& b) {
 int DrawCell(int n) { return 1 + static_cast<int>(static_cast<double>(plat::Rnd()) * n); }
 
 // The lowest free record from 1 up to `limit`, or 0 when there is none.
-int FreeSlot(const BattleState& s, int limit) {
+int FreeSlot(const RoundState& s, int limit) {
     for (int j = 1; j <= limit && j < kBombSlots; ++j)
         if (s.Bomb[j].Owner == 0) return j;
     return 0;
@@ -65,7 +65,7 @@ int FreeSlot(const BattleState& s, int limit) {
 }  // namespace
 
 void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& kind) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     if (owner < 1 || owner > 5) return;
     ManRecord& m = s.Man[owner];
 
@@ -81,7 +81,7 @@ void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& k
     ++s.BombCount;
 
     BombRecord& b = s.Bomb[j];
-    b = BattleState::BombBlank;
+    b = RoundState::BombBlank;
 
     // Blocks laid near an edge go on at the opposite side of the arena.
     if (column <= 0) column += 33;
@@ -101,9 +101,9 @@ void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& k
     // Only a player's bomb starts the rain. The spare record is left in
     // "M.L.R.S" by the rain itself, and its bombs must not start it again
     // once the rain has stopped.
-    if (owner <= 4 && m.Mode == "M.L.R.S") s.RainOn = True;
+    if (owner <= 4 && m.Mode == mode::Mlrs) s.RainOn = True;
 
-    ApplyKind(b);
+    ApplyKind(b, s.GameSpeed);
 
     if (b.Warp != False || s.RainOn != False) {
         do {
@@ -115,7 +115,7 @@ void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& k
         b.Power = 32;
         b.Diagonal = True;
         b.Pierce = True;
-        b.Fuse = static_cast<int16_t>(21 * GameSpeed - 1);
+        b.Fuse = static_cast<int16_t>(kBlastStep * s.GameSpeed - 1);
     }
     s.BombNo(b.X, b.Y) = static_cast<int16_t>(j);
 }

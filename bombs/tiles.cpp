@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "app/display.h"
-#include "battle/state.h"
+#include "round/round_state.h"
+#include "round/round_view.h"
 
 namespace {
 
@@ -14,19 +15,22 @@ bool fireOnTop[kMapHeight][kMapWidth];
 bool OnMap(int x, int y) { return x >= 0 && y >= 0 && x < kMapWidth && y < kMapHeight; }
 
 void CopyTile(int x, int y, const plat::Rect& tile) {
-    BattleState& s = Battle();
+    RoundView& s = View();
     BltFast(*BackBuffer, s.PlayfieldX + 16 * x, s.PlayfieldY + 16 * y, *s.SpriteSheet, tile,
             DDBLTFAST_SRCCOLORKEY_WAIT);
 }
 
 }  // namespace
 
-BombDrawing::BombDrawing() {
+BombDrawing::BombDrawing(bool on) : on_(on) {
+    if (!on_) return;
     std::memset(fireOnTop, 0, sizeof fireOnTop);
     drawing = true;
 }
 
-BombDrawing::~BombDrawing() { drawing = false; }
+BombDrawing::~BombDrawing() {
+    if (on_) drawing = false;
+}
 
 void DrawBombTile(int x, int y, uint8_t spriteFrame, bool warning) {
     const int left = 16 * spriteFrame, top = warning ? 96 : 80;

@@ -14,10 +14,14 @@ void DrawFireTile(int x, int y);
 // same tile over itself changes no pixel. Full blasts hand the same cells to
 // the fire many times over (every arm's ring 0, crossing arms, bombs side
 // by side).
+// A pass that draws nothing (`on` false) keeps no cache.
 class BombDrawing {
 public:
-    BombDrawing();
+    explicit BombDrawing(bool on);
     ~BombDrawing();
     BombDrawing(const BombDrawing&) = delete;
     BombDrawing& operator=(const BombDrawing&) = delete;
+
+private:
+    bool on_;
 };

@@ -7,21 +7,25 @@
 namespace plat {
 namespace {
 constexpr uint32_t kMask = 0xFFFFFF;
-uint32_t x = 0x50000;  // the old runtime's start value, before any re-seed
+uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
+uint32_t ownReseeds = 0;
 std::optional<uint32_t> fixedSeed;
-uint32_t reseeds = 0;
+RandomBinding bound{&ownWord, &ownReseeds, true};
 std::function<void(uint32_t)> seenHook;
 std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace
 
 float Rnd() {
+    uint32_t& x = *bound.word;
     x = (x * 16598013u + 12820163u) & kMask;
     return static_cast<float>(x) / 16777216.0f;
 }
 
 void Randomize() {
+    uint32_t& x = *bound.word;
+    uint32_t& reseeds = *bound.reseeds;
     std::optional<uint32_t> given;
-    if (sourceHook) given = sourceHook();
+    if (bound.hooks && sourceHook) given = sourceHook();
     if (given) {
         x = *given & kMask;
     } else if (fixedSeed) {
@@ -32,7 +36,7 @@ void Randomize() {
         x = static_cast<uint32_t>(std::fmod(t * 1000.0, 16777216.0)) & kMask;
     }
     ++reseeds;
-    if (seenHook) seenHook(x);
+    if (bound.hooks && seenHook) seenHook(x);
 }
 
 void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optional<uint32_t>()> source) {
@@ -42,11 +46,19 @@ void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optio
 
 void SetFixedSeed(std::optional<uint32_t> seed) {
     fixedSeed = seed;
-    reseeds = 0;
+    *bound.reseeds = 0;
 }
 
-uint32_t RandomState() { return x; }
-void SetRandomState(uint32_t v) { x = v & kMask; }
-uint32_t ReseedCount() { return reseeds; }
+uint32_t RandomState() { return *bound.word; }
+void SetRandomState(uint32_t v) { *bound.word = v & kMask; }
+uint32_t ReseedCount() { return *bound.reseeds; }
+
+RandomBinding BindRandom(const RandomBinding& binding) {
+    const RandomBinding before = bound;
+    bound.word = binding.word != nullptr ? binding.word : &ownWord;
+    bound.reseeds = binding.reseeds != nullptr ? binding.reseeds : &ownReseeds;
+    bound.hooks = binding.hooks;
+    return before;
+}
 
 }  // namespace plat

@@ -21,4 +21,15 @@ uint32_t ReseedCount();
 // values, they replace the clock and the fixed seed. Null hooks: neither.
 void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optional<uint32_t>()> source);
 
+// Where the generator keeps its word and its re-seed count, and whether its
+// re-seeds go through the demo hooks. The program's source keeps them in
+// the live round; a round advanced on its own binds its own, hooks off.
+// Null pointers: the generator's own storage. Gives the binding before.
+struct RandomBinding {
+    uint32_t* word = nullptr;
+    uint32_t* reseeds = nullptr;
+    bool hooks = true;
+};
+RandomBinding BindRandom(const RandomBinding& binding);
+
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/speaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -82,10 +83,26 @@ struct Speaker {
     double lastClock = 0;
     double now = 0;
     int64_t rendered = 0;  // samples of the recording so far
+    double lastWrite = 0;  // speaker time of the latest write
+};
+
+// How the speaker sounds; kept across runs of the speaker.
+struct SpeakerSound {
+    int16_t amplitude = SpeakerChip::AmplitudeForVolume(kDefaultVolume);
+    int32_t audioBuffer = 0;
+    bool filter = true;
+    // Inside a tick: the game's clock when it was due.
+    bool stamped = false;
+    double dueClock = 0;
 };
 
 Speaker& sp() {
     static Speaker s;
+    return s;
+}
+
+SpeakerSound& sound() {
+    static SpeakerSound s;
     return s;
 }
 
@@ -99,6 +116,14 @@ double SpeakerNow() {
     if (step > 0) s.now += step;
     s.lastClock = clock;
     return s.now;
+}
+
+// How long ago the moment `clock` of the game's clock was, in seconds; the
+// clock runs from midnight to midnight.
+double SecondsSince(double clock) {
+    double ago = ClockSeconds() - clock;
+    if (ago < -43200.0) ago += 86400.0;
+    return std::clamp(ago, 0.0, kSpeakerTickAllowance);
 }
 
 // Renders the recording up to `seconds` of speaker time.
@@ -129,15 +154,47 @@ void StartSpeaker(bool soundCard, std::string& warning) {
     s.lastClock = ClockSeconds();
     s.now = 0;
     s.rendered = 0;
-    if (soundCard) s.card = detail::OpenSdlAudio(warning);
+    s.lastWrite = 0;
+    s.chip.SetAmplitude(sound().amplitude);
+    if (soundCard) s.card = detail::OpenSdlAudio(sound().audioBuffer, sound().amplitude, sound().filter, warning);
 }
 
 void SpeakerWrite(uint16_t port, uint8_t value) {
     Speaker& s = sp();
-    if (s.started && s.wav.IsOpen()) RenderUntil(SpeakerNow());
+    const double earlier = sound().stamped ? SecondsSince(sound().dueClock) : 0.0;
+    if (s.started) {
+        // Writes keep their order: none takes effect before the one before.
+        s.lastWrite = std::max(SpeakerNow() - earlier, s.lastWrite);
+        if (s.wav.IsOpen()) RenderUntil(s.lastWrite);
+    }
     s.chip.Write(port, value);
-    if (s.card) s.card->Write(port, value);
+    if (s.card) s.card->Write(port, value, earlier);
 }
+
+SpeakerTickStamp::SpeakerTickStamp(double dueClock) : outer_(!sound().stamped) {
+    if (!outer_) return;
+    sound().stamped = true;
+    sound().dueClock = dueClock;
+}
+
+SpeakerTickStamp::~SpeakerTickStamp() {
+    if (outer_) sound().stamped = false;
+}
+
+void SetSpeakerVolume(int32_t volume) {
+    const int16_t a = SpeakerChip::AmplitudeForVolume(volume);
+    sound().amplitude = a;
+    Speaker& s = sp();
+    // What is recorded up to the latest write keeps the level it had (not
+    // up to now: a tick's writes may still be placed before now).
+    if (s.started && s.wav.IsOpen()) RenderUntil(s.lastWrite);
+    s.chip.SetAmplitude(a);
+    if (s.card) s.card->SetAmplitude(a);
+}
+
+void SetSpeakerFilter(bool on) { sound().filter = on; }
+
+void SetSpeakerAudioBuffer(int32_t samples) { sound().audioBuffer = std::clamp(samples, 0, kLargestAudioBuffer); }
 
 bool StopSpeaker(std::string& error) {
     Speaker& s = sp();

@@ -1,8 +1,10 @@
 // The emulated speaker: the timer chip's channel 2 and the speaker gate,
 // fed with the very port writes the game makes, played on the sound card
 // and recorded into a WAV file. Each write takes effect at its moment on
-// the game's clock (ClockSeconds; headless, the virtual clock), so notes
-// keep their lengths whatever the sound card's buffer.
+// the game's clock (ClockSeconds; headless, the virtual clock), or, inside
+// a timer's tick, at the moment the tick was due (SpeakerTickStamp), so
+// notes keep their lengths whatever the sound card's buffer and however
+// late the yields handle the ticks.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,38 @@ void StartSpeaker(bool soundCard, std::string& warning);
 // set the chip up.
 void SpeakerWrite(uint16_t port, uint8_t value);
 
+// While one lives, the speaker's writes take effect at `dueClock` (a
+// moment of ClockSeconds no later than now: the tick being handled was due
+// then) rather than at the moment they are made. A tick handled more than
+// kSpeakerTickAllowance late is placed that far back only.
+class SpeakerTickStamp {
+public:
+    explicit SpeakerTickStamp(double dueClock);
+    ~SpeakerTickStamp();
+    SpeakerTickStamp(const SpeakerTickStamp&) = delete;
+    SpeakerTickStamp& operator=(const SpeakerTickStamp&) = delete;
+
+private:
+    bool outer_;
+};
+// A frame at sixty frames a second and a little: the yields of a window
+// come once a frame, so a tick is handled at most about this late.
+constexpr double kSpeakerTickAllowance = 0.0175;
+
+// How the emulated speaker sounds; set before StartSpeaker (the volume
+// may change at any time). Volume 0-100: 0 is silence, kDefaultVolume
+// about -18 LUFS, 100 four times its amplitude. Audio buffer: samples per
+// block of the sound card, 0 to let the speaker choose (and grow it after
+// an underrun).
+constexpr int32_t kDefaultVolume = 50;
+constexpr int32_t kLargestAudioBuffer = 8192;
+void SetSpeakerVolume(int32_t volume);
+// The cone's low pass on the sound card (ConeFilter), on unless turned off
+// for the exact square wave; set before StartSpeaker. The WAV is exact
+// either way.
+void SetSpeakerFilter(bool on);
+void SetSpeakerAudioBuffer(int32_t samples);
+
 // Renders the recording up to now, finishes the WAV file and closes the
 // sound card. False with `error` when the WAV could not be written whole.
 bool StopSpeaker(std::string& error);
@@ -36,6 +70,8 @@ struct SpeakerLatency {
     double minSeconds = 0;
     double meanSeconds = 0;
     double maxSeconds = 0;
+    int32_t block = 0;      // samples a block at the end
+    int64_t underruns = 0;  // seen by the callback's watch
 };
 SpeakerLatency MeasuredSpeakerLatency();
 

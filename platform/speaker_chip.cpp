@@ -5,6 +5,11 @@
 
 namespace plat {
 
+int16_t SpeakerChip::AmplitudeForVolume(int32_t volume) {
+    const double v = std::clamp(volume, 0, 100) / 100.0;
+    return static_cast<int16_t>(std::lround(16384.0 * v * v));
+}
+
 void SpeakerChip::Write(uint16_t port, uint8_t value) {
     switch (port) {
     case 0x43: {
@@ -75,7 +80,7 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
     }
     if (!Sounding()) {
         // The output held high pushes the cone out and keeps it there.
-        std::fill(out, out + n, kAmplitude);
+        std::fill(out, out + n, amplitude_);
         return;
     }
     const uint64_t period = uint64_t(count_) * kSpeakerRate;
@@ -83,8 +88,18 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
     // high tones from folding back into the audible range.
     for (size_t i = 0; i < n; ++i) {
         const double high = double(HighWithin(phase_, kTimerClock)) / kTimerClock;
-        out[i] = static_cast<int16_t>(std::lround(kAmplitude * (2.0 * high - 1.0)));
+        out[i] = static_cast<int16_t>(std::lround(amplitude_ * (2.0 * high - 1.0)));
         phase_ = (phase_ + kTimerClock) % period;
+    }
+}
+
+void ConeFilter::Process(int16_t* samples, size_t n) {
+    // 1 - e^(-2 pi 6000 / 48000): each sample moves the cone this part of
+    // the way to the level the chip drives.
+    constexpr double kFollow = 0.5441;
+    for (size_t i = 0; i < n; ++i) {
+        level_ += kFollow * (samples[i] - level_);
+        samples[i] = static_cast<int16_t>(std::lround(level_));
     }
 }
 

@@ -25,7 +25,13 @@ public:
     // a count.
     bool Sounding() const { return gate_ && data_ && counting_ && mode_ == 3; }
 
-    static constexpr int16_t kAmplitude = 8000;
+    // The level of the wave: its samples are plus or minus this.
+    void SetAmplitude(int16_t amplitude) { amplitude_ = amplitude; }
+    int16_t Amplitude() const { return amplitude_; }
+    // The amplitude of a volume 0-100: the square of the volume, so equal
+    // steps sound about equally large; 50 gives 4096 (about -18 LUFS for
+    // the game's tunes), 100 gives 16384.
+    static int16_t AmplitudeForVolume(int32_t volume);
 
 private:
     void Load(uint32_t count);
@@ -33,6 +39,7 @@ private:
     // in the units of phase_.
     uint64_t HighWithin(uint64_t start, uint64_t length) const;
 
+    int16_t amplitude_ = 4096;
     uint8_t access_ = 3;   // 1 low byte only, 2 high byte only, 3 low then high
     uint8_t mode_ = 3;
     bool highNext_ = false;
@@ -44,6 +51,17 @@ private:
     // Where the output is in its period, in timer clocks times kSpeakerRate,
     // so that one sample is exactly kTimerClock units and nothing drifts.
     uint64_t phase_ = 0;
+};
+
+// The speaker's cone cannot follow the square wave's edges at once: a mild
+// low pass (one pole at 6 kHz) that takes their harshness off the sound
+// card's output. The recording keeps the exact wave.
+class ConeFilter {
+public:
+    void Process(int16_t* samples, size_t n);
+
+private:
+    double level_ = 0;
 };
 
 }  // namespace plat

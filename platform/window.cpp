@@ -173,6 +173,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
     for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
+bool KeyHeldBy(uint8_t vk, uint8_t source) { return (ws().holders[vk] & (1u << (source & 7))) != 0; }
 uint8_t KeyDownSource() { return ws().keyDownSource; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }
@@ -214,6 +215,7 @@ bool TimerControl::Poll(double now) {
     // The next tick is the first point of the grid after now: a late tick
     // keeps the pace, and what was missed is dropped.
     step_ = static_cast<int64_t>(std::floor((now - origin_) / period + 1e-9)) + 1;
+    tickDue_ = origin_ + static_cast<double>(step_ - 1) * period;
     if (onTick) onTick();
     return true;
 }

@@ -90,6 +90,9 @@ uint8_t KeyDownSource();
 // held, as far as the yields have processed events.
 void GetKeyboardState(std::array<uint8_t, 256>& out);
 bool KeyHeld(uint8_t vk);
+// True while `source` (0 the keyboard, 1 to 7 another holder, such as a
+// pad's slot) holds the key, whoever else holds it too.
+bool KeyHeldBy(uint8_t vk, uint8_t source);
 
 // A timer control of a screen. It ticks inside DoEvents on the display clock.
 // It is periodic, as the old window system's timers were: once enabled, its
@@ -112,6 +115,9 @@ public:
 
     // Used by DoEvents: fires onTick when due; true if it fired.
     bool Poll(double nowSeconds);
+    // Inside onTick: the moment of the clock this tick was due, the last
+    // point of the grid that the clock has reached (at or before now).
+    double TickDue() const { return tickDue_; }
 
 private:
     void Restart();
@@ -123,6 +129,7 @@ private:
     // Kept as a count, not summed, so a long run does not drift off the grid.
     double origin_ = 0;
     int64_t step_ = 1;
+    double tickDue_ = 0;
 };
 
 // Forgets all state of the window system (screens, queue, key table): for

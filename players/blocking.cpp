@@ -1,9 +1,9 @@
-#include <string>
+#include <string_view>
 
-#include "app/settings.h"
-#include "battle/state.h"
 #include "players/cells.h"
 #include "players/players.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 using namespace players_detail;
 
@@ -16,13 +16,13 @@ struct Wrap {
 };
 
 constexpr Wrap kWraps[4] = {
-    {"↑", 0, -1, -1, 17},
-    {"↓", 0, 1, -1, 1},
-    {"→", 1, 0, 1, -1},
-    {"←", -1, 0, 33, -1},
+    {facing::Up, 0, -1, -1, 17},
+    {facing::Down, 0, 1, -1, 1},
+    {facing::Right, 1, 0, 1, -1},
+    {facing::Left, -1, 0, 33, -1},
 };
 
-const Wrap* WrapOf(const std::string& direction) {
+const Wrap* WrapOf(std::string_view direction) {
     for (const Wrap& w : kWraps)
         if (direction == w.direction) return &w;
     return nullptr;
@@ -33,17 +33,17 @@ bool Blocks(int16_t terrain) { return terrain == kBreakable || terrain == kBlock
 }  // namespace
 
 void chkBlock(int p) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     ManRecord& m = s.Man[p];
     int16_t& terrain = TerrainAt(m.X, m.Y);
 
     // A flattened wall leaves no item, and the step still has to pass the
     // tests below: a bomb in that wall sends the player back.
-    if (m.Mode == "DUMP" && terrain == kBreakable) terrain = kFloor;
-    if (m.Mode == "KYONSEE" && (terrain == kFloor || terrain == kBreakable)) return;
+    if (m.Mode == mode::Dump && terrain == kBreakable) terrain = kFloor;
+    if (m.Mode == mode::Kyonsee && (terrain == kFloor || terrain == kBreakable)) return;
 
     const int16_t bombNo = BombNoAt(m.X, m.Y);
-    if ((m.Mode == "KICK" || KickMode == 2) && HoldsBomb(bombNo)) {
+    if ((m.Mode == mode::Kick || s.KickMode == 2) && HoldsBomb(bombNo)) {
         // The kick starts the fuse again; the bomb still blocks the step.
         BombRecord& b = s.Bomb[bombNo];
         b.KickDirection = m.Direction;
@@ -57,7 +57,7 @@ void chkBlock(int p) {
             const int wy = w->wrapY >= 0 ? w->wrapY : m.Y;
             // Only the wrap cell's terrain counts: a bomb there does not
             // stop the player coming through.
-            if (m.Mode == "TUNNEL" && terrain == kBorder && TerrainAt(wx, wy) == kFloor) {
+            if (m.Mode == mode::Tunnel && terrain == kBorder && TerrainAt(wx, wy) == kFloor) {
                 m.X = static_cast<uint8_t>(wx);
                 m.Y = static_cast<uint8_t>(wy);
             } else {
@@ -72,5 +72,5 @@ void chkBlock(int p) {
 
     // The wall goes on the cell the player ends on, undone step or not.
     int16_t& here = TerrainAt(m.X, m.Y);
-    if (m.Mode == "DAIKU" && here == kFloor) here = kBreakable;
+    if (m.Mode == mode::Daiku && here == kFloor) here = kBreakable;
 }

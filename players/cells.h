@@ -5,14 +5,16 @@
 
 #include <stdexcept>
 
-#include "battle/state.h"
+#include <string>
+
+#include "round/rules.h"
 
 namespace players_detail {
 
 inline int16_t& MapCell(int layer, int x, int y) {
     if (x < 0 || x >= kMapWidth || y < 0 || y >= kMapHeight)
         throw std::out_of_range("cell " + std::to_string(x) + "," + std::to_string(y) + " is off the map");
-    return Battle().Map[y][x][layer];
+    return Rules().Map[y][x][layer];
 }
 inline int16_t& TerrainAt(int x, int y) { return MapCell(kTerrain, x, y); }
 inline int16_t& ItemAt(int x, int y) { return MapCell(kItem, x, y); }

@@ -1,14 +1,13 @@
 #include <exception>
 #include <string>
 
-#include "app/trace.h"
-#include "battle/battle_screen.h"
-#include "battle/state.h"
 #include "bombs/bombs.h"
 #include "players/cells.h"
 #include "players/items.h"
 #include "players/keys.h"
 #include "players/players.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 using namespace players_detail;
 
@@ -30,7 +29,7 @@ void Act(Action&& action) {
 // as the player's own bomb. Setting the spare record's mode first keeps a
 // block laid while it is still in the rain's mode from starting the rain.
 void LayBlock(int p, const char* kind, int half) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     const int x = s.Man[p].X, y = s.Man[p].Y;
     s.Man[5].Mode = kind;
     for (int a = -half; a <= half; ++a)
@@ -40,14 +39,14 @@ void LayBlock(int p, const char* kind, int half) {
         }
 }
 
-void DropBomb(int p, const PlayerKeys& keys) {
-    const ManRecord& m = Battle().Man[p];
-    if (!IsKeyDown(keys.bomb) && m.Mode != "AUTO") return;
-    if (BombNoAt(m.X, m.Y) != 0 || TerrainAt(m.X, m.Y) == kBlock || m.Mode == "OVERHEAT") return;
-    if (m.Mode == "MUTEKI") {
-        LayBlock(p, "MUTEKI", 1);
-    } else if (m.Mode == "MEGANTE") {
-        LayBlock(p, "MEGANTE", 2);
+void DropBomb(int p, PlayerInput in) {
+    const ManRecord& m = Rules().Man[p];
+    if (!in.Held(PlayerInput::Bomb) && m.Mode != mode::Auto) return;
+    if (BombNoAt(m.X, m.Y) != 0 || TerrainAt(m.X, m.Y) == kBlock || m.Mode == mode::Overheat) return;
+    if (m.Mode == mode::Muteki) {
+        LayBlock(p, mode::Muteki, 1);
+    } else if (m.Mode == mode::Megante) {
+        LayBlock(p, mode::Megante, 2);
     } else {
         CreateBomb(static_cast<uint8_t>(p), m.X, m.Y, "");
     }
@@ -60,17 +59,18 @@ struct Step {
 
 // Only the first direction key held counts, in the order up, down, left,
 // right. False when none is held.
-bool HeldStep(const PlayerKeys& keys, bool reversed, Step& out) {
-    static const Step kUp{0, -1, "↑"}, kDown{0, 1, "↓"}, kLeft{-1, 0, "←"}, kRight{1, 0, "→"};
+bool HeldStep(PlayerInput in, bool reversed, Step& out) {
+    static const Step kUp{0, -1, facing::Up}, kDown{0, 1, facing::Down}, kLeft{-1, 0, facing::Left},
+        kRight{1, 0, facing::Right};
     const struct {
         uint8_t key;
         const Step &normal, &mahi;
-    } table[4] = {{keys.up, kUp, kDown},
-                  {keys.down, kDown, kUp},
-                  {keys.left, kLeft, kRight},
-                  {keys.right, kRight, kLeft}};
+    } table[4] = {{PlayerInput::Up, kUp, kDown},
+                  {PlayerInput::Down, kDown, kUp},
+                  {PlayerInput::Left, kLeft, kRight},
+                  {PlayerInput::Right, kRight, kLeft}};
     for (const auto& row : table)
-        if (IsKeyDown(row.key)) {
+        if (in.Held(row.key)) {
             out = reversed ? row.mahi : row.normal;
             return true;
         }
@@ -79,35 +79,37 @@ bool HeldStep(const PlayerKeys& keys, bool reversed, Step& out) {
 
 }  // namespace
 
-void KeyCheck(int p) {
-    if (p < 1 || p > 4) return;
-    if (IsKeyDown(kEscapeKey)) {
-        // Leaving the round counts neither a win nor a round.
-        TraceEvent("round abandoned");
-        ShowMenu();
-        return;
-    }
-    const PlayerKeys& keys = kPlayerKeys[p - 1];
-    BattleState& s = Battle();
+FrameOutcome KeyCheck(int p) {
+    if (p < 1 || p > 4) return FrameOutcome::Continue;
+    // Read at the moment the checks below read them: no yield comes between.
+    return KeyCheck(p, SamplePlayerInput(p), IsKeyDown(kEscapeKey));
+}
+
+FrameOutcome KeyCheck(int p, PlayerInput in, bool escapeHeld) {
+    if (p < 1 || p > 4) return FrameOutcome::Continue;
+    // Leaving the round counts neither a win nor a round.
+    if (escapeHeld) return FrameOutcome::Abandoned;
+    RoundState& s = Rules();
     ManRecord& m = s.Man[p];
-    if (m.Dead != False) return;
+    if (m.Dead != False) return FrameOutcome::Continue;
 
     uint8_t& count = s.FrameTiming.StepCount[p - 1];
     ++count;
-    if (count < m.StepWait && m.Mode != "FAST") return;
+    if (count < m.StepWait && m.Mode != mode::Fast) return FrameOutcome::Continue;
     count = 0;
-    if (m.Mode == "STOP") return;
+    if (m.Mode == mode::Stop) return FrameOutcome::Continue;
 
     // Whatever lies under a player when it acts is lost, not collected.
     Act([&] { ItemAt(m.X, m.Y) = 0; });
-    Act([&] { DropBomb(p, keys); });
+    Act([&] { DropBomb(p, in); });
 
     Step step;
-    if (!HeldStep(keys, m.Mode == "MAHI", step)) return;
+    if (!HeldStep(in, m.Mode == mode::Mahi, step)) return FrameOutcome::Continue;
     // Both checks see the player already on the target cell.
     m.X = static_cast<uint8_t>(m.X + step.dx);
     m.Y = static_cast<uint8_t>(m.Y + step.dy);
     m.Direction = step.direction;
     Act([&] { chkItem(p); });
     Act([&] { chkBlock(p); });
+    return FrameOutcome::Continue;
 }

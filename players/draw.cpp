@@ -6,36 +6,38 @@
 #include "app/display.h"
 #include "app/fonttext.h"
 #include "app/settings.h"
-#include "battle/state.h"
 #include "platform/window.h"
+#include "round/round_view.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 namespace {
 
-bool IsPlainMode(const std::string& mode) { return mode == "NORMAL" || mode == "- DIE -"; }
+bool IsPlainMode(std::string_view m) { return m == mode::Normal || m == mode::Die; }
 
 // First walking column of each facing.
-int FacingColumn(const std::string& direction) {
-    if (direction == "←") return 2;
-    if (direction == "↑") return 4;
-    if (direction == "→") return 6;
-    return 0;  // "↓"
+int FacingColumn(std::string_view direction) {
+    if (direction == facing::Left) return 2;
+    if (direction == facing::Up) return 4;
+    if (direction == facing::Right) return 6;
+    return 0;  // down
 }
 
-void RunModeTime(ManRecord& m) {
+void RunModeTime(ManRecord& m, uint8_t speed) {
     ++m.TimerTick;
-    if (m.TimerTick != GameSpeed * 5 / 2) return;
+    if (m.TimerTick != speed * 5 / 2) return;
     m.TimerTick = 0;
     if (IsPlainMode(m.Mode)) return;
     --m.ModeTimer;
     if (m.ModeTimer <= 0) {
         m.Shield = False;
-        m.Mode = "NORMAL";
+        m.Mode = mode::Normal;
     }
 }
 
 void RunAnimation(ManRecord& m) {
     ++m.AnimCount;
-    if (m.Mode == "FAST" || m.AnimCount >= m.StepWait) {
+    if (m.Mode == mode::Fast || m.AnimCount >= m.StepWait) {
         m.AnimCount = 0;
         m.AnimFrame = m.AnimFrame == 0 ? 1 : 0;
     }
@@ -48,35 +50,42 @@ std::string NumberLine(const char* label, int value) {
 
 }  // namespace
 
-void DrawMan(int p) {
-    BattleState& s = Battle();
+bool ManTimers(int p) {
+    RoundState& s = Rules();
     ManRecord& m = s.Man[p];
-    RunModeTime(m);
+    RunModeTime(m, s.GameSpeed);
     RunAnimation(m);
+    if (m.Dead == False) return true;
+    const int hold = kDeathHoldSteps * s.GameSpeed;
+    ++m.DeathCount;
+    if (m.DeathCount > hold) {
+        // The death is complete and stays so: the round-end check counts it
+        // on the frame the count reached the hold, and the player is gone
+        // from then on.
+        m.DeathCount = static_cast<int16_t>(hold);
+        return false;
+    }
+    return true;
+}
 
+void DrawMan(int p) {
+    if (!ManTimers(p) || !Drawn()) return;
+    const ManRecord& m = Rules().Man[p];
     plat::Rect tile;
     if (m.Dead == False) {
         const int n = FacingColumn(m.Direction) + m.AnimFrame;
         tile = {16 * n, 16 * (p - 1), 16 * n + 16, 16 * p};
     } else {
-        const int hold = 30 * GameSpeed;
-        ++m.DeathCount;
-        if (m.DeathCount > hold) {
-            // The death is complete and stays so: the round-end check counts
-            // it on the frame the count reached the hold, and the player is
-            // gone from then on.
-            m.DeathCount = static_cast<int16_t>(hold);
-            return;
-        }
         tile = m.AnimFrame == 0 ? plat::Rect{80, 80, 96, 96} : plat::Rect{80, 96, 96, 112};
     }
-    BltFast(*BackBuffer, s.PlayfieldX + 16 * m.X, s.PlayfieldY + 16 * m.Y, *s.SpriteSheet, tile,
+    RoundView& v = View();
+    BltFast(*BackBuffer, v.PlayfieldX + 16 * m.X, v.PlayfieldY + 16 * m.Y, *v.SpriteSheet, tile,
             DDBLTFAST_SRCCOLORKEY_WAIT);
 }
 
 void DrawText_G(int p, int pulse) {
     plat::DoEvents();
-    const ManRecord& m = Battle().Man[p];
+    const ManRecord& m = Round().Man[p];
     const int16_t x = static_cast<int16_t>(160 * p - 144);
 
     int32_t slot = 15;

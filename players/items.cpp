@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "app/settings.h"
-#include "app/sound.h"
-#include "battle/state.h"
 #include "players/cells.h"
 #include "platform/random.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
 using namespace players_detail;
 
@@ -22,36 +21,36 @@ struct ModeGift {
 
 // What a mode box of kind 1-4 gives for r = 1 to 7.
 constexpr ModeGift kModeBoxes[4][7] = {
-    {{"AUTO", 30, false}, {"STOP", 30, false}, {"DAIKU", 30, false}, {"SHEELD", 60, true},
-     {"WARP", 90, false}, {"WARPKING", 90, false}, {"MEGANTE", 30, false}},
-    {{"MIN", 20, false}, {"MAXHYPER", 99, false}, {"KYONSEE", 99, false}, {"NANAME", 99, false},
-     {"WARPHYPER", 30, false}, {"M.L.R.S", 99, false}, {"ARARA", 20, false}},
-    {{"FAST", 99, false}, {"DUMP", 99, false}, {"OVERHEAT", 30, false}, {"HYPER", 99, false},
-     {"MUTEKI", 45, true}, {"HAZURE", 20, false}, {"KAGEKI", 20, false}},
-    {{"MAX", 99, false}, {"MAHI", 99, false}, {"KINGBOMB", 99, false}, {"NANAHYP", 99, false},
-     {"KINGHYPER", 99, false}, {"KICK", 99, false}, {"TUNNEL", 99, false}},
+    {{mode::Auto, 30, false}, {mode::Stop, 30, false}, {mode::Daiku, 30, false}, {mode::Sheeld, 60, true},
+     {mode::Warp, 90, false}, {mode::WarpKing, 90, false}, {mode::Megante, 30, false}},
+    {{mode::Min, 20, false}, {mode::MaxHyper, 99, false}, {mode::Kyonsee, 99, false}, {mode::Naname, 99, false},
+     {mode::WarpHyper, 30, false}, {mode::Mlrs, 99, false}, {mode::Arara, 20, false}},
+    {{mode::Fast, 99, false}, {mode::Dump, 99, false}, {mode::Overheat, 30, false}, {mode::Hyper, 99, false},
+     {mode::Muteki, 45, true}, {mode::Hazure, 20, false}, {mode::Kageki, 20, false}},
+    {{mode::Max, 99, false}, {mode::Mahi, 99, false}, {mode::KingBomb, 99, false}, {mode::NanaHyp, 99, false},
+     {mode::KingHyper, 99, false}, {mode::Kick, 99, false}, {mode::Tunnel, 99, false}},
 };
 constexpr int kKickDraw = 6;
 
 void OpenModeBox(int p, int kind) {
-    BattleState& s = Battle();
+    RoundState& s = Rules();
     ManRecord& m = s.Man[p];
     int r = 1 + DrawOf(7);
     // When every player kicks anyway, the KICK box is drawn again.
-    while (kind == 4 && r == kKickDraw && KickMode == 2) r = 1 + DrawOf(7);
+    while (kind == 4 && r == kKickDraw && s.KickMode == 2) r = 1 + DrawOf(7);
     const ModeGift& gift = kModeBoxes[kind - 1][r - 1];
     m.Mode = gift.mode;
     m.ModeTimer = gift.timer;
     if (gift.shield) m.Shield = True;
     m.ModeClass = static_cast<uint8_t>(kind);
 
-    if (m.Mode == "ARARA") m.Bombs = 1;
-    if (m.Mode == "KAGEKI") {
+    if (m.Mode == mode::Arara) m.Bombs = 1;
+    if (m.Mode == mode::Kageki) {
         // Every living player, shields left as they are.
         for (int q = 1; q <= 4; ++q) {
             ManRecord& other = s.Man[q];
             if (other.Dead != False) continue;
-            other.Mode = "KAGEKI";
+            other.Mode = mode::Kageki;
             other.ModeTimer = 20;
             other.ModeClass = 3;
         }
@@ -61,16 +60,17 @@ void OpenModeBox(int p, int kind) {
 }  // namespace
 
 void ItemAppearance(int x, int y) {
-    if (DrawOf(101) < ItemRate) Battle().Item(x, y) = static_cast<int16_t>(1 + DrawOf(7));
+    RoundState& s = Rules();
+    if (DrawOf(101) < s.ItemRate) s.Item(x, y) = static_cast<int16_t>(1 + DrawOf(7));
 }
 
 void chkItem(int p) {
-    ManRecord& m = Battle().Man[p];
+    ManRecord& m = Rules().Man[p];
     int16_t& item = ItemAt(m.X, m.Y);
     const int k = item;
     // Any mode box ends a running shield first.
     if (k >= 1 && k <= 4) m.Shield = False;
-    if (k >= 1 && k <= 7) StartSoundEffect(static_cast<uint8_t>(p + 1));
+    if (k >= 1 && k <= 7) RequestSound(static_cast<uint8_t>(kSoundItemOfPlayer1 + p - 1));
     plat::Randomize();
     if (k >= 1 && k <= 4) {
         OpenModeBox(p, k);

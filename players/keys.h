@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "app/player_keys.h"
+#include "platform/keys.h"
 
-constexpr uint8_t kEscapeKey = 0x1B;
+// Esc, which leaves a round whoever plays.
+constexpr uint8_t kEscapeKey = plat::vk::Escape;
 
 // True while the key is held, as far as the yields have processed the
 // keyboard's events. Every call reads the key-state table as it is now.

@@ -1,14 +1,10 @@
-#include <string>
-
-#include "app/settings.h"
-#include "app/trace.h"
-#include "battle/battle_screen.h"
-#include "battle/state.h"
 #include "players/players.h"
+#include "round/rule_words.h"
+#include "round/rules.h"
 
-void WinCheck() {
-    BattleState& s = Battle();
-    const int16_t hold = static_cast<int16_t>(30 * GameSpeed);
+FrameOutcome WinCheck() {
+    RoundState& s = Rules();
+    const int16_t hold = static_cast<int16_t>(kDeathHoldSteps * s.GameSpeed);
     int dead = 0, complete = 0, survivor = 0;
     for (int p = 1; p <= 4; ++p) {
         const ManRecord& m = s.Man[p];
@@ -26,17 +22,17 @@ void WinCheck() {
     if (complete == 3 && s.RainOn == False) {
         // The fourth may be dead too, its death not yet complete: then
         // this frame decides nothing.
-        if (survivor == 0) return;
-        ++Wins[survivor - 1];
-        for (VBool& w : RoundWinner) w = False;
-        RoundWinner[survivor - 1] = True;
-        ++RoundNo;
-        TraceEvent("round win " + std::to_string(survivor));
-        ShowMenu();
-    } else if (complete == 4) {
-        for (VBool& w : RoundWinner) w = False;
-        ++RoundNo;
-        TraceEvent("round draw");
-        ShowMenu();
+        if (survivor == 0) return FrameOutcome::Continue;
+        ++s.Wins[survivor - 1];
+        for (VBool& w : s.RoundWinner) w = False;
+        s.RoundWinner[survivor - 1] = True;
+        ++s.RoundNo;
+        return FrameOutcome::RoundOver;
     }
+    if (complete == 4) {
+        for (VBool& w : s.RoundWinner) w = False;
+        ++s.RoundNo;
+        return FrameOutcome::RoundOver;
+    }
+    return FrameOutcome::Continue;
 }

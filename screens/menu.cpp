@@ -9,7 +9,9 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/state_dump.h"
+#include "battle/battle_screen.h"
 #include "battle/frame.h"
+#include "platform/keys.h"
 #include "platform/types.h"
 #include "screens/ready.h"
 #include "screens/screen_parts.h"
@@ -137,30 +139,30 @@ public:
         MenuState& m = Menu();
         const int16_t page = m.MenuPage;
         switch (keyCode) {
-            case 27: SaveAndQuit();
-            case 112:
+            case plat::vk::Escape: SaveAndQuit();
+            case plat::vk::F1:
                 if (page == 0 && --GameSpeed == 0) GameSpeed = 20;
                 break;
-            case 113:
+            case plat::vk::F2:
                 if (page == 0) SoundOn = SoundOn == False ? True : False;
                 if (page == 1 && ++m.ItemChoice >= 5) m.ItemChoice = 0;
                 break;
-            case 114:
+            case plat::vk::F3:
                 if (page == 1 && ++m.WallChoice >= 5) m.WallChoice = 0;
                 break;
-            case 115:
+            case plat::vk::F4:
                 if (page == 1 && ++StartStrength >= 5) StartStrength = 0;
                 break;
-            case 116:
+            case plat::vk::F5:
                 if (page == 1 && ++HardWallPattern >= 9) HardWallPattern = 0;
                 break;
-            case 117:
+            case plat::vk::F6:
                 if (page == 0 && ++KickMode >= 3) KickMode = 0;
                 break;
-            case 118:
+            case plat::vk::F7:
                 if (++m.MenuPage >= 2) m.MenuPage = 0;
                 break;
-            case 13:
+            case plat::vk::Enter:
                 ItemRate = kRateValues[m.ItemChoice < 5 ? m.ItemChoice : 0];
                 WallRate = kRateValues[m.WallChoice < 5 ? m.WallChoice : 0];
                 plat::ShowScreen(R_Ready());
@@ -179,6 +181,11 @@ plat::Screen& R_Menu() {
     static MenuScreen screen;
     return screen;
 }
+
+namespace {
+// Every round leaves for the menu.
+const bool kMenuAfterRounds = (SetRoundEndScreen(&R_Menu), true);
+}  // namespace
 
 MenuState& Menu() {
     static MenuState state;

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/state_dump.h"
 #include "battle/frame.h"
+#include "platform/keys.h"
 #include "platform/types.h"
 #include "screens/menu.h"
 #include "screens/screen_parts.h"
@@ -116,7 +117,7 @@ public:
     }
 
     void Form_KeyDown(int16_t keyCode, int16_t) override {
-        if (keyCode == 27) QuitGame();
+        if (keyCode == plat::vk::Escape) QuitGame();
     }
 
     void Form_Unload() override {

@@ -56,6 +56,21 @@ TEST(Options, ValidCommandLines) {
         {{"--speaker", "ports"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Ports); }},
         {{"--speaker=emulated"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Emulated); }},
         {{"--speaker", "emulated", "--speaker", "auto"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Auto); }},
+        {{}, [](auto& r) {
+             EXPECT_FALSE(r.options.volume.has_value());
+             EXPECT_FALSE(r.options.audioBuffer.has_value());
+         }},
+        {{"--volume", "0", "--audio-buffer", "1024"}, [](auto& r) {
+             EXPECT_EQ(r.options.volume, 0);
+             EXPECT_EQ(r.options.audioBuffer, 1024);
+         }},
+        {{"--volume=100", "--audio-buffer=auto"}, [](auto& r) {
+             EXPECT_EQ(r.options.volume, 100);
+             EXPECT_EQ(r.options.audioBuffer, 0);
+             EXPECT_TRUE(r.options.speakerFilter);
+         }},
+        {{"--speaker-filter", "off"}, [](auto& r) { EXPECT_FALSE(r.options.speakerFilter); }},
+        {{"--speaker-filter=off", "--speaker-filter=on"}, [](auto& r) { EXPECT_TRUE(r.options.speakerFilter); }},
         {{"--screen", "title"}, [](auto& r) { EXPECT_EQ(r.options.screen, "title"); }},
         {{"--screen", "battle"}, [](auto& r) { EXPECT_EQ(r.options.screen, "battle"); }},
         {{"--screen", "menu"}, [](auto& r) { EXPECT_EQ(r.options.screen, "menu"); }},
@@ -115,6 +130,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--data-dir", ""}, "--data-dir"},
         {{"--speaker", "Ports"}, "auto, emulated or ports"},
         {{"--speaker"}, "--speaker needs a value"},
+        {{"--volume", "101"}, "--volume: \"101\" is not a whole number from 0 to 100"},
+        {{"--volume", "-1"}, "--volume"},
+        {{"--audio-buffer", "32"}, "auto or a whole number from 64 to 8192"},
+        {{"--audio-buffer", "8193"}, "--audio-buffer"},
+        {{"--speaker-filter", "Off"}, "on or off"},
         {{"--record", ""}, "--record"},
         {{"--playdemo", "a", "--timedemo", "b"}, "only one demo"},
         {{"--playdemo", "d.txt", "--input", "k.txt"}, "--input cannot be combined with --playdemo"},

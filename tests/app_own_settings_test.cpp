@@ -51,10 +51,37 @@ TEST(OwnSettingsFile, BadLinesAreWarnedOnceAndTheRestApplies) {
     }
 }
 
+TEST(OwnSettingsFile, TheSoundKeysTakeTheirRangesOnly) {
+    struct Case {
+        const char* text;
+        int32_t volume;
+        int32_t audioBuffer;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"", 50, 0, 0},
+        {"[sound]\nvolume = 0\naudio_buffer = 1024\n", 0, 1024, 0},
+        {"[sound]\nvolume = 100\naudio_buffer = auto\n", 100, 0, 0},
+        {"[sound]\nvolume = 101\naudio_buffer = 63\n", 50, 0, 2},
+        {"[sound]\nvolume = loud\naudio_buffer = -512\n", 50, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OwnSettings s;
+        std::vector<std::string> warnings;
+        ParseOwnSettings(c.text, "ini", OwnSettingKeys(), s, warnings);
+        EXPECT_EQ(s.volume, c.volume);
+        EXPECT_EQ(s.audioBuffer, c.audioBuffer);
+        EXPECT_EQ(warnings.size(), c.warnings);
+    }
+}
+
 TEST(OwnSettingsFile, WhatTheGameWritesReadsBackTheSame) {
     for (bool on : {false, true}) {
         OwnSettings s;
         s.integerScale = on;
+        s.volume = on ? 7 : 100;
+        s.audioBuffer = on ? 0 : 2048;
         std::string text = OwnSettingsText(s, OwnSettingKeys());
         EXPECT_NE(text.find("[display]\ninteger_scale = " + std::string(on ? "on" : "off") + "\n"), std::string::npos);
         OwnSettings back;

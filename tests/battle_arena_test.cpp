@@ -168,7 +168,10 @@ TEST_F(ArenaTest, SetUpResetsTheRoundAndKeepsTheCarryOver) {
     BattleState& s = Battle();
     StartSeeded(1);
     // A round in progress.
-    s.Man[2] = {5, 6, 9, 12, "SHEELD", 40, 7, 3, 4, 5, "→", 1, True, 1, True};
+    ManRecord& m2 = s.Man[2];
+    m2.X = 5, m2.Y = 6, m2.Power = 9, m2.Bombs = 12, m2.Mode = "SHEELD", m2.ModeTimer = 40;
+    m2.DeathCount = 7, m2.StepWait = 3, m2.TimerTick = 4, m2.AnimCount = 5, m2.Direction = "→";
+    m2.AnimFrame = 1, m2.Dead = True, m2.ModeClass = 1, m2.Shield = True;
     s.Man[5].Mode = "M.L.R.S";
     s.Man[5].Power = 32;
     s.Bomb[1].Owner = 2;
@@ -181,12 +184,14 @@ TEST_F(ArenaTest, SetUpResetsTheRoundAndKeepsTheCarryOver) {
     s.RainOn = True;
     s.RainTick = 11;
     s.RainWave = 19;
-    s.FrameTiming = {13, 123.5f, 59.5f, 17, True, {1, 2, 3, 4}, 0.25f};
+    s.FrameTiming = {13, 17, True, {1, 2, 3, 4}, 0.25f};
+    View().LastTime = 123.5f;
+    View().FramesPerSecond = 59.5f;
     ScreenTop = 0;
 
     StartSeeded(2);
-    EXPECT_EQ(s.PlayfieldX, 40);
-    EXPECT_EQ(s.PlayfieldY, 0);
+    EXPECT_EQ(View().PlayfieldX, 40);
+    EXPECT_EQ(View().PlayfieldY, 0);
     EXPECT_EQ(s.Man[2].X, 33);
     EXPECT_EQ(s.Man[2].Mode, "NORMAL");
     EXPECT_EQ(s.Man[2].DeathCount, 0);
@@ -209,8 +214,8 @@ TEST_F(ArenaTest, SetUpResetsTheRoundAndKeepsTheCarryOver) {
     EXPECT_EQ(s.RainTick, 11);
     EXPECT_EQ(s.RainWave, 19);
     EXPECT_EQ(s.FrameTiming.FrameCount, 13);
-    EXPECT_EQ(s.FrameTiming.LastTime, 123.5f);
-    EXPECT_EQ(s.FrameTiming.FramesPerSecond, 59.5f);
+    EXPECT_EQ(View().LastTime, 123.5f);
+    EXPECT_EQ(View().FramesPerSecond, 59.5f);
     EXPECT_EQ(s.FrameTiming.Blink, 17);
     EXPECT_EQ(s.FrameTiming.BlinkFalling, True);
     EXPECT_EQ(s.FrameTiming.StepCount, (std::array<uint8_t, 4>{1, 2, 3, 4}));
@@ -220,16 +225,16 @@ TEST_F(ArenaTest, SetUpResetsTheRoundAndKeepsTheCarryOver) {
 TEST_F(ArenaTest, SheetsAreLoadedEveryRoundSpritesKeyed) {
     StartSeeded(3);
     BattleState& s = Battle();
-    ASSERT_TRUE(s.SpriteSheet && s.TileSheet);
-    EXPECT_EQ(s.SpriteSheet->width, 128);
-    EXPECT_EQ(s.TileSheet->width, 48);
-    EXPECT_TRUE(s.SpriteSheet->hasColorKey);
-    EXPECT_EQ(s.SpriteSheet->colorKeyLow, 0);
-    EXPECT_EQ(s.SpriteSheet->colorKeyHigh, 0);
-    EXPECT_FALSE(s.TileSheet->hasColorKey);
-    s.SpriteSheet->pixels[0] = 99;
+    ASSERT_TRUE(View().SpriteSheet && View().TileSheet);
+    EXPECT_EQ(View().SpriteSheet->width, 128);
+    EXPECT_EQ(View().TileSheet->width, 48);
+    EXPECT_TRUE(View().SpriteSheet->hasColorKey);
+    EXPECT_EQ(View().SpriteSheet->colorKeyLow, 0);
+    EXPECT_EQ(View().SpriteSheet->colorKeyHigh, 0);
+    EXPECT_FALSE(View().TileSheet->hasColorKey);
+    View().SpriteSheet->pixels[0] = 99;
     StartSeeded(3);
-    EXPECT_NE(s.SpriteSheet->pixels[0], 99);  // a fresh copy of the file
+    EXPECT_NE(View().SpriteSheet->pixels[0], 99);  // a fresh copy of the file
 }
 
 TEST_F(ArenaTest, MissingSheetRaisesOutOfTheSetUp) {
@@ -261,10 +266,10 @@ TEST(BattleStateTest, FreshStateIsAllZero) {
     for (const BombRecord& b : s.Bomb) ASSERT_EQ(b.Owner, 0);
     for (int y = 0; y < 19; ++y)
         for (int x = 0; x < 35; ++x) ASSERT_EQ(s.Terrain(x, y) | s.Item(x, y) | s.BombNo(x, y), 0);
-    EXPECT_EQ(s.FrameTiming.LastTime, 0.0f);
+    EXPECT_EQ(View().LastTime, 0.0f);
     EXPECT_EQ(s.FrameTiming.Blink, 0);
     EXPECT_EQ(s.RainTick, 0);
-    EXPECT_FALSE(s.SpriteSheet);
+    EXPECT_FALSE(View().SpriteSheet);
 }
 
 TEST(BattleStateTest, MapKeepsTheLayerFastest) {

@@ -62,19 +62,19 @@ TEST_P(FrameTest, DrawMapCopiesTerrainUnkeyedAndItemsKeyed) {
     auto at = [&](int x, int y) { return std::pair{40 + 16 * x, Top() + 16 * y}; };
     for (int t = 1; t <= 3; ++t) {
         auto [px, py] = at(t, 1);
-        EXPECT_TRUE(ShowsTile(px, py, *s.TileSheet, kTerrainTile[t], kGreen, false)) << "terrain " << t;
+        EXPECT_TRUE(ShowsTile(px, py, *View().TileSheet, kTerrainTile[t], kGreen, false)) << "terrain " << t;
     }
     for (int i = 1; i <= 7; ++i) {
         auto [px, py] = at(i, 3);
-        EXPECT_TRUE(ShowsTile(px, py, *s.SpriteSheet, kItemTile[i], kGreen)) << "item " << i;
+        EXPECT_TRUE(ShowsTile(px, py, *View().SpriteSheet, kItemTile[i], kGreen)) << "item " << i;
     }
     // The item over the wall: wall pixels show through the item's key.
     auto [wx, wy] = at(10, 5);
     bool itemOverWall = true;
     for (int v = 0; v < 16; ++v)
         for (int u = 0; u < 16; ++u) {
-            const uint8_t item = s.SpriteSheet->Row(kItemTile[6].top + v)[kItemTile[6].left + u];
-            const uint8_t wall = s.TileSheet->Row(v)[u];
+            const uint8_t item = View().SpriteSheet->Row(kItemTile[6].top + v)[kItemTile[6].left + u];
+            const uint8_t wall = View().TileSheet->Row(v)[u];
             itemOverWall &= BackBuffer->Row(wy + v)[wx + u] == (item != 0 ? item : wall);
         }
     EXPECT_TRUE(itemOverWall);
@@ -110,7 +110,7 @@ TEST_P(FrameTest, FrameHasGreenBodyBlackBandsAndEveryCell) {
             if (t == 0) {
                 ASSERT_TRUE(ShowsOnly(px, py, kGreen)) << x << "," << y;
             } else {
-                ASSERT_TRUE(ShowsTile(px, py, *s.TileSheet, kTerrainTile[t], kGreen, false)) << x << "," << y;
+                ASSERT_TRUE(ShowsTile(px, py, *View().TileSheet, kTerrainTile[t], kGreen, false)) << x << "," << y;
             }
         }
 }
@@ -129,16 +129,16 @@ TEST_P(FrameTest, PlayersAreDrawnOverTheArena) {
     ASSERT_EQ(m.AnimFrame, 0);
     for (int v = 0; v < 16; ++v)
         for (int u = 0; u < 16; ++u) {
-            const uint8_t man = s.SpriteSheet->Row(48 + v)[u];
-            const uint8_t item = s.SpriteSheet->Row(kItemTile[3].top + v)[kItemTile[3].left + u];
-            const uint8_t wall = s.TileSheet->Row(v)[u];
+            const uint8_t man = View().SpriteSheet->Row(48 + v)[u];
+            const uint8_t item = View().SpriteSheet->Row(kItemTile[3].top + v)[kItemTile[3].left + u];
+            const uint8_t wall = View().TileSheet->Row(v)[u];
             const uint8_t want = man != 0 ? man : item != 0 ? item : wall;
             ASSERT_EQ(BackBuffer->Row(py + v)[px + u], want) << u << "," << v;
         }
 }
 
 TEST_P(FrameTest, BannerIsDrawnInWhiteAtItsLine) {
-    Battle().FrameTiming.FramesPerSecond = 59.875f;  // shown as 59.88
+    View().FramesPerSecond = 59.875f;  // shown as 59.88
     FillBackBuffer(7);
     BltEvents();
     EXPECT_EQ(BackBuffer->font.size, 6);
@@ -228,7 +228,7 @@ std::vector<float>& Rates() {
     static std::vector<float> r;
     return r;
 }
-void RecordRate() { Rates().push_back(Battle().FrameTiming.FramesPerSecond); }
+void RecordRate() { Rates().push_back(View().FramesPerSecond); }
 
 struct MeasureCase {
     double clockStart;
@@ -271,7 +271,7 @@ TEST(BattleScreen, ActivationSetsUpTheRoundAndTheLabelFont) {
     EXPECT_EQ(s.Man[4].X, 33);
     EXPECT_EQ(s.FrameTiming.FrameCount, 3);
     EXPECT_EQ(s.FrameTiming.Blink, 3);
-    EXPECT_FALSE(s.SpriteSheet) << "closing the screen releases its sheets";
+    EXPECT_FALSE(View().SpriteSheet) << "closing the screen releases its sheets";
     // The next round carries the frame timing on.
     EXPECT_EQ(RunBattleFrames(R_Battle(), 2), 0);
     EXPECT_EQ(Battle().FrameTiming.FrameCount, 5);

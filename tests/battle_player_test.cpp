@@ -24,7 +24,7 @@ protected:
     int CellX(int p) { return 40 + 16 * Man(p).X; }
     int CellY(int p) { return Top() + 16 * Man(p).Y; }
     bool ShowsSprite(int p, const plat::Rect& r) {
-        return ShowsTile(CellX(p), CellY(p), *Battle().SpriteSheet, r, kGreen);
+        return ShowsTile(CellX(p), CellY(p), *View().SpriteSheet, r, kGreen);
     }
     // One frame of player p as the loop draws it, on a fresh background.
     void Frame(int p) {
@@ -92,6 +92,7 @@ TEST_P(PlayerTest, AnimationTurnsAtTheStepPaceOrEveryFrameWhenFast) {
 TEST_P(PlayerTest, DeadTileForThirtyStepsThenNothing) {
     for (uint8_t f : {uint8_t{12}, uint8_t{1}, uint8_t{20}}) {
         GameSpeed = f;
+        TakeProgramSettings(Battle());
         ManRecord& m = Man(3);
         m.Dead = True;
         m.Mode = "- DIE -";
@@ -122,6 +123,7 @@ TEST_P(PlayerTest, ModeTimeRunsOutToNormalAndTakesTheShield) {
     const Case cases[] = {{12, "SHEELD", 2, 30}, {13, "MUTEKI", 1, 32}, {1, "SHEELD", 3, 2}};
     for (const Case& c : cases) {
         GameSpeed = c.f;
+        TakeProgramSettings(Battle());
         ManRecord& m = Man(1);
         m = BattleState::ManBlank;
         m.Mode = c.mode;
@@ -247,6 +249,7 @@ TEST_P(PlayerTest, TimeLineCountsDownToNormal) {
     // 99 units at f = 12 last 99 x 30 frames: TIME:99 ... TIME:01, then
     // NORMAL and TIME:00.
     GameSpeed = 12;
+    TakeProgramSettings(Battle());
     ManRecord& m = Man(1);
     m.Mode = "FAST";
     m.ModeClass = 3;

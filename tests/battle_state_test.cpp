@@ -33,19 +33,24 @@ TEST(BattleStateDump, EveryFieldUnderItsOwnName) {
     s.Man[2].Dead = True;
     s.Man[2].Mode = "- DIE -";
     s.Man[5].Mode = "M.L.R.S";
-    s.Bomb[1] = {5, 1, 1, "NORMAL", 0.5f, 2, 1, 3, True, 4, {99, 99, 3, 99, 0, 0, 0, 0}, "→", True,
-                 False, False, False, 1};
+    BombRecord& bomb1 = s.Bomb[1];
+    bomb1.Fuse = 5, bomb1.X = 1, bomb1.Y = 1, bomb1.Kind = "NORMAL", bomb1.GrowPace = 0.5f, bomb1.Radius = 2, bomb1.BurntOut = 1;
+    bomb1.SpriteFrame = 3, bomb1.Warning = True, bomb1.Power = 4, bomb1.Reach = {99, 99, 3, 99, 0, 0, 0, 0};
+    bomb1.KickDirection = "→", bomb1.Cross = True, bomb1.Diagonal = False, bomb1.Pierce = False, bomb1.Warp = False;
+    bomb1.Owner = 1;
     s.Bomb[7].Owner = 5;
     s.Bomb[7].Kind = "M.L.R.S";
     s.BombCount = 2;
     s.RainOn = True;
     s.RainTick = 4;
     s.RainWave = 19;
-    s.FrameTiming = {12, 1.5f, 59.75f, 30, True, {1, 2, 3, 4}, 0.25f};
+    s.FrameTiming = {12, 30, True, {1, 2, 3, 4}, 0.25f};
+    View().LastTime = 1.5f;
+    View().FramesPerSecond = 59.75f;
 
     const Json b = DumpBattle();
     EXPECT_EQ(b.Keys(), (std::vector<std::string>{"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount",
-                                                  "RainOn", "RainTick", "RainWave", "FrameTiming"}));
+                                                  "RainOn", "RainTick", "RainWave", "FrameTiming", "Checksum"}));
     for (const char* layer : {"Terrain", "Item", "BombNo"}) {
         const int k = std::string(layer) == "Terrain" ? 0 : std::string(layer) == "Item" ? 1 : 2;
         ASSERT_EQ(b[layer].a.size(), 19u) << layer;

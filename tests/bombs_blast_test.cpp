@@ -116,6 +116,7 @@ TEST_P(ReachTest, TheArmBurnsAsFarAsItsLimit) {
     const ReachCase& c = GetParam();
     BattleState& s = Battle();
     ItemRate = static_cast<uint8_t>(c.itemRate);
+    TakeProgramSettings(s);
     std::string row = c.row;
     const int bx = static_cast<int>(row.find_first_of("BW"));
     row[bx] = row[bx] == 'W' ? '+' : '.';

@@ -31,8 +31,8 @@ inline plat::Rect BombTile(int frame, bool warning) {
     return {16 * frame, top, 16 * frame + 16, top + 16};
 }
 
-inline int Px(int x) { return Battle().PlayfieldX + 16 * x; }
-inline int Py(int y) { return Battle().PlayfieldY + 16 * y; }
+inline int Px(int x) { return View().PlayfieldX + 16 * x; }
+inline int Py(int y) { return View().PlayfieldY + 16 * y; }
 
 // Blasts reach no border cell, so players standing there are safe.
 inline void ParkPlayers() {
@@ -44,6 +44,7 @@ inline void OpenBombRound(uint8_t speed = 12) {
     GameSpeed = speed;
     ItemRate = 0;
     SoundOn = True;
+    TakeProgramSettings(Battle());
     SoundEffect = 0;
     ParkPlayers();
     plat::SetRandomState(12345);
@@ -70,9 +71,9 @@ inline void Passes(int n) {
     for (int k = 0; k < n; ++k) Pass();
 }
 
-inline bool FireAt(int x, int y) { return ShowsTile(Px(x), Py(y), *Battle().SpriteSheet, kFireTile, kGreen); }
+inline bool FireAt(int x, int y) { return ShowsTile(Px(x), Py(y), *View().SpriteSheet, kFireTile, kGreen); }
 inline bool BombTileAt(int x, int y, int frame, bool warning) {
-    return ShowsTile(Px(x), Py(y), *Battle().SpriteSheet, BombTile(frame, warning), kGreen);
+    return ShowsTile(Px(x), Py(y), *View().SpriteSheet, BombTile(frame, warning), kGreen);
 }
 
 // Every cell that shows the fire tile.

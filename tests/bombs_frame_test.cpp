@@ -15,9 +15,9 @@ bool ShowsLayers(int x, int y, const std::vector<plat::Rect>& tiles, const plat:
     const BattleState& s = Battle();
     for (int v = 0; v < 16; ++v)
         for (int u = 0; u < 16; ++u) {
-            uint8_t want = wall ? s.TileSheet->Row(wall->top + v)[wall->left + u] : kGreen;
+            uint8_t want = wall ? View().TileSheet->Row(wall->top + v)[wall->left + u] : kGreen;
             for (const plat::Rect& t : tiles) {
-                const uint8_t px = s.SpriteSheet->Row(t.top + v)[t.left + u];
+                const uint8_t px = View().SpriteSheet->Row(t.top + v)[t.left + u];
                 if (px != 0) want = px;
             }
             if (BackBuffer->Row(Py(y) + v)[Px(x) + u] != want) return false;

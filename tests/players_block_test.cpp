@@ -83,6 +83,7 @@ TEST_F(Blocking, KickRestartsTheBombAndLeavesThePlayer) {
                                             << c.target << "'");
             ResetBattleState();
             KickMode = c.kickMode;
+            TakeProgramSettings(Battle());
             SetArenaWithBombs({std::string(1, c.target)}, 10 + d.dx, 9 + d.dy);
             BombRecord& b = Battle().Bomb[1];
             b.Fuse = 100;
@@ -96,6 +97,7 @@ TEST_F(Blocking, KickRestartsTheBombAndLeavesThePlayer) {
             EXPECT_EQ(Battle().BombNo(10 + d.dx, 9 + d.dy), 1) << "the bomb travels in its own pass";
         }
     KickMode = 1;
+    TakeProgramSettings(Battle());
 }
 
 // Through the border to the opposite side when the arrival cell is floor;

@@ -68,7 +68,7 @@ TEST_F(Control, EveryModeMovesAndDropsAsItsRuleSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " step " << int(c.stepWait) << " stock " << int(c.stock));
         ResetBattleState();
-        Battle().PlayfieldY = ScreenTop;
+        View().PlayfieldY = ScreenTop;
         SetArenaWithBombs(c.before, x0, y0);
         const int bombsBefore = Battle().BombCount;
         // The spare record left in the rain's mode, as the rain leaves it.

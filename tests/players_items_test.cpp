@@ -135,6 +135,7 @@ TEST_F(Items, AraraLeavesOneBomb) {
 
 TEST_F(Items, TheKickBoxIsDrawnAgainWhenEveryoneKicks) {
     KickMode = 2;
+    TakeProgramSettings(Battle());
     const uint32_t seed = SeedFor(6, 7);
     const ManRecord& m = Take(3, 4, seed);
     EXPECT_EQ(m.Mode, "TUNNEL");
@@ -144,6 +145,7 @@ TEST_F(Items, TheKickBoxIsDrawnAgainWhenEveryoneKicks) {
     const uint32_t twice = SeedFor(6, 6);
     EXPECT_NE(Take(3, 4, twice).Mode, "KICK");
     KickMode = 1;
+    TakeProgramSettings(Battle());
     EXPECT_EQ(Take(3, 4, seed).Mode, "KICK");
 }
 

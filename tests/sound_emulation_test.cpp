@@ -2,6 +2,7 @@
 // wave it makes, and a whole effect recorded to WAV on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "platform/audio_buffer.h"
 #include "platform/speaker_chip.h"
 #include "tests/sound_support.h"
 
@@ -111,6 +112,188 @@ TEST_F(SoundRun, ADeathRecordedToWavHasEachNoteAtItsPitchAndLength) {
         EXPECT_NEAR(notes[k].length, 0.050, frame) << "note " << k;
         EXPECT_NEAR(notes[k].start, 0.050 * double(k + 1), frame) << "note " << k;
     }
+}
+
+// A window's yields come together once a frame, at any moment of it, and
+// not always as many; the ticks they handle late are heard at the moments
+// they were due, so a detonation's 90 ms notes are 4320 samples long
+// although 90 ms is no whole number of frames.
+TEST_F(SoundRun, TicksHandledLateAreHeardAtTheMomentsTheyWereDue) {
+    apptest::TempDir dir;
+    const std::string path = dir / "bang.wav";
+    std::string error;
+    ASSERT_TRUE(plat::RecordSpeaker(path, error)) << error;
+    plat::StartSpeaker(false, error);
+    StartSoundEffect(1);
+    static const plat::Surface back = plat::MakeSurface(8, 8);
+    static const plat::Palette palette;
+    const int yields[] = {5, 1, 3, 2, 1, 5, 4, 1};
+    constexpr int kFrames = 24;
+    for (int f = 0; f < kFrames; ++f) {
+        for (int y = 0; y < yields[f % 8]; ++y) plat::DoEvents();
+        plat::Present(back, palette);
+        ++frame;
+    }
+    ASSERT_TRUE(plat::StopSpeaker(error)) << error;
+    // The ticks were handled in the yields of frames 6, 11 and 17.
+    ASSERT_EQ(writes.size(), 11u);
+    EXPECT_EQ(writes[0].frame, 6);
+    EXPECT_EQ(writes[5].frame, 11);
+    EXPECT_EQ(writes[10].frame, 17);
+
+    // The same tones written at exactly 90, 180 and 270 ms.
+    SpeakerChip want;
+    std::vector<int16_t> expected(kFrames * 800);
+    const struct {
+        size_t at;
+        int hz;
+    } tones[] = {{4320, 262}, {8640, 392}, {12960, 0}};
+    size_t done = 0;
+    for (const auto& t : tones) {
+        want.Render(expected.data() + done, t.at - done);
+        done = t.at;
+        if (t.hz == 0) Write16(want, 0x61, 0xFC);
+        else Tone(want, uint16_t(ToneDivisor(int16_t(t.hz))));
+    }
+    want.Render(expected.data() + done, expected.size() - done);
+    const soundtest::Wav wav = soundtest::ReadWav(path);
+    ASSERT_EQ(wav.samples.size(), expected.size());
+    const auto differ = std::mismatch(wav.samples.begin(), wav.samples.end(), expected.begin());
+    EXPECT_EQ(differ.first, wav.samples.end()) << "first differs at sample " << (differ.first - wav.samples.begin());
+}
+
+TEST(SpeakerChip, TheVolumeSetsTheAmplitudeAsItsSquare) {
+    const std::pair<int, int> cases[] = {{0, 0},     {1, 2},        {10, 164},   {25, 1024},
+                                         {50, 4096}, {100, 16384}, {-3, 0},     {250, 16384}};
+    for (auto [volume, amplitude] : cases)
+        EXPECT_EQ(SpeakerChip::AmplitudeForVolume(volume), amplitude) << "volume " << volume;
+    EXPECT_EQ(SpeakerChip().Amplitude(), SpeakerChip::AmplitudeForVolume(plat::kDefaultVolume));
+}
+
+// The recording follows the volume: the default plays the tunes' notes at
+// about -18 LUFS (each held half a second, as loud as a burst of them is
+// heard), each doubling of the volume adds 12 dB, and 0 is silence while the
+// game writes its ports and keeps SoundOn as it was.
+TEST_F(SoundRun, TheVolumeScalesTheRecordingAndTheDefaultIsAbout18Lufs) {
+    struct Heard {
+        int volume;
+        double lufs;
+        size_t writes;
+    };
+    std::vector<Heard> heard;
+    for (int volume : {plat::kDefaultVolume, 100, 25, 0}) {
+        apptest::TempDir dir;
+        std::string error;
+        writes.clear();
+        plat::SetSpeakerVolume(volume);
+        ASSERT_TRUE(plat::RecordSpeaker(dir / "v.wav", error)) << error;
+        plat::StartSpeaker(false, error);
+        for (int hz : {262, 392, 524, 588, 660, 698, 784, 494, 440, 349, 330, 294}) {
+            SpeakerTone(int16_t(hz));
+            RunFrames(30);
+        }
+        SpeakerTone(0);
+        RunFrames(30);
+        ASSERT_TRUE(plat::StopSpeaker(error)) << error;
+        const soundtest::Wav wav = soundtest::ReadWav(dir / "v.wav");
+        ASSERT_EQ(wav.samples.size(), 13u * 30u * 800u);
+        heard.push_back({volume, soundtest::Loudness(wav.samples), writes.size()});
+    }
+    plat::SetSpeakerVolume(plat::kDefaultVolume);
+    EXPECT_NEAR(heard[0].lufs, -18.0, 0.75);
+    EXPECT_NEAR(heard[1].lufs - heard[0].lufs, 12.04, 0.05);
+    EXPECT_NEAR(heard[2].lufs - heard[0].lufs, -12.04, 0.05);
+    EXPECT_EQ(heard[3].lufs, -INFINITY);
+    for (const Heard& h : heard) EXPECT_EQ(h.writes, heard[0].writes) << "volume " << h.volume;
+    EXPECT_EQ(SoundOn, True);
+}
+
+// The cone's low pass: a held level comes through whole, an edge is eased
+// over a few samples, and the wave's top harmonics lose most of their
+// strength while its fundamental keeps nearly all.
+TEST(ConeFilter, EasesTheEdgesAndKeepsTheTone) {
+    plat::ConeFilter cone;
+    std::vector<int16_t> step(16, 4096);
+    cone.Process(step.data(), step.size());
+    EXPECT_EQ(step[0], 2229);  // 54 % of the way at once
+    EXPECT_NEAR(step[2], 3708, 1);  // and 90 % after three
+    EXPECT_GT(step[6], 4050);
+    EXPECT_EQ(step.back(), 4096);
+    // RMS kept at a 440 Hz square and at a 12 kHz one.
+    auto kept = [](double hz) {
+        SpeakerChip chip;
+        Tone(chip, uint16_t(std::lround(plat::kTimerClock / hz)));
+        std::vector<int16_t> s(48000);
+        chip.Render(s.data(), s.size());
+        double before = 0, after = 0;
+        for (int16_t v : s) before += double(v) * v;
+        plat::ConeFilter c;
+        c.Process(s.data(), s.size());
+        for (int16_t v : s) after += double(v) * v;
+        return std::sqrt(after / before);
+    };
+    EXPECT_GT(kept(440), 0.9);
+    EXPECT_LT(kept(12000), 0.6);
+}
+
+// The sound card's block: 512 samples unless one is asked for. An underrun
+// (a callback so late the device ran dry) that breaks into a note doubles a
+// chosen block, up to 1024, and the lead grows with it, one block and a
+// tick's lateness ahead; one in the silence between tunes changes nothing.
+TEST(AudioBufferChoice, AHeardUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
+    using plat::detail::AudioBufferChoice;
+    AudioBufferChoice chosen(0, plat::kSpeakerRate);
+    auto lead = [](int block) { return block / 48000.0 + plat::kSpeakerTickAllowance + 0.0015; };
+    ASSERT_EQ(chosen.Block(), 512);
+    EXPECT_NEAR(chosen.Lead(), lead(512), 1e-12);
+    const double block = 512 / 48000.0;
+    double t = 1000;
+    // A busy desktop's callbacks wander by up to 1.5 ms and sometimes come
+    // two at once; a device clock 100 ppm slow drifts. None is an underrun.
+    for (int i = 0; i < 3000; ++i) {
+        t += block * 1.0001 + ((i % 7) - 3) * 0.0005;
+        if (i % 50 == 0) {
+            ASSERT_FALSE(chosen.Callback(t, 512, true)) << i;
+            t += 0.0001;
+        }
+        ASSERT_FALSE(chosen.Callback(t, 512, i % 3 == 0)) << i;
+        if (i % 50 == 0) t += block;
+    }
+    EXPECT_EQ(chosen.Underruns(), 0);
+    // A stall of 30 ms, more than the device could hold, in the silence.
+    t += block + 0.030;
+    EXPECT_TRUE(chosen.Callback(t, 512, false));
+    EXPECT_EQ(chosen.Underruns(), 1);
+    EXPECT_FALSE(chosen.WantsToGrow());
+    EXPECT_EQ(chosen.Block(), 512);
+    // The same during a note.
+    t += 2 * block + 0.030;
+    EXPECT_TRUE(chosen.Callback(t, 512, true));
+    EXPECT_EQ(chosen.HeardUnderruns(), 1);
+    ASSERT_TRUE(chosen.WantsToGrow());
+    ASSERT_TRUE(chosen.Grow());
+    EXPECT_EQ(chosen.Block(), 1024);
+    EXPECT_NEAR(chosen.Lead(), lead(1024), 1e-12);
+    EXPECT_FALSE(chosen.WantsToGrow());
+    // The device opened anew starts the watch again; 1024 is as far as it
+    // grows (a larger block would put the sound too far behind the picture).
+    t += 0.3;
+    EXPECT_FALSE(chosen.Callback(t, 1024, true));
+    t += 2 * block + 0.025;
+    EXPECT_TRUE(chosen.Callback(t, 1024, true));
+    EXPECT_FALSE(chosen.WantsToGrow());
+    EXPECT_FALSE(chosen.Grow());
+    EXPECT_EQ(chosen.Block(), 1024);
+
+    // An asked size stays whatever happens.
+    AudioBufferChoice asked(256, plat::kSpeakerRate);
+    EXPECT_EQ(asked.Block(), 256);
+    EXPECT_FALSE(asked.Callback(1, 256, true));
+    EXPECT_TRUE(asked.Callback(1.1, 256, true));  // a whole block and more late
+    EXPECT_FALSE(asked.WantsToGrow());
+    EXPECT_FALSE(asked.Grow());
+    EXPECT_EQ(asked.Block(), 256);
+    EXPECT_NEAR(asked.Lead(), lead(256), 1e-12);
 }
 
 }  // namespace

@@ -170,6 +170,25 @@ TEST(SpeakerProgram, AMissingOrBrokenLibraryMeansNoPortAccessNotAFailure) {
     }
 }
 
+// A window whose sound card ALSA cannot open (its default device names
+// one that is not there): alsa-lib's own reports stay off standard error,
+// and the game's one line says why the sound is silent.
+TEST(SpeakerProgram, WithoutASoundCardStandardErrorHasTheGamesOneLineOnly) {
+    apptest::TempDir dir;
+    apptest::WriteFile(dir / "asound.conf", "pcm.!default { type plug slave.pcm \"nosuch\" }\n");
+    const std::string config = dir / "asound.conf";
+    const apptest::RunResult r = apptest::RunGame(
+        {"--window", "--speaker", "emulated", "--frames", "3", "--data-dir", kGameDir}, dir.path(), [config] {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "alsa", 1);
+            setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        });
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("no sound card"), std::string::npos) << r.err;
+}
+
 TEST(SpeakerProgram, AWavFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
     apptest::TempDir dir;
     const apptest::RunResult r = apptest::RunGame(

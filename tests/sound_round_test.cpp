@@ -116,10 +116,11 @@ TEST(SoundRound, ADetonationAnItemAndADeathAreWrittenAndRecordedNoteByNote) {
     // What the WAV must hold, note by note.
     struct Heard {
         double hz;
-        int frame;       // of the tone's writes
-        double seconds;  // its interval
+        double due;      // seconds of the virtual clock: its tick was due then
+        double written;  // the moment of its writes' frame
         bool last;       // of its effect
     };
+    const double frame = 1.0 / 60;
     std::vector<Heard> heard;
     for (size_t e = 0; e < effects.size(); ++e) {
         const Effect& got = effects[e];
@@ -138,28 +139,35 @@ TEST(SoundRound, ADetonationAnItemAndADeathAreWrittenAndRecordedNoteByNote) {
             }
             ASSERT_GT(got.tones[k].divisor, 0);
             EXPECT_NEAR(1193182.0 / got.tones[k].divisor, want.hz[k], want.hz[k] * 0.01) << "tone " << k;
-            heard.push_back({want.hz[k], got.tones[k].frame, want.interval / 1000.0, k + 1 == want.hz.size()});
+            // The frame's clock (the yields of frame F come after F - 1 flips).
+            const double due = (got.frame - 1) * frame + double(k + 1) * want.interval / 1000.0;
+            heard.push_back({want.hz[k], due, (got.tones[k].frame - 1) * frame, k + 1 == want.hz.size()});
         }
     }
 
-    // The recording, on the virtual clock: each note starts within a frame
-    // of its writes (at the first rising edge of its wave) and lasts its
-    // interval within a frame; the last note of an effect runs on into the
-    // silence, which the finder does not tell from the next effect.
+    // The recording, on the virtual clock: each note is heard from the
+    // moment its tick was due, which is at most a frame before its writes
+    // (a yield handles the tick late, never early), so each lasts its
+    // interval exactly however the ticks fall between the frames. A note
+    // is found at the first rising edge of its wave, within one period of
+    // its start; the last note of an effect runs on into the silence,
+    // which the finder does not tell from the next effect.
     const soundtest::Wav wav = soundtest::ReadWav(dir / "out.wav");
     ASSERT_EQ(wav.rate, 48000u);
     ASSERT_EQ(wav.samples.size(), size_t{kFrames} * 800u);
     const std::vector<soundtest::Note> notes = soundtest::FindNotes(wav);
     ASSERT_EQ(notes.size(), heard.size());
-    const double frame = 1.0 / 60;
+    const double sample = 1.0 / wav.rate;
     for (size_t k = 0; k < notes.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "note " << k << " of the recording");
         EXPECT_NEAR(notes[k].hz, heard[k].hz, heard[k].hz * 0.01);
-        const double written = (heard[k].frame - 1) * frame;
-        EXPECT_GT(notes[k].start, written - 1.0 / wav.rate);  // the edge is found between two samples
-        EXPECT_LT(notes[k].start, written + frame);
+        EXPECT_LE(heard[k].due, heard[k].written + 1e-9);
+        EXPECT_GT(heard[k].due, heard[k].written - frame);
+        EXPECT_GT(notes[k].start, heard[k].due - sample);  // the edge is found between two samples
+        EXPECT_LT(notes[k].start, heard[k].due + 1.0 / heard[k].hz + sample);
         if (!heard[k].last) {
-            EXPECT_NEAR(notes[k].length, heard[k].seconds, frame);
+            EXPECT_NEAR(notes[k].length, heard[k + 1].due - heard[k].due,
+                        1.0 / heard[k].hz + 1.0 / heard[k + 1].hz + 2 * sample);
         }
     }
 }

@@ -151,4 +151,44 @@ inline std::vector<Note> FindNotes(const Wav& w) {
     return notes;
 }
 
+// Integrated loudness in LUFS (ITU-R BS.1770: K-weighting, 400 ms blocks
+// a quarter apart, the absolute gate at -70 and the relative one 10 below),
+// of 48 kHz mono samples taken as a fraction of full scale.
+inline double Loudness(const std::vector<int16_t>& samples) {
+    // The two K-weighting filters at 48 kHz: the head's high shelf, then
+    // the high pass.
+    const double b1[3] = {1.53512485958697, -2.69169618940638, 1.19839281085285};
+    const double a1[3] = {1.0, -1.69065929318241, 0.73248077421585};
+    const double b2[3] = {1.0, -2.0, 1.0};
+    const double a2[3] = {1.0, -1.99004745483398, 0.99007225036621};
+    std::vector<double> k(samples.size());
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, z1 = 0, z2 = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double x = samples[i] / 32768.0;
+        const double y = b1[0] * x + b1[1] * x1 + b1[2] * x2 - a1[1] * y1 - a1[2] * y2;
+        const double z = b2[0] * y + b2[1] * y1 + b2[2] * y2 - a2[1] * z1 - a2[2] * z2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y, z2 = z1, z1 = z;
+        k[i] = z * z;
+    }
+    const size_t block = 19200, step = 4800;
+    std::vector<double> power;
+    for (size_t at = 0; at + block <= k.size(); at += step) {
+        double sum = 0;
+        for (size_t i = at; i < at + block; ++i) sum += k[i];
+        power.push_back(sum / block);
+    }
+    auto lufs = [](double p) { return -0.691 + 10 * std::log10(p); };
+    auto gatedMean = [&](double gate) {
+        double sum = 0;
+        int n = 0;
+        for (double p : power)
+            if (p > 0 && lufs(p) > gate) sum += p, ++n;
+        return n > 0 ? sum / n : 0.0;
+    };
+    const double absolute = gatedMean(-70);
+    if (absolute <= 0) return -INFINITY;
+    const double gated = gatedMean(lufs(absolute) - 10);
+    return lufs(gated);
+}
+
 }  // namespace soundtest

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-struct BattleState;
+struct RoundState;
+using BattleState = RoundState;
 
 // What must hold after every frame; the name of the first rule broken, or
 // empty when all hold.

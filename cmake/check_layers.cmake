@@ -1,0 +1,57 @@
+# The layer check: every #include "FOLDER/..." of a layer's sources must name
+# its own layer or one below it. Run as
+#   cmake -DSOURCE_DIR=... [-DSTAMP=FILE] -P cmake/check_layers.cmake
+# It prints each include of a higher layer and fails; on success it touches
+# STAMP. The layers and what each may include are docs/architecture.md's
+# matrix.
+
+# Folder -> layer, from the ground up. portgate/ stands beside platform/
+# and includes nothing of the game.
+set(folders platform portgate app round bombs players battle screens program)
+set(layer_of_platform 0)
+set(layer_of_portgate 0)
+set(layer_of_app 1)
+set(layer_of_round 2)
+set(layer_of_bombs 2)
+set(layer_of_players 2)
+set(layer_of_battle 3)
+set(layer_of_screens 4)
+set(layer_of_program 5)
+set(layer_names "platform/ and portgate/" "app/" "round/, bombs/ and players/" "battle/" "screens/" "program/")
+
+set(failures "")
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  set(mine ${layer_of_${folder}})
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    file(RELATIVE_PATH where "${SOURCE_DIR}" "${source}")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\"([a-z_]+)/[^\"]*\"" included "${line}")
+      set(target "${CMAKE_MATCH_1}")
+      if(NOT DEFINED layer_of_${target})
+        continue()
+      endif()
+      set(theirs ${layer_of_${target}})
+      set(allowed TRUE)
+      if(theirs GREATER mine)
+        set(allowed FALSE)
+      elseif(folder STREQUAL "portgate" AND NOT target STREQUAL "portgate")
+        set(allowed FALSE)
+      endif()
+      if(NOT allowed)
+        list(GET layer_names ${mine} mine_name)
+        list(GET layer_names ${theirs} their_name)
+        string(APPEND failures
+          "  ${where}: #include ${included}: ${their_name} is a higher layer than ${mine_name}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "layer check: an include reaches up to a higher layer:\n${failures}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()
