@@ -10,6 +10,7 @@
 #include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
+#include "app/icon.h"
 #include "app/key_bindings.h"
 #include "app/options.h"
 #include "app/palette.h"
@@ -166,6 +167,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         else GiveUpPrivileges();
 
         TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
+        SetGameWindowIcon();
 
         SetStartRoundOptions();
         DemoBeforeFirstScreen();
@@ -199,6 +201,15 @@ void QuitGame() {
     LeaveGame();
     TraceEvent("quit");
     plat::EndProgram(0);
+}
+
+// The display is given back first, so a save that hangs or fails never
+// leaves the player looking at a frozen full screen.
+void SaveAndQuit() {
+    Quietly([] { RestoreDisplayMode(); });
+    Quietly([] { ReleaseFlipChain(); });
+    SaveConfigBeforeQuit();
+    QuitGame();
 }
 
 void QuitOnSignal(int signal) {

@@ -26,6 +26,11 @@ void DropPrivilegesAfterPortStart(bool drop);
 
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
+// Leaving with the settings kept: Esc on the menu, and closing the window
+// on the menu, the ready screen or in a battle. Gives the display back,
+// saves Pyrokit.cfg (SaveConfigBeforeQuit: never in a demo playback, a
+// failed save one line on standard error), then QuitGame.
+[[noreturn]] void SaveAndQuit();
 // The end on SIGTERM, SIGINT or SIGHUP, at the end of a frame: the same
 // steps as QuitGame (silence first, the ports given back, the display
 // restored), nothing saved, and the exit status 128 + `signal`.

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/trace.h"
 #include "battle/frame.h"
+#include "battle/pause.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
@@ -26,9 +27,13 @@ public:
 
     void Form_Activate() override {
         g_Start();
+        ResetPause();
         TextFont = kLabel1Font;
         for (;;) BattleFrame();
     }
+
+    void Form_KeyDown(int16_t keyCode, int16_t) override { PauseKeyDown(keyCode); }
+    void Form_QueryUnload() override { SaveAndQuit(); }
 
     void Form_Unload() override {
         RoundView& v = View();
@@ -65,6 +70,7 @@ void EndRound(FrameOutcome outcome) {
 
 void BattleFrame() {
     plat::DoEvents();
+    if (PausedFrame()) return;
     FrameOutcome o = BltEvents();
     if (o == FrameOutcome::Continue) o = WinCheck();
     if (o != FrameOutcome::Continue) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -21,6 +22,11 @@ public:
     // (QueueKeyEvent) and reports a closed window (RequestClose).
     virtual void PollEvents() = 0;
     virtual void MessageBox(const std::string& caption, const std::string& text) = 0;
+    // The window's icon (SetWindowIcon); a back end without a window keeps none.
+    virtual void SetIcon(std::vector<uint32_t> pixels, int32_t size) {
+        (void)pixels;
+        (void)size;
+    }
     virtual double Clock() = 0;  // seconds since midnight
 };
 

@@ -133,6 +133,12 @@ void Present(const Surface& back, const Palette& palette) {
     ++d.flips;
 }
 
+void SetWindowIcon(std::vector<uint32_t> pixels, int32_t size) {
+    if (size <= 0 || pixels.size() != static_cast<size_t>(size) * size)
+        throw Error(err::InvalidParams, "window icon: the pixels are no square of the size given");
+    if (ds().backend) ds().backend->SetIcon(std::move(pixels), size);
+}
+
 const std::vector<uint32_t>& ShownPixels() { return ds().shown; }
 int32_t ShownWidth() { return ds().width; }
 int32_t ShownHeight() { return ds().height; }

@@ -49,6 +49,10 @@ void WritePng(const std::string& path, const uint32_t* pixels, int32_t width, in
 // The same with the alpha channel of 0xAARRGGBB pixels kept (icons).
 void WritePngRgba(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height);
 
+// The window's icon: size x size pixels of 0xAARRGGBB, rows top to bottom.
+// Kept for every window the display opens from now on; headless, nothing.
+void SetWindowIcon(std::vector<uint32_t> pixels, int32_t size);
+
 // Modal message box with the critical-error icon. Headless, or when no
 // window can be shown, the caption and text go to standard error.
 void MessageBoxCritical(const std::string& caption, const std::string& text);

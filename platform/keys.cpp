@@ -40,7 +40,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"DIVIDE", 0x6F, "KDIV", "KDV"},       {"CAPSLOCK", 0x14, "CAPS", "CAP"},
     {"NUMLOCK", 0x90, "NUML", "NUM"},      {"SCROLLLOCK", 0x91, "SCRL", "SCR"},
     {"LWIN", 0x5B, "LWIN", "LWN"},         {"RWIN", 0x5C, "RWIN", "RWN"},
-    {"APPS", 0x5D, "APPS", "APP"},
+    {"APPS", 0x5D, "APPS", "APP"},         {"PAUSE", 0x13, "PAUS", "PAU"},
 };
 
 const NamedKey* Named(uint8_t code) {

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/user_folders.h"
@@ -74,8 +76,14 @@ std::string SaveScreenshot(const std::string& folder, const std::tm& local, cons
 
 struct ScreenshotTaker::Worker {
     std::thread thread;
+    std::mutex lock;
+    std::string note;  // what the last shot did, until it is taken
     void Wait() {
         if (thread.joinable()) thread.join();
+    }
+    void Tell(std::string what) {
+        std::lock_guard<std::mutex> hold(lock);
+        note = std::move(what);
     }
 };
 
@@ -88,14 +96,21 @@ void ScreenshotTaker::Take(const std::vector<uint32_t>& pixels, int32_t width, i
     std::tm local{};
     localtime_r(&now, &local);
     worker_->Wait();
-    worker_->thread = std::thread([copy = pixels, width, height, local] {
+    worker_->thread = std::thread([w = worker_.get(), copy = pixels, width, height, local] {
         try {
             std::string path = SaveScreenshot(ScreenshotFolder(), local, copy, width, height);
             std::fprintf(stderr, "pyrokit: screenshot %s\n", path.c_str());
+            w->Tell("screenshot saved to " + path);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "pyrokit: no screenshot: %s\n", e.what());
+            w->Tell(std::string("no screenshot: ") + e.what());
         }
     });
+}
+
+std::string ScreenshotTaker::TakeNote() {
+    std::lock_guard<std::mutex> hold(worker_->lock);
+    return std::exchange(worker_->note, std::string());
 }
 
 }  // namespace plat

@@ -42,6 +42,10 @@ public:
     // A copy of the shown pixels; the path or the failure goes to standard
     // error when the file is written.
     void Take(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+    // What the last shot did, once it is written, for the window to show:
+    // "screenshot saved to PATH" or "no screenshot: WHY". Empty while it is
+    // being written, and once told.
+    std::string TakeNote();
 
 private:
     struct Worker;

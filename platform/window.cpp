@@ -27,6 +27,10 @@ struct WindowSystem {
     // Per key, who holds it: bit 0 the keyboard, bit n the pad in slot n.
     // A key is held while any bit is set.
     std::array<uint8_t, 256> holders{};
+    // Per key, the holders that already held it when the current screen
+    // started and have not let it go since: their key-downs are the
+    // keyboard's repeats of a press that belonged to the screen before.
+    std::array<uint8_t, 256> carried{};
     std::vector<TimerControl*> timers;
     std::function<void(const char*)> shownHook;
     std::function<void()> closeHook;
@@ -83,6 +87,9 @@ int RunScreens() {
             w.pending = nullptr;
             CloseCurrent();
             w.current = next;
+            // A key held across the hand-over acts in the new screen only
+            // when it is pressed afresh.
+            w.carried = w.holders;
             try {
                 next->Form_Load();
                 if (w.shownHook) w.shownHook(next->Name());
@@ -153,9 +160,12 @@ void DoEvents() {
         w.queue.pop_front();
         const uint8_t mine = static_cast<uint8_t>(1u << (e.source & 7));
         uint8_t& holders = w.holders[e.vk];
+        uint8_t& carried = w.carried[e.vk];
         const bool heldByOthers = (holders & ~mine) != 0;
+        const bool repeatOfEarlierScreen = (carried & mine) != 0;
         holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
-        if (e.down && !heldByOthers && w.current != nullptr) {
+        if (!e.down) carried = static_cast<uint8_t>(carried & ~mine);
+        if (e.down && !heldByOthers && !repeatOfEarlierScreen && w.current != nullptr) {
             w.keyDownSource = e.source;
             w.current->Form_KeyDown(e.vk, 0);
         }
@@ -227,6 +237,7 @@ void ResetWindowSystem() {
     w.running = false;
     w.queue.clear();
     w.holders.fill(0);
+    w.carried.fill(0);
     w.translation = WindowSystem::Identity();
     w.keyboardDown.fill(false);
     detail::ForgetPadHolds();
@@ -239,6 +250,7 @@ void ResetWindowSystem() {
 namespace detail {
 void RequestClose() {
     if (ws().inputHook && !ws().inputHook(nullptr)) return;
+    if (ws().current != nullptr) ws().current->Form_QueryUnload();
     if (ws().closeHook) ws().closeHook();
 }
 }  // namespace detail

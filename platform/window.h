@@ -19,6 +19,10 @@ public:
     // (ShowScreen) or the end of the program (EndProgram).
     virtual void Form_Activate() = 0;
     virtual void Form_KeyDown(int16_t keyCode, int16_t shift) { (void)keyCode; (void)shift; }
+    // The player closes the window: runs before the close-request hook, so
+    // a screen that keeps something on leaving can keep it (and end the
+    // program itself).
+    virtual void Form_QueryUnload() {}
     // Closing: release what Form_Load made.
     virtual void Form_Unload() {}
 };
@@ -44,7 +48,8 @@ Screen* CurrentScreen();
 
 // Called with the name of every screen as it is activated (for the trace).
 void SetScreenShownHook(std::function<void(const char*)> hook);
-// Called when the player closes the window.
+// Called when the player closes the window, after the current screen's
+// Form_QueryUnload.
 void SetCloseRequestHook(std::function<void()> hook);
 
 // Queued input events. The back end adds what the player does; an input
@@ -78,8 +83,11 @@ void SetYieldHook(std::function<void()> hook);
 // key-down goes to the current screen's Form_KeyDown. A key is held while
 // any source holds it and let go when the last one lets it go; a key-down
 // that finds the key already held by another source is no new press and
-// does not reach Form_KeyDown (the keyboard's own repeats still do). A due
-// timer fires at most one tick per yield.
+// does not reach Form_KeyDown (the keyboard's own repeats still do). A key
+// held when the current screen started reaches its Form_KeyDown only once
+// it has been let go and pressed again: the repeats of a held key stay with
+// the screen it was pressed on (the key-state table still shows it held). A
+// due timer fires at most one tick per yield.
 void DoEvents();
 
 // While a key-down is handed to Form_KeyDown: who pressed it (0 the

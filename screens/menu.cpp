@@ -1,9 +1,7 @@
 #include "screens/menu.h"
 
-#include <cstdio>
 #include <memory>
 
-#include "app/config.h"
 #include "app/display.h"
 #include "app/fonttext.h"
 #include "app/settings.h"
@@ -57,15 +55,6 @@ void WriteMenuState(JsonWriter& w) {
     w.Key("WallChoice").Int(m.WallChoice);
     w.Key("GlowCounter").Int(m.GlowCounter);
     w.EndObject();
-}
-
-// Esc: the display is given back first, so a save that hangs or fails
-// never leaves the player looking at a frozen full screen.
-[[noreturn]] void SaveAndQuit() {
-    Quietly([] { RestoreDisplayMode(); });
-    Quietly([] { ReleaseFlipChain(); });
-    SaveConfigBeforeQuit();
-    QuitGame();
 }
 
 void DrawFunctionKeys() {
@@ -172,6 +161,7 @@ public:
         }
     }
 
+    void Form_QueryUnload() override { SaveAndQuit(); }
     void Form_Unload() override { sprites.reset(); }
 };
 

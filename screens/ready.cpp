@@ -69,6 +69,7 @@ public:
 
     void Form_KeyDown(int16_t keyCode, int16_t) override;
 
+    void Form_QueryUnload() override { SaveAndQuit(); }
     void Form_Unload() override {
         if (remap_.on) EndRemap();
         sprites_.reset();

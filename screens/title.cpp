@@ -116,8 +116,11 @@ public:
         plat::ShowScreen(R_Menu());
     }
 
+    // Esc quits; Enter or Space skips to the menu from the fade (the hold
+    // yields nowhere, so there it runs its course); other keys do nothing.
     void Form_KeyDown(int16_t keyCode, int16_t) override {
         if (keyCode == plat::vk::Escape) QuitGame();
+        if (keyCode == plat::vk::Enter || keyCode == plat::vk::Space) plat::ShowScreen(R_Menu());
     }
 
     void Form_Unload() override {

@@ -189,6 +189,23 @@ TEST_F(DemoProgram, AQuitIsRecordedAsAStopAndPlaysBack) {
     EXPECT_NE(File("t2.txt").find("4 quit"), std::string::npos);
 }
 
+TEST_F(DemoProgram, TheMenusEscInAPlaybackSavesNothingAndCallsThatNoFailure) {
+    TempDir data;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 5 \r\nTrue\r\n");
+    WriteFile(dir_ / "keys.txt", "3 down F1\n3 up F1\n5 down ESC\n5 up ESC\n");
+    auto rec = RunGame({"--headless", "--data-dir", data.path(), "--screen", "menu", "--input", "keys.txt",
+                        "--record", "d.txt"},
+                       dir_.path());
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), "V01L93\r\n 4 \r\nTrue\r\n");
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 5 \r\nTrue\r\n");
+    auto play = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "d.txt"}, dir_.path());
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(play.err.find("could not be saved"), std::string::npos) << play.err;
+    EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), "V01L93\r\n 5 \r\nTrue\r\n");
+}
+
 TEST_F(DemoProgram, APadsKeysAreRecordedWithItsSlot) {
     WriteFile(dir_ / "keys.txt", "3 down PAD2 A\n5 up PAD2 A\n6 down PAD1 BACK\n6 up PAD1 BACK\n");
     auto rec = Run({"--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt"});

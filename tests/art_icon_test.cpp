@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/display.h"
+#include "app/icon.h"
+
 namespace {
 
 struct Rgba {
@@ -57,6 +60,25 @@ TEST(Icon, EverySizeIsTheSmallestScaledUp) {
                 differ += std::memcmp(icon.At(x, y), base.At(x / k, y / k), 4) != 0;
         EXPECT_EQ(differ, 0);
     }
+}
+
+// The window's icon is made at run time from the built sprite sheet, the
+// same way: it is the desktop icon's 64-pixel size, pixel for pixel.
+TEST(Icon, TheWindowsIconIsTheDesktopIcon) {
+    const auto sprites = LoadBitmapSurface(std::string(PYROKIT_GAME_DIR) + "/spr_R.bmp");
+    const std::vector<uint32_t> window = IconPixels(*sprites, 64);
+    const Rgba desktop = ReadRgba(IconFile(64));
+    ASSERT_EQ(window.size(), size_t(64 * 64));
+    int differ = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* d = desktop.At(x, y);
+            const uint32_t p = window[size_t(y) * 64 + x];
+            const uint32_t want = d[3] == 0 ? 0u : (uint32_t(d[3]) << 24) | (uint32_t(d[0]) << 16) | (uint32_t(d[1]) << 8) | d[2];
+            differ += p != want;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_THROW(IconPixels(*sprites, 40), plat::Error);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST(KeyFromName, NamesAndCodes) {
         {"CTRL", 0x11},   {"SHIFT", 0x10},    {"UP", 0x26},       {"DOWN", 0x28},
         {"LEFT", 0x25},   {"RIGHT", 0x27},    {"NUMPAD0", 0x60},  {"numpad8", 0x68},
         {"A", 0x41},      {"z", 0x5A},        {"F", 0x46},        {"7", 0x37},
+        {"PAUSE", 0x13},  {"pause", 0x13},
         {"0x1B", 0x1B},   {"0X0d", 0x0D},     {"0xff", 0xFF},     {"0x0", 0x00},
         {"", std::nullopt},        {"F0", std::nullopt},     {"F25", std::nullopt},
         {"F123", std::nullopt},    {"0x", std::nullopt},     {"0x123", std::nullopt},

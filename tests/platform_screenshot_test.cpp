@@ -118,4 +118,26 @@ TEST(Screenshot, RefusesWithAClearErrorAndLeavesNothing) {
     EXPECT_EQ(apptest::ListDir(dir.path()), std::vector<std::string>{"file"});
 }
 
+// What the window's title tells after F12: the path once the shot is
+// written, or why there is none; told once.
+TEST(Screenshot, TheTakerTellsWhereTheShotWentOnce) {
+    apptest::TempDir home;
+    UserEnvironment env(home.path(), home / "cfg");
+    std::string first, second;
+    {
+        plat::ScreenshotTaker taker;
+        taker.Take({0x112233}, 1, 1);
+        for (int i = 0; i < 2000 && first.empty(); ++i) {
+            first = taker.TakeNote();
+            if (first.empty()) ::usleep(1000);
+        }
+        second = taker.TakeNote();
+        taker.Take({}, 0, 0);  // nothing shown yet: no file
+    }
+    const std::string folder = home / "cfg/pyrokit";
+    ASSERT_EQ(apptest::ListDir(folder).size(), 1u);
+    EXPECT_EQ(first, "screenshot saved to " + folder + "/" + apptest::ListDir(folder)[0]);
+    EXPECT_EQ(second, "");
+}
+
 }  // namespace

@@ -145,6 +145,39 @@ TEST_F(WindowSystem, NothingOfTheOldScreenRunsAfterAHandOver) {
     EXPECT_FALSE(plat::KeyHeld('Y'));
 }
 
+TEST_F(WindowSystem, AKeyHeldAcrossAHandOverActsThereOnlyWhenPressedAfresh) {
+    Recorder a("A"), b("B");
+    a.next = &b;
+    a.handOverKey = plat::vk::Escape;
+    b.stopAfterFrames = 4;
+    b.watch = {plat::vk::Escape};
+    // Each yield's events, as the keyboard sends them: Esc pressed and held
+    // (its repeats are further key-downs), F1 pressed in the same breath
+    // and held on the next screen, then Esc let go and pressed again.
+    static const std::vector<std::vector<plat::KeyEvent>> script = {
+        {{true, plat::vk::Escape}, {true, plat::vk::F1}},  // A: Esc hands over
+        {{true, plat::vk::Escape}},                        // B: a repeat of A's Esc
+        {{true, plat::vk::Escape}, {true, plat::vk::F1}},  // B: both repeat
+        {{false, plat::vk::Escape}, {true, plat::vk::Escape}},
+    };
+    static size_t yields;
+    yields = 0;
+    plat::SetYieldHook([] {
+        if (yields < script.size())
+            for (const plat::KeyEvent& e : script[yields]) plat::QueueKeyEvent(e);
+        ++yields;
+    });
+    plat::ShowScreen(a);
+    EXPECT_EQ(plat::RunScreens(), 0);
+
+    EXPECT_EQ(a.keyDowns, (std::vector<uint8_t>{plat::vk::Escape}));
+    // F1 was still waiting in the queue at the hand-over: a fresh press of
+    // B's, and so are its repeats; Esc's repeats are not, its new press is.
+    EXPECT_EQ(b.keyDowns, (std::vector<uint8_t>{plat::vk::F1, plat::vk::F1, plat::vk::Escape}));
+    // The key-state table still shows the carried key held.
+    EXPECT_EQ(b.heldAtActivation, (std::vector<bool>{true}));
+}
+
 TEST_F(WindowSystem, KeyTableChangesOnlyWhenAYieldProcessesTheEvent) {
     std::array<uint8_t, 256> table{};
     auto held = [&](uint8_t vk) {

@@ -122,6 +122,47 @@ TEST(Session, MenuEnterReadyEnterBattle) {
     EXPECT_EQ(ReadFile(data.dir / "Pyrokit.cfg"), "V01L93\r\n 1 \r\nTrue\r\n");
 }
 
+// A key held past the keyboard's repeat delay: its repeats are further
+// key-downs with no key-up between them.
+std::string Held(const std::string& key, int from, int to) {
+    std::string s = std::to_string(from) + " down " + key + "\n";
+    for (int f = from + 30; f < to; f += 2) s += std::to_string(f) + " down " + key + "\n";
+    return s + std::to_string(to) + " up " + key + "\n";
+}
+
+TEST(Session, AHeldKeyActsOnlyOnTheScreenItWasPressedOn) {
+    const struct {
+        const char* screen;
+        std::string keys;
+        std::vector<std::string> trace;
+        int speed;  // GameSpeed at the end
+    } cases[] = {
+        // Esc held in a battle leaves it, and the menu stays.
+        {"battle", Held("ESC", 5, 95), {"screen R_Battle", "round abandoned", "screen R_Menu"}, 1},
+        // Enter held on the menu shows the ready screen, which stays.
+        {"menu", Held("ENTER", 3, 93), {"screen R_Menu", "screen R_Ready"}, 1},
+        // A fresh press after letting go acts as ever: the ready screen's
+        // Esc takes it back to the menu.
+        {"menu", Held("ENTER", 3, 40) + Held("ESC", 45, 100),
+         {"screen R_Menu", "screen R_Ready", "screen R_Menu"}, 1},
+        // Within one screen the repeats still count: F1 held steps the speed
+        // from 1 on the press and at each of its three repeats.
+        {"menu", Held("F1", 3, 39), {"screen R_Menu"}, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + ":\n" + c.keys);
+        GameData data;
+        TempDir work;
+        WriteFile(work / "keys.txt", c.keys);
+        RunResult r = RunGame(data.Args({"--screen", c.screen, "--seed", "3", "--input", "keys.txt", "--trace",
+                                         "trace.txt", "--frames", "130", "--state", "130:end.json"}),
+                              work.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Screens(ReadFile(work / "trace.txt")), c.trace);
+        EXPECT_EQ(ParseJson(ReadFile(work / "end.json"))["settings"]["GameSpeed"].integer(), c.speed);
+    }
+}
+
 TEST(Session, NoDisplayWithoutHeadlessIsRefused) {
     // Only what this test changes: put back after the run.
     struct Env {

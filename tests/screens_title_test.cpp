@@ -1,5 +1,6 @@
 // The title: its fade step, colours and timing, the edition frame, the hold,
-// Esc, and what reaches the back buffer.
+// its keys (Esc quits, Enter and Space skip the fade), and what reaches the
+// back buffer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -148,8 +149,8 @@ TEST(TitleKeys, EscDuringTheFadeQuitsWithoutSaving) {
     stillTitle = false;
     const int status = RunUntilHandOver(R_Title(), 200, [](int flip) {
         if (flip == 10) {
-            plat::QueueKeyEvent({true, 'A'});  // any other key does nothing
-            plat::QueueKeyEvent({true, 13});
+            plat::QueueKeyEvent({true, 'A'});  // any key but Esc, Enter and Space does nothing
+            plat::QueueKeyEvent({true, 9});
         }
         if (flip == 11) {
             stillTitle = CurrentName() == "R_Title";
@@ -160,6 +161,39 @@ TEST(TitleKeys, EscDuringTheFadeQuitsWithoutSaving) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(stillTitle);
     EXPECT_FALSE(std::filesystem::exists(cfg));
+}
+
+TEST(TitleKeys, EnterOrSpaceSkipsTheFadeButNotTheHold) {
+    // At speed 1 the fade is 45 frames and the hold 6.
+    const struct {
+        uint8_t key;
+        int pressedAfter;  // flip
+        int titleFlips;    // flips of the title before the next screen's first
+    } cases[] = {{13, 10, 10}, {32, 10, 10}, {32, 44, 44}, {13, 47, 51}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << int(c.key) << " after flip " << c.pressedAfter);
+        OpenScreens(40);
+        GameSpeed = 1;
+        static uint8_t key;
+        static int pressedAfter, titleFlips;
+        static std::string next;
+        next.clear();
+        key = c.key;
+        pressedAfter = c.pressedAfter;
+        titleFlips = 0;
+        const int status = RunUntilHandOver(R_Title(), 100, [](int flip) {
+            if (CurrentName() == "R_Title") titleFlips = flip;
+            else next = CurrentName();
+            if (flip == pressedAfter) {
+                plat::QueueKeyEvent({true, key});
+                plat::QueueKeyEvent({false, key});
+            }
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(titleFlips, c.titleFlips);
+        // A key of the hold waits for the menu, whose own Enter then acts.
+        EXPECT_EQ(next, c.pressedAfter < 45 ? "R_Menu" : c.key == 13 ? "R_Ready" : "R_Menu");
+    }
 }
 
 }  // namespace

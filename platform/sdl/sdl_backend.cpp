@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/screenshot.h"
@@ -24,6 +25,9 @@ constexpr const char* kNoDisplay = "the display cannot be opened (use --headless
 // Some drivers claim vsync and do not wait; with vsync the frames are still
 // held to this rate, which a working vsync of 58 to 62 Hz never reaches.
 constexpr int kVsyncCeiling = 64;
+constexpr const char* kWindowTitle = "PYROKIT";
+// How long the window's title tells where a screenshot went.
+constexpr double kNoteSeconds = 4.0;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw Error(err::Generic, what + ": " + SDL_GetError());
@@ -79,6 +83,8 @@ public:
         if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) Fail("set display mode");
         if (SDL_RenderSetIntegerScale(renderer_, integerScale_ ? SDL_TRUE : SDL_FALSE) != 0)
             Fail("set display mode");
+        // Smaller than the game's own screen the pixels would be dropped.
+        SDL_SetWindowMinimumSize(window_, width, height);
         MakeTexture();
     }
 
@@ -140,6 +146,7 @@ public:
                 break;
             }
         }
+        ShowScreenshotNote();
         // Closing the window sends both a window event and a quit: one request.
         if (close) RequestClose();
     }
@@ -159,7 +166,36 @@ public:
 
     double Clock() override { return SystemClockSeconds(); }
 
+    void SetIcon(std::vector<uint32_t> pixels, int32_t size) override {
+        icon_ = std::move(pixels);
+        iconSize_ = size;
+        ApplyIcon();
+    }
+
 private:
+    void ApplyIcon() {
+        if (window_ == nullptr || icon_.empty()) return;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon_.data(), iconSize_, iconSize_, 32, iconSize_ * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (s == nullptr) return;  // no icon is no reason to stop the game
+        SDL_SetWindowIcon(window_, s);
+        SDL_FreeSurface(s);
+    }
+
+    // F12's result in the window's title for a few seconds: the shot is
+    // written on a thread of its own, so it is asked for at every yield.
+    void ShowScreenshotNote() {
+        const std::string note = shots_.TakeNote();
+        if (window_ == nullptr) return;
+        if (!note.empty()) {
+            SDL_SetWindowTitle(window_, (std::string(kWindowTitle) + " - " + note).c_str());
+            noteUntil_ = SteadySeconds() + kNoteSeconds;
+        } else if (noteUntil_ > 0 && SteadySeconds() >= noteUntil_) {
+            SDL_SetWindowTitle(window_, kWindowTitle);
+            noteUntil_ = 0;
+        }
+    }
+
     int ChooseScale() const {
         if (scale_ > 0) return scale_;
         SDL_Rect usable{};
@@ -186,9 +222,11 @@ private:
             h = desktop.h;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow("PYROKIT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    flags);
         if (window_ == nullptr) Fail("the window cannot be opened");
+        noteUntil_ = 0;
+        ApplyIcon();
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -259,6 +297,9 @@ private:
     int windowedW_ = 0;
     int windowedH_ = 0;
     bool vsync_ = false;
+    std::vector<uint32_t> icon_;
+    int32_t iconSize_ = 0;
+    double noteUntil_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
