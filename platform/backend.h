@@ -34,6 +34,8 @@ public:
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const DisplayOptions& options);
 std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options);
+// The web build's window: the page's canvas (web/web_backend.cpp).
+std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options);
 
 Backend* ActiveBackend();  // null until OpenDisplay
 

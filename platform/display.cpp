@@ -95,7 +95,11 @@ void OpenDisplay(const DisplayOptions& options) {
     d.frameClock = options.frameClock;
     d.clockStart = options.clockStart >= 0 ? options.clockStart : 0.0;
     d.flips = 0;
+#ifdef __EMSCRIPTEN__
+    d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeWebBackend(options);
+#else
     d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeSdlBackend(options);
+#endif
     if (d.title != "PYROKIT") d.backend->SetTitle(d.title);
 }
 
