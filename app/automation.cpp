@@ -14,6 +14,9 @@
 
 #include "app/demo.h"
 #include "app/display.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/state_dump.h"
@@ -88,6 +91,9 @@ void AfterFlip() {
         a.endedAtFlip = true;
         QuitOnSignal(signal);
     }
+#ifdef PYROKIT_NET
+    SessionAfterFlip(n);
+#endif
     QueueFrameKeys(n + 1);
 }
 

@@ -26,6 +26,7 @@ namespace {
 // still play.
 constexpr const char* kMagic = "PYROKIT DEMO";
 constexpr int kVersion = 2;
+constexpr const char* kFormat = "PYROKIT DEMO 2";  // the first line --record writes
 
 // ---- the text ----
 
@@ -140,6 +141,10 @@ struct DemoRun {
     Demo header;
     bool headerWritten = false;
     std::string pending;  // lines from before the header could be written
+    // A network session keeps its demo in memory as well, with or without
+    // a file, for the report of a split.
+    bool keep = false;
+    std::string kept;
     // playback
     bool playing = false;
     bool timed = false;
@@ -159,25 +164,33 @@ DemoRun& dr() {
     return r;
 }
 
+bool Recording() { return dr().out.IsOpen() || dr().keep; }
+
+void Put(const std::string& text) {
+    DemoRun& r = dr();
+    if (r.out.IsOpen()) r.out.Write(text);
+    if (r.keep) r.kept += text;
+}
+
 void Write(const std::string& line) {
     DemoRun& r = dr();
-    if (!r.out.IsOpen()) return;
+    if (!Recording()) return;
     if (!r.headerWritten) {
         r.pending += line;
         return;
     }
-    r.out.Write(line);
+    Put(line);
 }
 
 void WriteHeader() {
     DemoRun& r = dr();
-    if (!r.out.IsOpen() || r.headerWritten) return;
+    if (!Recording() || r.headerWritten) return;
     r.header.height = ScreenTop == 0 ? 400 : 480;
     r.header.com = StartSeats();
     r.header.soundOn = SoundOn != False;
     for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
-    r.out.Write(HeaderText(r.header));
-    r.out.Write(r.pending);
+    Put(HeaderText(r.header));
+    Put(r.pending);
     r.pending.clear();
     r.headerWritten = true;
 }
@@ -444,12 +457,13 @@ bool StartDemo(const RunOptions& options, std::string& error) {
         plat::SetReseedHooks(nullptr, &NextSeed);
         return true;
     }
-    if (!options.recordFile.empty()) {
+    if (!options.recordFile.empty() || options.net.Active()) {
         std::string why;
-        if (!r.out.Open(options.recordFile, why)) {
+        if (!options.recordFile.empty() && !r.out.Open(options.recordFile, why)) {
             error = options.recordFile + ": the demo file cannot be written (" + why + ")";
             return false;
         }
+        r.keep = options.net.Active();
         r.header.clock = options.display.headless ? std::max(options.display.clockStart, 0.0) : plat::ClockSeconds();
         r.header.screen = options.screen.empty() ? "title" : options.screen;
         plat::SetInputHook([](const plat::KeyEvent* k) {
@@ -469,7 +483,7 @@ bool StartDemo(const RunOptions& options, std::string& error) {
 
 bool StopDemo(bool endedAtFlip, int64_t flips) {
     DemoRun& r = dr();
-    if (!r.out.IsOpen() && !r.playing) return true;
+    if (!Recording() && !r.playing) return true;
     bool ok = true;
     plat::SetInputHook(nullptr);
     plat::SetYieldHook(nullptr);
@@ -483,6 +497,8 @@ bool StopDemo(bool endedAtFlip, int64_t flips) {
             ok = false;
         }
     }
+    r.keep = false;
+    r.kept.clear();
     if (r.playing && r.timed) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.started).count();
         std::printf("%s: %lld frames in %.3f s: %.1f frames per second\n", r.name.c_str(),
@@ -498,6 +514,14 @@ bool PlayingDemo() { return dr().playing; }
 Seats StartSeats() {
     if (dr().playing) return dr().demo.com;
     return CurrentRunOptions().com.value_or(Own().players);
+}
+
+const char* DemoFormat() { return kFormat; }
+
+std::string DemoSoFar(int64_t flips) {
+    if (!dr().keep) return {};
+    WriteHeader();
+    return dr().kept + EndLine(true, flips);
 }
 
 bool DemoShortScreen(bool requested) {
@@ -517,6 +541,8 @@ void DemoBeforeFirstScreen() {
 }
 
 void SetDemoChecksumSource(std::function<std::optional<uint64_t>()> source) { ChecksumSource() = std::move(source); }
+
+std::optional<uint64_t> RoundChecksumNow() { return RoundSum(); }
 
 bool DemoAfterFlip(int64_t flips) {
     DemoRun& r = dr();

@@ -81,6 +81,11 @@ bool PlayingDemo();
 // The slots the game plays at the start of the run: a playback's from its
 // demo, else --com's, else pyrokit.ini's.
 Seats StartSeats();
+// The first line of every demo: the format a session's machines must share.
+const char* DemoFormat();
+// A network session's demo up to now, as if the run ended right after flip
+// `flips` (empty outside a session).
+std::string DemoSoFar(int64_t flips);
 
 // Start-up's hooks. The display height a playback must have (else
 // `requested`), and the moment before the first screen is shown: the
@@ -95,6 +100,9 @@ bool DemoAfterFlip(int64_t flips);
 // Where the demo reads the round's checksum: the battle screen gives it
 // while it runs, nullopt otherwise. Null: no battle at all.
 void SetDemoChecksumSource(std::function<std::optional<uint64_t>()> source);
+// The round's checksum from that source now (a network session sends it
+// with every batch).
+std::optional<uint64_t> RoundChecksumNow();
 
 // The flips between two checksums of a demo.
 constexpr int64_t kDemoSumEvery = 60;

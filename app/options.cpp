@@ -121,11 +121,27 @@ const OptionRow kOptions[] = {
     {"--com", "N[:LEVEL],...", "Players",
      "the game plays players N (1-4) as computer players of strength LEVEL (1-3, 2 when not given), for this "
      "run only, e.g. --com 2,3:1,4:3"},
+#ifdef PYROKIT_NET
+    {"--host", nullptr, "Network play", "host a session on this machine (docs/netplay.md)"},
+    {"--join", "HOST", "Network play", "join the session hosted on HOST"},
+    {"--port", "N", "Network play", "the UDP port of the session (default 7791)"},
+    {"--players", "LIST", "Network play",
+     "the players this machine plays, e.g. 2,4 (default: the first free one)"},
+    {"--machines", "N", "Network play", "the host starts when N machines (2-4, itself included) are in (default 2)"},
+    {"--input-delay", "N", "Network play",
+     "frames from a key to its effect on every machine, 1-8 (default: 2, grown as the round trip needs)"},
+    {"--code", "CODE", "Network play",
+     "the join code: set by the host (default: one it makes and prints), given by a joining machine"},
+#endif
 };
 
 // The order of the groups in --help and the man page; the general options
 // come last.
-const char* const kGroups[] = {"Display", "Controllers", "Players", "Automation", "Sound", "Demos", ""};
+const char* const kGroups[] = {"Display", "Controllers", "Players", "Automation", "Sound", "Demos",
+#ifdef PYROKIT_NET
+                               "Network play",
+#endif
+                               ""};
 
 const OptionRow* FindOption(const std::string& name) {
     for (const OptionRow& o : kOptions)
@@ -218,6 +234,38 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         o.demoFile = value;
         o.timeDemo = name == "--timedemo";
         if (o.timeDemo) o.display.headless = true;
+    } else if (name == "--host") {
+        o.net.host = true;
+    } else if (name == "--join") {
+        if (value.empty()) return name + ": the host name is empty";
+        o.net.join = value;
+    } else if (name == "--port") {
+        if (!ParseInt(value, 1, 65535, n)) return bad("a port number from 1 to 65535");
+        o.net.port = uint16_t(n);
+    } else if (name == "--players") {
+        o.net.players.clear();
+        size_t at = 0;
+        for (;;) {
+            const size_t comma = value.find(',', at);
+            const std::string part = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (!ParseInt(part, 1, 4, n)) return bad("a list of players from 1 to 4, such as 2,4");
+            if (std::find(o.net.players.begin(), o.net.players.end(), uint8_t(n)) != o.net.players.end())
+                return name + ": player " + part + " is named twice";
+            o.net.players.push_back(uint8_t(n));
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    } else if (name == "--machines") {
+        if (!ParseInt(value, 2, 4, n)) return bad("a whole number from 2 to 4");
+        o.net.machines = int(n);
+    } else if (name == "--input-delay") {
+        if (!ParseInt(value, 1, 8, n)) return bad("a whole number from 1 to 8");
+        o.net.inputDelay = int(n);
+    } else if (name == "--code") {
+        if (value.empty() || value.size() > 32) return name + ": the code must have 1 to 32 characters";
+        for (char c : value)
+            if (c <= 0x20 || c > 0x7E) return name + ": the code must be printable characters without spaces";
+        o.net.code = value;
     }
     return {};
 }
@@ -236,6 +284,32 @@ std::string CheckDemoOptions(const RunOptions& o) {
     if (clash == nullptr) return {};
     return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +
            ": the demo holds it";
+}
+
+// A machine hosts or joins, not both, and the session's own options need one
+// of the two; what the host decides for all (--seed, --screen, --machines,
+// the delay) a joining machine cannot set.
+std::string CheckNetOptions(const RunOptions& o) {
+    const NetOptions& n = o.net;
+    if (n.host && !n.join.empty()) return "--host and --join cannot be combined";
+    if (!n.Active()) {
+        const bool other = n.port != kDefaultNetPort || !n.players.empty() || n.machines != 2 ||
+                           n.inputDelay.has_value() || !n.code.empty();
+        return other ? "--port, --players, --machines, --input-delay and --code need --host or --join" : "";
+    }
+    if (!o.demoFile.empty()) return std::string(o.timeDemo ? "--timedemo" : "--playdemo") + " cannot be combined with a session";
+    if (!n.join.empty()) {
+        const char* clash = o.seed.has_value()      ? "--seed"
+                            : !o.screen.empty()     ? "--screen"
+                            : n.machines != 2       ? "--machines"
+                            : n.inputDelay.has_value() ? "--input-delay"
+                                                    : nullptr;
+        if (clash != nullptr) return std::string(clash) + " is the host's to choose, not a joining machine's";
+        if (n.code.empty()) return "--join needs the session's --code";
+    }
+    if (n.host && n.players.size() > 4 - static_cast<size_t>(n.machines - 1))
+        return "--players: the host would leave too few players for " + std::to_string(n.machines) + " machines";
+    return {};
 }
 
 }  // namespace
@@ -271,6 +345,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (std::string e = Apply(r, name, value); !e.empty()) return fail(e);
     }
     if (std::string e = CheckDemoOptions(r.options); !e.empty()) return fail(e);
+    if (std::string e = CheckNetOptions(r.options); !e.empty()) return fail(e);
     return r;
 }
 

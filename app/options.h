@@ -20,6 +20,19 @@ struct FrameFile {
     std::string path;
 };
 
+// Network play (docs/netplay.md): --host or --join HOST, and the rest.
+constexpr uint16_t kDefaultNetPort = 7791;
+struct NetOptions {
+    bool host = false;
+    std::string join;                   // the host to join; empty: not joining
+    uint16_t port = kDefaultNetPort;
+    std::vector<uint8_t> players;       // slots asked for, 1 to 4; empty: the first free one
+    int machines = 2;                   // the host waits for this many, itself included
+    std::optional<int> inputDelay;      // fixed; empty: 2, grown as the round trip needs
+    std::string code;                   // the join code; empty: the host makes one
+    bool Active() const { return host || !join.empty(); }
+};
+
 struct RunOptions {
     plat::DisplayOptions display;
     std::string dataDir;                // empty: the executable's directory
@@ -39,6 +52,7 @@ struct RunOptions {
     std::string demoFile;               // --playdemo, --timedemo: the demo played
     bool timeDemo = false;              // --timedemo: headless, as fast as it goes
     std::optional<Seats> com;           // --com: the slots the game plays, for this run
+    NetOptions net;
 };
 
 // What the parse asks the program to do.

@@ -12,6 +12,9 @@
 #include "app/display.h"
 #include "app/icon.h"
 #include "app/key_bindings.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "app/options.h"
 #include "app/palette.h"
 #include "app/portio.h"
@@ -166,10 +169,16 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         if (GetPlatformId() == 2) StartPortAccess();
         else GiveUpPrivileges();
 
-        TakeOverDisplay(DemoShortScreen(ShortScreenRequested(args)));
+        // The round options first: a network session's host sends them with
+        // the display height, and a joining machine takes the host's.
+        SetStartRoundOptions();
+        bool shortScreen = DemoShortScreen(ShortScreenRequested(args));
+#ifdef PYROKIT_NET
+        shortScreen = SessionShortScreen(shortScreen);
+#endif
+        TakeOverDisplay(shortScreen);
         SetGameWindowIcon();
 
-        SetStartRoundOptions();
         DemoBeforeFirstScreen();
 
         plat::ShowScreen(first);

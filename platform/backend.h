@@ -28,10 +28,14 @@ public:
         (void)size;
     }
     virtual double Clock() = 0;  // seconds since midnight
+    // The window's title, now or when the window is made.
+    virtual void SetTitle(const std::string& title) { (void)title; }
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend(const DisplayOptions& options);
 std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options);
+// The web build's window: the page's canvas (web/web_backend.cpp).
+std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options);
 
 Backend* ActiveBackend();  // null until OpenDisplay
 

@@ -20,6 +20,7 @@ struct DisplayState {
     bool frameClock = false;
     double clockStart = 0;
     uint64_t flips = 0;
+    std::string title = "PYROKIT";
 };
 
 DisplayState& ds() {
@@ -94,8 +95,22 @@ void OpenDisplay(const DisplayOptions& options) {
     d.frameClock = options.frameClock;
     d.clockStart = options.clockStart >= 0 ? options.clockStart : 0.0;
     d.flips = 0;
+#ifdef __EMSCRIPTEN__
+    d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeWebBackend(options);
+#else
     d.backend = options.headless ? detail::MakeHeadlessBackend(options) : detail::MakeSdlBackend(options);
+#endif
+    if (d.title != "PYROKIT") d.backend->SetTitle(d.title);
 }
+
+void SetWindowTitle(const std::string& title) {
+    DisplayState& d = ds();
+    if (title == d.title) return;
+    d.title = title;
+    if (d.backend) d.backend->SetTitle(title);
+}
+
+const std::string& WindowTitle() { return ds().title; }
 
 bool DisplayIsOpen() { return ds().backend != nullptr; }
 bool DisplayIsHeadless() { return ds().backend && ds().backend->Headless(); }

@@ -57,6 +57,11 @@ void SetWindowIcon(std::vector<uint32_t> pixels, int32_t size);
 // window can be shown, the caption and text go to standard error.
 void MessageBoxCritical(const std::string& caption, const std::string& text);
 
+// The window's title ("PYROKIT" until set). Kept headless too, where no
+// window shows it.
+void SetWindowTitle(const std::string& title);
+const std::string& WindowTitle();
+
 // Seconds since midnight: the wall clock, or the virtual clock headless.
 double ClockSeconds();
 

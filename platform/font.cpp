@@ -1,9 +1,9 @@
-// System-font text: fontconfig finds a file for the face the game names,
-// FreeType renders it without grey levels, since the old 8-bit screen drew
-// text in one palette colour.
+// System-font text: a font finder (fontconfig's on a desktop,
+// font_files.h) names a file for the face the game asks for, FreeType
+// renders it without grey levels, since the old 8-bit screen drew text in
+// one palette colour.
 #include "platform/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/font_files.h"
 #include "platform/utf8.h"
 
 namespace plat {
@@ -83,7 +84,7 @@ std::vector<std::string> Families(const FontSpec& s) {
 struct FontSystem {
     FT_Library ft = nullptr;
     bool ftFailed = false;
-    FcConfig* config = nullptr;
+    std::unique_ptr<FontFinder> finder;
     std::optional<std::vector<std::string>> dirs;
     std::unordered_map<std::string, std::unique_ptr<Face>> faces;  // null: nothing found
     FontSpec lastSpec;
@@ -97,8 +98,7 @@ struct FontSystem {
         faces.clear();
         haveLast = false;
         last = nullptr;
-        if (config != nullptr) FcConfigDestroy(config);
-        config = nullptr;
+        finder.reset();
         if (ft != nullptr) FT_Done_FreeType(ft);
         ft = nullptr;
         ftFailed = false;
@@ -110,21 +110,13 @@ struct FontSystem {
             ft = nullptr;
             ftFailed = true;
         }
-        if (config == nullptr) {
-            if (dirs) {
-                config = FcConfigCreate();
-                for (const std::string& d : *dirs)
-                    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(d.c_str()));
-            } else {
-                config = FcInitLoadConfigAndFonts();
-            }
-        }
-        return ft != nullptr && config != nullptr;
+        if (finder == nullptr) finder = FontFinder::Make(dirs);
+        return ft != nullptr && finder != nullptr;
     }
 
     Face* Resolve(const FontSpec& spec);
     std::unique_ptr<Face> Load(const FontSpec& spec, int32_t px);
-    std::unique_ptr<Face> Open(FcPattern* font, bool bold, int weight, int32_t px);
+    std::unique_ptr<Face> Open(const FontFile& file, bool bold, int32_t px);
 };
 
 FontSystem& fs() {
@@ -153,41 +145,15 @@ Face* FontSystem::Resolve(const FontSpec& spec) {
 
 std::unique_ptr<Face> FontSystem::Load(const FontSpec& spec, int32_t px) {
     if (!Ready()) return nullptr;
-    FcPattern* pat = FcPatternCreate();
-    for (const std::string& f : Families(spec))
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.c_str()));
-    if (JapaneseFace(spec)) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcPatternAddInteger(pat, FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddDouble(pat, FC_PIXEL_SIZE, px);
-    FcConfigSubstitute(config, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
     // Best match first; a file FreeType cannot open gives way to the next.
-    FcFontSet* set = FcFontSort(config, pat, FcFalse, nullptr, &result);
-    std::unique_ptr<Face> face;
-    for (int i = 0; set != nullptr && i < set->nfont && face == nullptr; ++i) {
-        FcPattern* font = FcFontRenderPrepare(config, pat, set->fonts[i]);
-        if (font == nullptr) continue;
-        // The prepared pattern carries the weight asked for; the face's own
-        // weight says whether it is bold.
-        int weight = FC_WEIGHT_REGULAR;
-        FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
-        face = Open(font, spec.bold, weight, px);
-        FcPatternDestroy(font);
-    }
-    if (set != nullptr) FcFontSetDestroy(set);
-    FcPatternDestroy(pat);
-    return face;
+    for (const FontFile& file : finder->Find(Families(spec), JapaneseFace(spec), spec.bold, px))
+        if (std::unique_ptr<Face> face = Open(file, spec.bold, px)) return face;
+    return nullptr;
 }
 
-std::unique_ptr<Face> FontSystem::Open(FcPattern* font, bool bold, int weight, int32_t px) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
-    int index = 0;
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+std::unique_ptr<Face> FontSystem::Open(const FontFile& file, bool bold, int32_t px) {
     auto face = std::make_unique<Face>();
-    if (FT_New_Face(ft, reinterpret_cast<const char*>(file), index, &face->ft) != 0) {
+    if (FT_New_Face(ft, file.path.c_str(), file.index, &face->ft) != 0) {
         face->ft = nullptr;
         return nullptr;
     }
@@ -204,10 +170,8 @@ std::unique_ptr<Face> FontSystem::Open(FcPattern* font, bool bold, int weight, i
                 best = i;
         if (FT_Select_Size(f, best) != 0) return nullptr;
     }
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
-        face->info.family = reinterpret_cast<const char*>(family);
-    face->info.file = reinterpret_cast<const char*>(file);
+    face->info.family = file.family;
+    face->info.file = file.path;
     face->info.pixelSize = px;
     // The cell as Windows measured it: ascent and descent each rounded to
     // the nearest pixel (FreeType's own metrics round outwards, which makes
@@ -219,8 +183,8 @@ std::unique_ptr<Face> FontSystem::Open(FcPattern* font, bool bold, int weight, i
     }
     face->info.ascent = static_cast<int32_t>((ascender + 32) >> 6);
     face->info.height = face->info.ascent + static_cast<int32_t>((-descender + 32) >> 6);
-    face->info.boldFace = bold && weight >= FC_WEIGHT_DEMIBOLD;
-    face->info.emboldened = bold && weight < FC_WEIGHT_DEMIBOLD;
+    face->info.boldFace = bold && file.boldFace;
+    face->info.emboldened = bold && !file.boldFace;
     return face;
 }
 

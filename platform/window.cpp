@@ -36,6 +36,8 @@ struct WindowSystem {
     std::function<void()> closeHook;
     std::function<bool(const KeyEvent*)> inputHook;
     std::function<void()> yieldHook;
+    std::function<bool(const KeyEvent&)> sessionFilter;
+    std::function<void()> sessionYield;
     std::array<uint8_t, 256> translation = Identity();
     // Per keyboard key held, what its key-down became.
     std::array<uint8_t, 256> wentDownAs{};
@@ -127,7 +129,17 @@ void SetCloseRequestHook(std::function<void()> hook) { ws().closeHook = std::mov
 void SetInputHook(std::function<bool(const KeyEvent*)> hook) { ws().inputHook = std::move(hook); }
 void SetYieldHook(std::function<void()> hook) { ws().yieldHook = std::move(hook); }
 
+void SetSessionHooks(std::function<bool(const KeyEvent&)> filter, std::function<void()> yield) {
+    ws().sessionFilter = std::move(filter);
+    ws().sessionYield = std::move(yield);
+}
+
 void SetKeyTranslation(const std::array<uint8_t, 256>& table) { ws().translation = table; }
+
+void QueueSessionKeyEvent(const KeyEvent& e) {
+    if (ws().inputHook && !ws().inputHook(&e)) return;
+    ws().queue.push_back(e);
+}
 
 void QueueKeyEvent(const KeyEvent& e) {
     WindowSystem& w = ws();
@@ -144,13 +156,19 @@ void QueueKeyEvent(const KeyEvent& e) {
         }
         if (k.vk == 0 && pressed != 0) return;
     }
-    if (w.inputHook && !w.inputHook(&k)) return;
-    w.queue.push_back(k);
+    // A session takes the key as the default table names it.
+    if (w.sessionFilter && !w.sessionFilter(k)) return;
+    QueueSessionKeyEvent(k);
+}
+
+void PumpEvents() {
+    if (detail::Backend* b = detail::ActiveBackend()) b->PollEvents();
 }
 
 void DoEvents() {
     WindowSystem& w = ws();
     if (w.yieldHook) w.yieldHook();
+    if (w.sessionYield) w.sessionYield();
     if (detail::Backend* b = detail::ActiveBackend()) b->PollEvents();
     // Only what is queued now is handled now; a key handler that hands over
     // leaves the rest of the queue to the next screen's first yield.
@@ -245,6 +263,8 @@ void ResetWindowSystem() {
     w.closeHook = nullptr;
     w.inputHook = nullptr;
     w.yieldHook = nullptr;
+    w.sessionFilter = nullptr;
+    w.sessionYield = nullptr;
 }
 
 namespace detail {

@@ -78,6 +78,18 @@ void SetKeyTranslation(const std::array<uint8_t, 256>& table);
 void SetInputHook(std::function<bool(const KeyEvent*)> hook);
 void SetYieldHook(std::function<void()> hook);
 
+// Network play. The session's filter sees every key event queued through
+// QueueKeyEvent before the input hook does; false takes it out of this
+// frame (the session sends it and applies it later). The session puts the
+// events of every machine in through QueueSessionKeyEvent, which passes the
+// filter by and goes through the input hook like any other. The session's
+// yield hook runs at the start of every yield, right after the yield hook.
+void SetSessionHooks(std::function<bool(const KeyEvent&)> filter, std::function<void()> yield);
+void QueueSessionKeyEvent(const KeyEvent& e);
+// Gathers the back end's events into the queue without handling them: for
+// a wait inside a yield that keeps the window answering.
+void PumpEvents();
+
 // The yield: gathers the back end's events, then handles every event queued
 // so far, in order. Each key event updates the keyboard-state table and a
 // key-down goes to the current screen's Form_KeyDown. A key is held while

@@ -9,6 +9,9 @@
 #include "app/controllers.h"
 #include "app/demo.h"
 #include "app/display.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/display.h"
@@ -55,7 +58,16 @@ int main(int argc, char** argv) {
     if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
     std::string error;
-    if (!StartAutomation(cl.options, error)) {
+#ifdef PYROKIT_NET
+    // A session decides the seed and the first screen before the
+    // automation starts with them.
+    if (cl.options.net.Active() && !StartSession(error)) {
+        std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
+        StopSession();
+        return 1;
+    }
+#endif
+    if (!StartAutomation(CurrentRunOptions(), error)) {
         std::fprintf(stderr, "pyrokit: %s\n%s\n", error.c_str(), UsageLine().c_str());
         return 2;
     }
@@ -90,6 +102,9 @@ int main(int argc, char** argv) {
     }
     // An output the run could not write whole (its line is said) fails the run.
     if (!StopAutomation() && status == 0) status = 1;
+#ifdef PYROKIT_NET
+    StopSession();
+#endif
     plat::CloseDisplay();
     // Ended by a signal, wherever it came: the shell's status for it.
     if (const int signal = plat::StopSignal()) status = 128 + signal;

@@ -9,6 +9,9 @@
 #include "app/automation.h"
 #include "app/config.h"
 #include "app/demo.h"
+#ifdef PYROKIT_NET
+#include "app/netpacket.h"
+#endif
 #include "app_support.h"
 #include "platform/types.h"
 
@@ -66,5 +69,23 @@ TEST(FuzzCorpus, Demos) {
         EXPECT_EQ(DemoText(again), once);
     }
 }
+
+#ifdef PYROKIT_NET
+TEST(FuzzCorpus, NetworkPackets) {
+    for (const std::string& f : Inputs("fuzz-netpacket")) {
+        SCOPED_TRACE(f);
+        const std::string bytes = apptest::ReadFile(f);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        netpkt::Packet p;
+        std::string why;
+        if (!netpkt::Decode(data, bytes.size(), p, why)) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        const std::vector<uint8_t> again = netpkt::Encode(p);
+        EXPECT_EQ(std::string(again.begin(), again.end()), bytes);
+    }
+}
+#endif
 
 }  // namespace

@@ -88,6 +88,27 @@ TEST(Options, ValidCommandLines) {
              EXPECT_TRUE(r.options.timeDemo);
              EXPECT_TRUE(r.options.display.headless);
          }},
+#ifdef PYROKIT_NET
+        {{}, [](auto& r) {
+             EXPECT_FALSE(r.options.net.Active());
+             EXPECT_EQ(r.options.net.port, 7791);
+             EXPECT_EQ(r.options.net.machines, 2);
+             EXPECT_FALSE(r.options.net.inputDelay);
+         }},
+        {{"--host", "--port", "9000", "--players", "2,4", "--machines", "3", "--input-delay", "5", "--code", "x-1"},
+         [](auto& r) {
+             EXPECT_TRUE(r.options.net.host);
+             EXPECT_EQ(r.options.net.port, 9000);
+             EXPECT_EQ(r.options.net.players, (std::vector<uint8_t>{2, 4}));
+             EXPECT_EQ(r.options.net.machines, 3);
+             EXPECT_EQ(r.options.net.inputDelay, 5);
+             EXPECT_EQ(r.options.net.code, "x-1");
+         }},
+        {{"--join", "lan-box", "--code", "c", "--players=3", "--record", "s.demo"}, [](auto& r) {
+             EXPECT_EQ(r.options.net.join, "lan-box");
+             EXPECT_EQ(r.options.net.players, std::vector<uint8_t>{3});
+         }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -142,6 +163,26 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--playdemo", "d.txt", "--screen", "title"}, "--screen cannot be combined"},
         {{"--playdemo", "d.txt", "--clock", "1:00:00"}, "--clock cannot be combined"},
         {{"--playdemo", "d.txt", "--record", "e.txt"}, "--record cannot be combined"},
+#ifdef PYROKIT_NET
+        {{"--host", "--join", "h"}, "--host and --join cannot be combined"},
+        {{"--port", "9000"}, "need --host or --join"},
+        {{"--host", "--port", "0"}, "--port"},
+        {{"--host", "--port", "65536"}, "--port"},
+        {{"--host", "--players", "2,2"}, "player 2 is named twice"},
+        {{"--host", "--players", "5"}, "--players"},
+        {{"--host", "--players", "1,"}, "--players"},
+        {{"--host", "--machines", "1"}, "--machines"},
+        {{"--host", "--machines", "5"}, "--machines"},
+        {{"--host", "--input-delay", "0"}, "--input-delay"},
+        {{"--host", "--input-delay", "9"}, "--input-delay"},
+        {{"--host", "--code", "a b"}, "--code"},
+        {{"--host", "--players", "1,2,3,4"}, "too few players"},
+        {{"--join", "h"}, "--join needs the session's --code"},
+        {{"--join", "h", "--code", "c", "--seed", "3"}, "--seed is the host's to choose"},
+        {{"--join", "h", "--code", "c", "--screen", "menu"}, "--screen is the host's to choose"},
+        {{"--join", "h", "--code", "c", "--input-delay", "3"}, "--input-delay is the host's"},
+        {{"--host", "--playdemo", "d.txt"}, "--playdemo cannot be combined with a session"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -69,7 +69,10 @@ public:
         }
         initialised_ = true;
         if (!OpenDevice(error)) return false;
+#ifndef __EMSCRIPTEN__
         reopener_ = std::thread([this] { Reopener(); });
+#endif
+        // (A web page has no second thread: its block stays as first chosen.)
         return true;
     }
 

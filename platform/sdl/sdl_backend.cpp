@@ -88,6 +88,12 @@ public:
         MakeTexture();
     }
 
+    void SetTitle(const std::string& title) override {
+        title_ = title;
+        // A screenshot's note keeps the title until its time is up.
+        if (window_ != nullptr && noteUntil_ == 0) SDL_SetWindowTitle(window_, title_.c_str());
+    }
+
     void RestoreMode() override {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -188,10 +194,10 @@ private:
         const std::string note = shots_.TakeNote();
         if (window_ == nullptr) return;
         if (!note.empty()) {
-            SDL_SetWindowTitle(window_, (std::string(kWindowTitle) + " - " + note).c_str());
+            SDL_SetWindowTitle(window_, (title_ + " - " + note).c_str());
             noteUntil_ = SteadySeconds() + kNoteSeconds;
         } else if (noteUntil_ > 0 && SteadySeconds() >= noteUntil_) {
-            SDL_SetWindowTitle(window_, kWindowTitle);
+            SDL_SetWindowTitle(window_, title_.c_str());
             noteUntil_ = 0;
         }
     }
@@ -222,7 +228,7 @@ private:
             h = desktop.h;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    flags);
         if (window_ == nullptr) Fail("the window cannot be opened");
         noteUntil_ = 0;
@@ -297,6 +303,7 @@ private:
     int windowedW_ = 0;
     int windowedH_ = 0;
     bool vsync_ = false;
+    std::string title_ = kWindowTitle;
     std::vector<uint32_t> icon_;
     int32_t iconSize_ = 0;
     double noteUntil_ = 0;

@@ -1,0 +1,364 @@
+// Network play on loopback, headless: two and four real programs, each fed
+// the keys of its own players, end with the same trace and state as one
+// program fed all the keys, each a delay later; a machine killed half-way
+// leaves the others playing on.
+#ifdef PYROKIT_NET
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/demo.h"
+#include "app/netpacket.h"
+#include "app/options.h"
+#include "app_support.h"
+#include "platform/net.h"
+
+namespace {
+
+using apptest::CopyGameBitmaps;
+using apptest::ReadFile;
+using apptest::RunGame;
+using apptest::RunResult;
+using apptest::TempDir;
+using apptest::WriteFile;
+namespace fs = std::filesystem;
+
+// Speed 3: the title hands over to the menu at frame 75.
+constexpr const char* kStartCfg = "V01L93\r\n 3 \r\nTrue\r\n";
+constexpr int kFrames = 700;
+
+// A UDP port nothing holds just now.
+uint16_t FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Line {
+    int frame;
+    std::string text;  // "down KEY"
+};
+
+std::string Script(const std::vector<Line>& lines, int shift) {
+    std::ostringstream s;
+    for (const Line& l : lines) s << l.frame + shift << " " << l.text << "\n";
+    return s.str();
+}
+
+const char* const kPlayerKeys[4][5] = {
+    {"E", "X", "S", "F", "TAB"},
+    {"U", "N", "H", "K", "SPACE"},
+    {"UP", "DOWN", "LEFT", "RIGHT", "CTRL"},
+    {"NUMPAD8", "NUMPAD2", "NUMPAD4", "NUMPAD6", "NUMPAD0"},
+};
+
+// Random presses and releases of player p's keys from the start of the
+// round on, every key let go by the end.
+std::vector<Line> RandomKeys(int player, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Line> out;
+    for (int k = 0; k < 5; ++k) {
+        int frame = 90 + static_cast<int>(rng() % 20);
+        while (frame < kFrames - 60) {
+            const int hold = 3 + static_cast<int>(rng() % 25);
+            out.push_back({frame, std::string("down ") + kPlayerKeys[player - 1][k]});
+            out.push_back({frame + hold, std::string("up ") + kPlayerKeys[player - 1][k]});
+            frame += hold + 5 + static_cast<int>(rng() % 60);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+    return out;
+}
+
+// The host's menu keys: the ready screen, then the round.
+const std::vector<Line> kMenuKeys = {{84, "down ENTER"}, {84, "up ENTER"}, {86, "down ENTER"}, {86, "up ENTER"}};
+
+using Game = std::unique_ptr<apptest::RunningGame>;
+
+Game Start(const std::vector<std::string>& args, const std::string& cwd) {
+    return std::make_unique<apptest::RunningGame>(args, cwd);
+}
+
+// The exit status (-N for signal N); a game that outlives a minute fails.
+int Wait(const Game& g) { return g->Wait(60).value_or(-1000); }
+
+// Until the host says it listens (at most ten seconds).
+void UntilHosting(const Game& host) {
+    for (int i = 0; i < 2000 && host->Out().find("hosting on UDP port") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::vector<std::string> Common(const TempDir& data, const std::string& name) {
+    return {"--headless", "--data-dir", data.path(), "--frames", std::to_string(kFrames),
+            "--trace", name + ".trace", "--state", std::to_string(kFrames) + ":" + name + ".json",
+            "--input", name + ".keys"};
+}
+
+struct Size {
+    const char* name;
+    int machines;
+    int delay;
+};
+
+class NetSession : public ::testing::TestWithParam<Size> {};
+
+TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
+    const Size& z = GetParam();
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const std::string port = std::to_string(FreePort());
+
+    // Machine i plays player i + 1; the host also drives the menu. Two
+    // machines share out all four players.
+    std::vector<std::vector<Line>> keys(z.machines);
+    std::vector<std::vector<int>> players(z.machines);
+    for (int i = 0; i < z.machines; ++i) {
+        players[i] = z.machines == 2 ? std::vector<int>{i + 1, i + 3} : std::vector<int>{i + 1};
+        if (i == 0) keys[i] = kMenuKeys;
+        for (int p : players[i]) {
+            std::vector<Line> k = RandomKeys(p, 1000u + static_cast<uint32_t>(p));
+            keys[i].insert(keys[i].end(), k.begin(), k.end());
+        }
+    }
+    std::vector<Line> merged;
+    for (int i = 0; i < z.machines; ++i) {
+        merged.insert(merged.end(), keys[i].begin(), keys[i].end());
+        // The last machine has player 2's bomb on B (its own pyrokit.ini):
+        // the session carries it as the default Space.
+        if (i == z.machines - 1)
+            for (Line& l : keys[i])
+                if (l.text.ends_with(" SPACE")) l.text.replace(l.text.size() - 5, 5, "B");
+        WriteFile(work / ("m" + std::to_string(i) + ".keys"), Script(keys[i], 0));
+    }
+    WriteFile(work / "one.keys", Script(merged, z.delay));
+    TempDir remapped;
+    CopyGameBitmaps(remapped);
+    WriteFile(remapped / "Pyrokit.cfg", kStartCfg);
+    WriteFile(remapped / "pyrokit.ini", "[keys]\np2_bomb = B\n");
+
+    std::vector<Game> games;
+    for (int i = 0; i < z.machines; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        std::vector<std::string> args = Common(i == z.machines - 1 ? remapped : data, name);
+        std::string list;
+        for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
+        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list, "--record", name + ".demo"});
+        if (i == 0)
+            args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
+                                     "--input-delay", std::to_string(z.delay)});
+        else
+            args.insert(args.end(), {"--join", "127.0.0.1"});
+        games.push_back(Start(args, work.path()));
+        if (i == 0) UntilHosting(games[0]);
+    }
+    for (int i = 0; i < z.machines; ++i)
+        EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
+
+    std::vector<std::string> one = Common(data, "one");
+    one.insert(one.end(), {"--seed", "77"});
+    RunResult r = RunGame(one, work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = ReadFile(work / "one.trace"), state = ReadFile(work / "one.json");
+    // The round ran, with bombs going off.
+    EXPECT_NE(trace.find("screen R_Battle"), std::string::npos);
+    EXPECT_NE(trace.find("sound"), std::string::npos);
+    for (int i = 0; i < z.machines; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        EXPECT_EQ(ReadFile(work / (name + ".trace")), trace) << name;
+        EXPECT_EQ(ReadFile(work / (name + ".json")), state) << name;
+    }
+    // A machine's demo holds every machine's keys: it plays back alone.
+    RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "m1.demo", "--trace", "back.trace",
+                              "--state", std::to_string(kFrames) + ":back.json"},
+                             work.path());
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadFile(work / "back.trace"), trace);
+    EXPECT_EQ(ReadFile(work / "back.json"), state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, NetSession,
+                         ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Player 4's machine ends its run early and leaves as it should; player 3's
+// dies in the round without a word.
+TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const std::string port = std::to_string(FreePort());
+    std::vector<Game> games;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        std::vector<Line> k = RandomKeys(i + 1, 2000u + static_cast<uint32_t>(i));
+        if (i == 0) k.insert(k.begin(), kMenuKeys.begin(), kMenuKeys.end());
+        WriteFile(work / (name + ".keys"), Script(k, 0));
+        std::vector<std::string> args = Common(data, name);
+        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1),
+                                 "--state", "150:" + name + "-150.json"});
+        if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
+        else args.insert(args.end(), {"--join", "127.0.0.1"});
+        if (i == 3) args.insert(args.end(), {"--frames", "120"});
+        games.push_back(Start(args, work.path()));
+        if (i == 0) UntilHosting(games[0]);
+    }
+    // The third machine dies in the round, without a word to the others.
+    for (int tries = 0; tries < 2000 && !fs::exists(work / "m2-150.json"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(games[2]->pid(), SIGKILL);
+    EXPECT_EQ(Wait(games[2]), -SIGKILL);
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
+    const std::string host = games[0]->Err();
+    EXPECT_NE(host.find("the machine of player 3 has left the session"), std::string::npos) << host;
+    EXPECT_NE(host.find("the machine of player 4 has left the session; its players let go after frame 12"),
+              std::string::npos) << host;
+    EXPECT_EQ(ReadFile(work / "m0.trace"), ReadFile(work / "m1.trace"));
+    EXPECT_EQ(ReadFile(work / "m0.json"), ReadFile(work / "m1.json"));
+    EXPECT_NE(ReadFile(work / "m0.json").find("{\"frame\":700,"), std::string::npos);
+}
+
+TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const std::string port = std::to_string(FreePort());
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port,
+                              "--code", "right"},
+                             work.path());
+    UntilHosting(host);
+    RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
+                               "--port", port, "--code", "wrong"},
+                              work.path());
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("refused: wrong join code"), std::string::npos) << wrong.err;
+    RunResult right = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
+                               "--port", port, "--code", "right"},
+                              work.path());
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_EQ(Wait(host), 0);
+    EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos);
+}
+
+// A joining machine of another version (the test's own) is refused with
+// the reason, and the host waits on.
+TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port",
+                             std::to_string(port), "--code", "c"},
+                            work.path());
+    UntilHosting(host);
+    auto ep = plat::net::Connect("127.0.0.1", port);
+    std::string reason;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reason.empty() && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (!ep->Service(e, 5)) continue;
+        if (e.kind == plat::net::Event::Kind::Connect) {
+            netpkt::Packet h;
+            h.type = netpkt::Type::Hello;
+            h.version = "pyrokit 0.1 (V01L01)";
+            h.demoFormat = DemoFormat();
+            h.code = "c";
+            const std::vector<uint8_t> b = netpkt::Encode(h);
+            ep->Send(0, b.data(), b.size(), true);
+        }
+        netpkt::Packet p;
+        std::string why;
+        if (e.kind == plat::net::Event::Kind::Receive && netpkt::Decode(e.data.data(), e.data.size(), p, why) &&
+            p.type == netpkt::Type::Refuse)
+            reason = p.reason;
+    }
+    EXPECT_EQ(reason.rfind("another program version (pyrokit 0.1 (V01L01), the host has pyrokit ", 0), 0u) << reason;
+    // The host is still waiting for a machine it can take.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(host->Wait(0).has_value());
+    EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos) << host->Err();
+}
+
+// A joining machine of the test's own that plays by the rules but for its
+// checksums: the host stops the session at the first frame they disagree
+// on, and leaves its state and demo of it for a report.
+TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port",
+                              std::to_string(port), "--code", "c", "--screen", "battle", "--seed", "4",
+                              "--input-delay", "2"},
+                             work.path());
+    UntilHosting(host);
+    auto ep = plat::net::Connect("127.0.0.1", port);
+    auto send = [&](const netpkt::Packet& p, bool reliable) {
+        const std::vector<uint8_t> b = netpkt::Encode(p);
+        ep->Send(0, b.data(), b.size(), reliable);
+        ep->Flush();
+    };
+    bool started = false, closed = false, told = false;
+    netpkt::Section mine;
+    mine.origin = 1;
+    mine.first = 3;  // frames 1 and 2 are before the delay
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (ep->Service(e, 5)) {
+            if (e.kind == plat::net::Event::Kind::Connect) {
+                netpkt::Packet h;
+                h.type = netpkt::Type::Hello;
+                h.version = VersionText().substr(0, VersionText().size() - 1);
+                h.demoFormat = DemoFormat();
+                h.code = "c";
+                send(h, true);
+            }
+            if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
+            netpkt::Packet p;
+            std::string why;
+            if (e.kind == plat::net::Event::Kind::Receive && netpkt::Decode(e.data.data(), e.data.size(), p, why))
+            {
+                started = started || p.type == netpkt::Type::Settings;
+                told = told || (p.type == netpkt::Type::Split && p.frame == 1);
+            }
+        }
+        if (!started || mine.batches.size() >= 60) continue;
+        netpkt::Batch b;
+        b.hasSum = true;
+        b.sumFrame = static_cast<uint32_t>(mine.first + mine.batches.size() - 2);
+        b.sum = 1;
+        mine.batches.push_back(b);
+        netpkt::Packet in;
+        in.type = netpkt::Type::Input;
+        in.sections.push_back(mine);
+        send(in, false);
+    }
+    EXPECT_EQ(Wait(host), 1);
+    EXPECT_TRUE(told);  // the other machines stop too
+    const std::string err = host->Err();
+    EXPECT_NE(err.find("the session has split at frame 1:"), std::string::npos) << err;
+    EXPECT_NE(ReadFile(data / "split-1-player1.json").find("{\"frame\":1,"), std::string::npos);
+    RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", data / "split-1-player1.demo"},
+                             work.path());
+    EXPECT_EQ(back.status, 0) << back.err;
+}
+
+}  // namespace
+#endif
