@@ -107,12 +107,14 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         int arrive;
         Window w;
     };
-    static thread_local std::vector<State> states;
-    static thread_local std::array<uint32_t, kCells> seen{};
-    static thread_local std::array<std::array<Window, 6>, kCells> runs;
-    static thread_local std::array<uint8_t, kCells> runCount;
-    static thread_local std::array<std::array<int32_t, 6>, kCells> stateOf;
-    static thread_local uint32_t mark = 0;
+    // Scratch space kept from call to call (the game decides on one thread),
+    // so a search allocates nothing once it has warmed up.
+    static std::vector<State> states;
+    static std::array<uint32_t, kCells> seen{};
+    static std::array<std::array<Window, 6>, kCells> runs;
+    static std::array<uint8_t, kCells> runCount;
+    static std::array<std::array<int32_t, 6>, kCells> stateOf;
+    static uint32_t mark = 0;
     ++mark;
     states.clear();
     auto cellRuns = [&](int c) {
