@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/automation.h"
+#include "app/own_settings.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/trace.h"
@@ -21,7 +22,11 @@
 
 namespace {
 
-constexpr const char* kMagic = "PYROKIT DEMO 1";
+// Version 1 demos have no "com" line and no computer players' keys; they
+// still play.
+constexpr const char* kMagic = "PYROKIT DEMO";
+constexpr int kVersion = 2;
+constexpr const char* kFormat = "PYROKIT DEMO 2";  // the first line --record writes
 
 // ---- the text ----
 
@@ -72,14 +77,14 @@ const Setting kSettings[] = {
     {"KickMode", &Demo::kickMode, &KickMode, 2},
 };
 
-// The header lines besides the settings above.
-const char* const kHeaderWords[] = {"clock", "height", "screen", "SoundOn"};
-constexpr size_t kHeaderCount = std::size(kSettings) + std::size(kHeaderWords);
+// The header lines besides the settings above; "com" from version 2 on.
+const char* const kHeaderWords[] = {"clock", "height", "screen", "SoundOn", "com"};
+size_t HeaderCount(int version) { return std::size(kSettings) + std::size(kHeaderWords) - (version < 2 ? 1 : 0); }
 
 const char* const kScreenWords[] = {"title", "menu", "ready", "battle"};
 
 std::string HeaderText(const Demo& d) {
-    std::string s = std::string(kMagic) + "\n";
+    std::string s = std::string(kMagic) + " " + std::to_string(d.version) + "\n";
     s += "clock " + ClockText(d.clock) + "\n";
     s += "height " + std::to_string(d.height) + "\n";
     s += "screen " + d.screen + "\n";
@@ -87,6 +92,7 @@ std::string HeaderText(const Demo& d) {
     s += std::string("SoundOn ") + (d.soundOn ? "true" : "false") + "\n";
     for (const Setting& k : kSettings)
         if (std::string_view(k.name) != "GameSpeed") s += k.name + (" " + std::to_string(d.*k.field)) + "\n";
+    if (d.version >= 2) s += "com " + (SeatsText(d.com).empty() ? std::string("none") : SeatsText(d.com)) + "\n";
     return s;
 }
 
@@ -95,8 +101,9 @@ std::string InputLine(const DemoInput& in) {
     if (in.close)
         std::snprintf(buf, sizeof buf, "close %lld %d\n", static_cast<long long>(in.frame), in.yield);
     else if (in.key.source != 0)
-        std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X pad%d\n", static_cast<long long>(in.frame), in.yield,
-                      in.key.down ? "down" : "up", in.key.vk, in.key.source);
+        std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X %s%d\n", static_cast<long long>(in.frame), in.yield,
+                      in.key.down ? "down" : "up", in.key.vk, in.key.source > 4 ? "com" : "pad",
+                      in.key.source > 4 ? in.key.source - 4 : in.key.source);
     else
         std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X\n", static_cast<long long>(in.frame), in.yield,
                       in.key.down ? "down" : "up", in.key.vk);
@@ -179,6 +186,7 @@ void WriteHeader() {
     DemoRun& r = dr();
     if (!Recording() || r.headerWritten) return;
     r.header.height = ScreenTop == 0 ? 400 : 480;
+    r.header.com = StartSeats();
     r.header.soundOn = SoundOn != False;
     for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
     Put(HeaderText(r.header));
@@ -267,8 +275,11 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         for (std::string f; fields >> f;) w.push_back(f);
         if (w.empty()) continue;
         if (!magic) {
-            if (line.find_first_not_of(" \t") != 0 || w.size() != 3 || w[0] + " " + w[1] + " " + w[2] != kMagic)
-                return fail(std::string("not a demo: the first line must be \"") + kMagic + "\"");
+            const bool known = w.size() == 3 && (w[2] == "1" || w[2] == std::to_string(kVersion));
+            if (line.find_first_not_of(" \t") != 0 || !known || w[0] + " " + w[1] != kMagic)
+                return fail(std::string("not a demo: the first line must be \"") + kMagic + " " +
+                            std::to_string(kVersion) + "\" (or " + kMagic + " 1)");
+            d.version = w[2] == "1" ? 1 : kVersion;
             magic = true;
             continue;
         }
@@ -292,6 +303,11 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
                 if (std::find(std::begin(kScreenWords), std::end(kScreenWords), v) == std::end(kScreenWords))
                     return fail("\"" + v + "\" is not a screen (title, menu, ready or battle)");
                 d.screen = v;
+            } else if (word == "com" && d.version >= 2) {
+                std::string why;
+                const std::optional<Seats> seats = ParseSeats(v == "none" ? std::string() : v, why);
+                if (!seats) return fail("com \"" + v + "\": " + why);
+                d.com = *seats;
             } else if (word == "SoundOn") {
                 if (v != "true" && v != "false") return fail("SoundOn \"" + v + "\" is neither true nor false");
                 d.soundOn = v == "true";
@@ -307,12 +323,12 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             seen.push_back(word);
             continue;
         }
-        if (seen.size() != kHeaderCount) {
+        if (seen.size() != HeaderCount(d.version)) {
             for (const Setting& k : kSettings)
                 if (std::find(seen.begin(), seen.end(), k.name) == seen.end())
                     return fail(std::string("the header has no ") + k.name + " line");
             for (const char* k : kHeaderWords)
-                if (std::find(seen.begin(), seen.end(), k) == seen.end())
+                if (std::find(seen.begin(), seen.end(), k) == seen.end() && (d.version >= 2 || std::string(k) != "com"))
                     return fail(std::string("the header has no ") + k + " line");
         }
         int64_t frame = 0;
@@ -367,9 +383,12 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             if (!vk) return fail("unknown key \"" + w[4] + "\"");
             e.key = {w[3] == "down", *vk, 0};
             if (w.size() == 6) {
-                if (w[5].size() != 4 || w[5].compare(0, 3, "pad") != 0 || w[5][3] < '1' || w[5][3] > '4')
-                    return fail("\"" + w[5] + "\" is not a pad slot (pad1 to pad4)");
-                e.key.source = static_cast<uint8_t>(w[5][3] - '0');
+                const bool pad = w[5].compare(0, 3, "pad") == 0;
+                const bool com = d.version >= 2 && w[5].compare(0, 3, "com") == 0;
+                if (w[5].size() != 4 || !(pad || com) || w[5][3] < '1' || w[5][3] > '4')
+                    return fail("\"" + w[5] + "\" is not a pad slot (pad1 to pad4)" +
+                                (d.version >= 2 ? " or a computer player (com1 to com4)" : ""));
+                e.key.source = static_cast<uint8_t>(w[5][3] - '0' + (com ? 4 : 0));
             }
         }
         if (!d.input.empty()) {
@@ -379,7 +398,7 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         d.input.push_back(e);
     }
     ++lineNo;
-    if (!magic) return fail(std::string("not a demo: the file is empty, not \"") + kMagic + "\"");
+    if (!magic) return fail(std::string("not a demo: the file is empty, not \"") + kMagic + " " + std::to_string(kVersion) + "\"");
     if (!ended) return fail("the file ends without its end line (the recording was cut short)");
     out = std::move(d);
     error.clear();
@@ -492,7 +511,12 @@ bool StopDemo(bool endedAtFlip, int64_t flips) {
 
 bool PlayingDemo() { return dr().playing; }
 
-const char* DemoFormat() { return kMagic; }
+Seats StartSeats() {
+    if (dr().playing) return dr().demo.com;
+    return CurrentRunOptions().com.value_or(Own().players);
+}
+
+const char* DemoFormat() { return kFormat; }
 
 std::string DemoSoFar(int64_t flips) {
     if (!dr().keep) return {};

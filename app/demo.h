@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/seats.h"
 #include "platform/window.h"
 
 // One input as it came in: a key event, or the player closing the window.
@@ -45,6 +46,10 @@ struct Demo {
     uint8_t startStrength = 4;
     uint8_t hardWallPattern = 4;
     uint8_t kickMode = 1;
+    // Version 2 on: the slots the game played at the start (the "com" line;
+    // a version 1 demo has none, every slot a person's).
+    int version = 2;
+    Seats com{};
     std::vector<DemoInput> input;  // in the order they came in
     std::vector<DemoSeed> seeds;   // in the order they were taken
     std::vector<DemoSum> sums;     // in frame order; older demos have none
@@ -73,6 +78,9 @@ bool StartDemo(const RunOptions& options, std::string& error);
 // standard error) when the recording could not be written whole.
 bool StopDemo(bool endedAtFlip, int64_t flips);
 bool PlayingDemo();
+// The slots the game plays at the start of the run: a playback's from its
+// demo, else --com's, else pyrokit.ini's.
+Seats StartSeats();
 // The first line of every demo: the format a session's machines must share.
 const char* DemoFormat();
 // A network session's demo up to now, as if the run ended right after flip

@@ -508,6 +508,10 @@ void NetworkThread() {
 bool FilterLocalKey(const plat::KeyEvent& e) {
     Session& s = ss();
     if (s.injecting) return true;
+    // A computer player's keys (sources 5 to 8) are decided alike on every
+    // machine from the shared round, at the same yield: they are applied
+    // here and never sent.
+    if (e.source > 4) return true;
     Key k{e.vk, e.down, 0};
     if (e.source != 0) {
         if (e.source > s.mySlots.size()) return false;

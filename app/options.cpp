@@ -118,6 +118,9 @@ const OptionRow kOptions[] = {
     {"--record", "FILE", "Demos", "write a demo: the keys, re-seeds and settings of the run"},
     {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
     {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
+    {"--com", "N[:LEVEL],...", "Players",
+     "the game plays players N (1-4) as computer players of strength LEVEL (1-3, 2 when not given), for this "
+     "run only, e.g. --com 2,3:1,4:3"},
 #ifdef PYROKIT_NET
     {"--host", nullptr, "Network play", "host a session on this machine (docs/netplay.md)"},
     {"--join", "HOST", "Network play", "join the session hosted on HOST"},
@@ -134,7 +137,7 @@ const OptionRow kOptions[] = {
 
 // The order of the groups in --help and the man page; the general options
 // come last.
-const char* const kGroups[] = {"Display", "Controllers", "Automation", "Sound", "Demos",
+const char* const kGroups[] = {"Display", "Controllers", "Players", "Automation", "Sound", "Demos",
 #ifdef PYROKIT_NET
                                "Network play",
 #endif
@@ -198,6 +201,10 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--seed") {
         if (!ParseInt(value, 0, UINT32_MAX, n)) return bad("a whole number from 0 to 4294967295");
         o.seed = uint32_t(n);
+    } else if (name == "--com") {
+        std::string why;
+        o.com = ParseSeats(value, why);
+        if (!o.com || value.empty()) return name + ": " + (value.empty() ? "no player given" : why);
     } else if (name == "--trace") {
         if (value.empty()) return name + ": the file name is empty";
         o.traceFile = value;
@@ -272,6 +279,7 @@ std::string CheckDemoOptions(const RunOptions& o) {
                         : !o.screen.empty()         ? "--screen"
                         : o.display.clockStart >= 0 ? "--clock"
                         : !o.recordFile.empty()     ? "--record"
+                        : o.com.has_value()         ? "--com"
                                                     : nullptr;
     if (clash == nullptr) return {};
     return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +

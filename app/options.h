@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/portio.h"
+#include "app/seats.h"
 #include "platform/display.h"
 #include "platform/window.h"
 
@@ -50,6 +51,7 @@ struct RunOptions {
     std::string recordFile;             // --record: the demo written
     std::string demoFile;               // --playdemo, --timedemo: the demo played
     bool timeDemo = false;              // --timedemo: headless, as fast as it goes
+    std::optional<Seats> com;           // --com: the slots the game plays, for this run
     NetOptions net;
 };
 

@@ -80,6 +80,14 @@ std::span<const OwnSettingKey> OwnSettingKeys() {
                              },
                              [p, w](const OwnSettings& s) { return plat::KeyName(BoundKey(s.keys[size_t(p)], w)); }});
         k.insert(k.end(), {
+            {"players", "com",
+             [](std::string_view v, OwnSettings& s) {
+                 std::string why;
+                 const std::optional<Seats> seats = ParseSeats(std::string(v), why);
+                 if (seats) s.players = *seats;
+                 return seats.has_value();
+             },
+             [](const OwnSettings& s) { return SeatsText(s.players); }},
             {"sound", "volume",
              [](std::string_view v, OwnSettings& s) {
                  // 0 to 100, digits only.

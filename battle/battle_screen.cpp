@@ -11,6 +11,7 @@
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
+#include "com/com_player.h"
 #include "platform/window.h"
 #include "players/players.h"
 
@@ -65,10 +66,14 @@ void EndRound(FrameOutcome outcome) {
         return;
     }
     GiveTallyToProgram(s);
+    com::ReleaseKeys();
     ShowMenu();
 }
 
 void BattleFrame() {
+    // The computer players hold their keys at the frame's first yield; in
+    // a playback the demo holds them.
+    com::HoldKeys(!PlayingDemo());
     plat::DoEvents();
     if (PausedFrame()) return;
     FrameOutcome o = BltEvents();

@@ -13,6 +13,12 @@
 // whether the cell may take a bomb.
 void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& kind);
 
+// What CreateBomb makes of a bomb of this kind word and the owner's power
+// before the rain and the random cell: Power, Cross, Diagonal, Pierce,
+// Warp, and the Fuse and Warning of the short-fused kinds.
+struct BombRecord;
+BombRecord BombOfKind(const std::string& kind, uint8_t power, uint8_t gameSpeed);
+
 // The bomb pass of a frame: every live bomb's fuse advances, kicked bombs
 // travel, blowing bombs run a blast step, finished bombs go back to their
 // owners, and every bomb that is not blowing is drawn. The argument is not

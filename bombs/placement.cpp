@@ -64,6 +64,16 @@ int FreeSlot(const RoundState& s, int limit) {
 
 }  // namespace
 
+BombRecord BombOfKind(const std::string& kind, uint8_t power, uint8_t gameSpeed) {
+    BombRecord b = RoundState::BombBlank;
+    b.Kind = kind;
+    b.Power = power;
+    b.Reach.fill(99);
+    b.Cross = True;
+    ApplyKind(b, gameSpeed);
+    return b;
+}
+
 void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& kind) {
     RoundState& s = Rules();
     if (owner < 1 || owner > 5) return;
@@ -80,30 +90,22 @@ void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& k
     }
     ++s.BombCount;
 
-    BombRecord& b = s.Bomb[j];
-    b = RoundState::BombBlank;
-
     // Blocks laid near an edge go on at the opposite side of the arena.
     if (column <= 0) column += 33;
     if (column >= 34) column -= 33;
     if (row <= 0) row += 17;
     if (row >= 18) row -= 17;
 
+    BombRecord& b = s.Bomb[j];
+    b = BombOfKind(kind.empty() ? m.Mode.str() : kind, m.Power, s.GameSpeed);
     b.X = static_cast<uint8_t>(column);
     b.Y = static_cast<uint8_t>(row);
-    b.Power = m.Power;
-    b.Kind = m.Mode;
     b.Owner = owner;
-    b.Reach.fill(99);
-    b.Cross = True;
-    if (!kind.empty()) b.Kind = kind;
 
     // Only a player's bomb starts the rain. The spare record is left in
     // "M.L.R.S" by the rain itself, and its bombs must not start it again
     // once the rain has stopped.
     if (owner <= 4 && m.Mode == mode::Mlrs) s.RainOn = True;
-
-    ApplyKind(b, s.GameSpeed);
 
     if (b.Warp != False || s.RainOn != False) {
         do {

@@ -7,17 +7,18 @@
 
 # Folder -> layer, from the ground up. portgate/ stands beside platform/
 # and includes nothing of the game.
-set(folders platform portgate app round bombs players battle screens program)
+set(folders platform portgate app round bombs players com battle screens program)
 set(layer_of_platform 0)
 set(layer_of_portgate 0)
 set(layer_of_app 1)
 set(layer_of_round 2)
 set(layer_of_bombs 2)
 set(layer_of_players 2)
+set(layer_of_com 2)
 set(layer_of_battle 3)
 set(layer_of_screens 4)
 set(layer_of_program 5)
-set(layer_names "platform/ and portgate/" "app/" "round/, bombs/ and players/" "battle/" "screens/" "program/")
+set(layer_names "platform/ and portgate/" "app/" "round/, bombs/, players/ and com/" "battle/" "screens/" "program/")
 
 set(failures "")
 foreach(folder IN LISTS folders)

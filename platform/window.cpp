@@ -24,13 +24,13 @@ struct WindowSystem {
     Screen* pending = nullptr;
     bool running = false;
     std::deque<KeyEvent> queue;
-    // Per key, who holds it: bit 0 the keyboard, bit n the pad in slot n.
-    // A key is held while any bit is set.
-    std::array<uint8_t, 256> holders{};
+    // Per key, who holds it: bit 0 the keyboard, bit n the pad in slot n,
+    // bits 5 to 8 the computer players. A key is held while any bit is set.
+    std::array<uint16_t, 256> holders{};
     // Per key, the holders that already held it when the current screen
     // started and have not let it go since: their key-downs are the
     // keyboard's repeats of a press that belonged to the screen before.
-    std::array<uint8_t, 256> carried{};
+    std::array<uint16_t, 256> carried{};
     std::vector<TimerControl*> timers;
     std::function<void(const char*)> shownHook;
     std::function<void()> closeHook;
@@ -176,13 +176,13 @@ void DoEvents() {
     while (n-- > 0 && !w.queue.empty()) {
         KeyEvent e = w.queue.front();
         w.queue.pop_front();
-        const uint8_t mine = static_cast<uint8_t>(1u << (e.source & 7));
-        uint8_t& holders = w.holders[e.vk];
-        uint8_t& carried = w.carried[e.vk];
+        const auto mine = static_cast<uint16_t>(1u << (e.source & 15));
+        uint16_t& holders = w.holders[e.vk];
+        uint16_t& carried = w.carried[e.vk];
         const bool heldByOthers = (holders & ~mine) != 0;
         const bool repeatOfEarlierScreen = (carried & mine) != 0;
-        holders = static_cast<uint8_t>(e.down ? (holders | mine) : (holders & ~mine));
-        if (!e.down) carried = static_cast<uint8_t>(carried & ~mine);
+        holders = static_cast<uint16_t>(e.down ? (holders | mine) : (holders & ~mine));
+        if (!e.down) carried = static_cast<uint16_t>(carried & ~mine);
         if (e.down && !heldByOthers && !repeatOfEarlierScreen && w.current != nullptr) {
             w.keyDownSource = e.source;
             w.current->Form_KeyDown(e.vk, 0);
@@ -201,7 +201,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
     for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
-bool KeyHeldBy(uint8_t vk, uint8_t source) { return (ws().holders[vk] & (1u << (source & 7))) != 0; }
+bool KeyHeldBy(uint8_t vk, uint8_t source) { return (ws().holders[vk] & (1u << (source & 15))) != 0; }
 uint8_t KeyDownSource() { return ws().keyDownSource; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }

@@ -57,7 +57,7 @@ void SetCloseRequestHook(std::function<void()> hook);
 struct KeyEvent {
     bool down = true;
     uint8_t vk = 0;      // Windows virtual-key code
-    uint8_t source = 0;  // who holds the key: 0 the keyboard, 1 to 4 a pad's slot
+    uint8_t source = 0;  // who holds the key: 0 the keyboard, 1 to 4 a pad's slot, 5 to 8 a computer player
 };
 void QueueKeyEvent(const KeyEvent& e);
 
@@ -110,8 +110,8 @@ uint8_t KeyDownSource();
 // held, as far as the yields have processed events.
 void GetKeyboardState(std::array<uint8_t, 256>& out);
 bool KeyHeld(uint8_t vk);
-// True while `source` (0 the keyboard, 1 to 7 another holder, such as a
-// pad's slot) holds the key, whoever else holds it too.
+// True while `source` (0 the keyboard, 1 to 15 another holder, such as a
+// pad's slot or a computer player) holds the key, whoever else holds it too.
 bool KeyHeldBy(uint8_t vk, uint8_t source);
 
 // A timer control of a screen. It ticks inside DoEvents on the display clock.

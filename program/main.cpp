@@ -7,6 +7,7 @@
 
 #include "app/automation.h"
 #include "app/controllers.h"
+#include "app/demo.h"
 #include "app/display.h"
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
@@ -18,6 +19,7 @@
 #include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
+#include "com/com_player.h"
 #include "platform/window.h"
 #include "program/screen_table.h"
 
@@ -75,7 +77,11 @@ int main(int argc, char** argv) {
         // The run's options as the automation left them: a demo's playback
         // chooses the first screen.
         plat::Screen& first = FirstScreen(CurrentRunOptions().screen);
-        status = plat::RunProgram([&] { Main(cl.rest, first); });
+        status = plat::RunProgram([&] {
+            Main(cl.rest, first);
+            // Who plays each slot, once the settings file has been read.
+            com::SetSeats(StartSeats());
+        });
     } catch (const plat::Error& e) {
         // A screen that cannot go on (a display call or a bitmap failing
         // inside a frame loop) ends the program, with the reason.

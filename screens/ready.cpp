@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
+#include "com/com_player.h"
 #include "platform/keys.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
@@ -50,9 +51,26 @@ constexpr int32_t kGlowSlot = 19;
 
 // The next player whose keys the remap asks for after `player` (-1: the
 // first), 4 when none is left. A computer player has no keys: its column is
-// to be skipped here once the ready screen knows which slots the computer
-// plays.
-int NextRemapPlayer(int player) { return player + 1; }
+// skipped.
+int NextRemapPlayer(int player) {
+    do ++player;
+    while (player < 4 && com::CurrentSeats()[size_t(player)] != 0);
+    return player;
+}
+
+// A computer player's column: one wide cap where the cross stands, with its
+// strength on it ("COM2").
+constexpr int16_t kComCapX = 29, kComCapY = 137, kComLabelX = 32, kComLabelY = 140;
+
+// F1 to F4 take player 1 to 4 round KEYS, COM 1, COM 2, COM 3. The choice
+// is kept in pyrokit.ini; a slot --com gave for this run stays unsaved.
+void CycleSeat(int p) {
+    Seats seats = com::CurrentSeats();
+    const auto next = static_cast<uint8_t>((seats[size_t(p)] + 1) % (kComLevels + 1));
+    seats[size_t(p)] = next;
+    com::SetSeats(seats);
+    ChangeOwnSettings([&](OwnSettings& o) { o.players[size_t(p)] = next; });
+}
 
 class ReadyScreen final : public plat::Screen {
 public:
@@ -77,6 +95,10 @@ public:
 
     void StartBattle() { plat::ShowScreen(R_Battle()); }
     void BackToMenu() { plat::ShowScreen(R_Menu()); }
+    void CyclePlayer1() { CycleSeat(0); }
+    void CyclePlayer2() { CycleSeat(1); }
+    void CyclePlayer3() { CycleSeat(2); }
+    void CyclePlayer4() { CycleSeat(3); }
 
     // F5: player by player, key by key, each key is asked for in the
     // player's column. The keys come as they are pressed, untranslated.
@@ -178,14 +200,22 @@ private:
         StepGlow(glow_);
         DrawLogo();
         const KeyBindings& keys = remap_.on ? remap_.draft : Own().keys;
+        const Seats& seats = com::CurrentSeats();
         for (int r = 0; r < kBoundKeyCount; ++r) {
             const KeyRow& row = kKeyRows[r];
             for (int p = 0; p < 4; ++p) {
+                if (seats[size_t(p)] != 0) continue;
                 BltFast(*BackBuffer, row.capX + 160 * p, ScreenTop + row.capY, *sprites_,
                         row.wide ? kWideCap : kSmallCap, DDBLTFAST_WAIT);
                 const bool asked = remap_.on && remap_.player == p && remap_.key == r;
                 DrawCapLabel(row, p, r, BoundKey(keys[size_t(p)], r), asked ? kGlowSlot : 15, asked ? 0 : kWhite);
             }
+        }
+        for (int p = 0; p < 4; ++p) {
+            if (seats[size_t(p)] == 0) continue;
+            BltFast(*BackBuffer, kComCapX + 160 * p, ScreenTop + kComCapY, *sprites_, kWideCap, DDBLTFAST_WAIT);
+            DrawFontText("COM" + std::to_string(seats[size_t(p)]), int16_t(kComLabelX + 160 * p),
+                         int16_t(ScreenTop + kComLabelY), 15, kWhite);
         }
         DrawLegend(*sprites_, DDBLTFAST_WAIT);
         DrawRoundHeader();
@@ -222,6 +252,10 @@ constexpr ReadyKey kReadyKeys[] = {
     {plat::vk::Enter, &ReadyScreen::StartBattle},
     {plat::vk::Escape, &ReadyScreen::BackToMenu},
     {plat::vk::F5, &ReadyScreen::StartRemap},
+    {plat::vk::F1, &ReadyScreen::CyclePlayer1},
+    {plat::vk::F1 + 1, &ReadyScreen::CyclePlayer2},
+    {plat::vk::F1 + 2, &ReadyScreen::CyclePlayer3},
+    {plat::vk::F1 + 3, &ReadyScreen::CyclePlayer4},
 };
 
 void ReadyScreen::Form_KeyDown(int16_t keyCode, int16_t) {

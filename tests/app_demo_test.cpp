@@ -94,7 +94,7 @@ TEST(DemoText, MalformedDemosNameTheLine) {
     std::string noKick = kHeader.substr(0, kHeader.find("KickMode"));
     const Case cases[] = {
         {"", "d.txt:1: not a demo"},
-        {"PYROKIT DEMO 2\n", "d.txt:1: not a demo"},
+        {"PYROKIT DEMO 3\n", "d.txt:1: not a demo"},
         {"clock 0\n", "d.txt:1: not a demo"},
         {kHeader, "d.txt:12: the file ends without its end line"},
         {noKick + "end 1\n", "d.txt:11: the header has no KickMode line"},
@@ -174,6 +174,40 @@ TEST_F(DemoProgram, PlaybackEndsWithTheSameTraceAndState) {
     ASSERT_EQ(timed.status, 0) << timed.err;
     EXPECT_EQ(timed.out.rfind("d.txt: 150 frames in ", 0), 0u) << timed.out;
     EXPECT_NE(timed.out.find(" frames per second\n"), std::string::npos) << timed.out;
+}
+
+// A round of computer players, seeded, repeats; its demo holds their keys
+// with their slots and plays back to the same end.
+TEST_F(DemoProgram, ComputerPlayersRepeatAndTheirDemoPlaysBack) {
+    const std::vector<std::string> round = {"--screen", "battle", "--com", "1:3,2:2,3:1,4:3", "--seed", "7",
+                                            "--frames", "1500"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = round;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    auto first = Run(with({"--trace", "t1.txt", "--state", "1500:s1.json", "--record", "d.txt"}));
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto second = Run(with({"--trace", "t2.txt", "--state", "1500:s2.json"}));
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
+    EXPECT_EQ(File("s2.json"), File("s1.json"));
+
+    // The computer players played: the round is not the one of idle players.
+    auto idle = Run({"--screen", "battle", "--seed", "7", "--frames", "1500", "--state", "1500:s0.json"});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    EXPECT_NE(File("s0.json"), File("s1.json"));
+
+    const std::string demo = File("d.txt");
+    EXPECT_EQ(demo.rfind("PYROKIT DEMO 2\n", 0), 0u) << demo;
+    EXPECT_NE(demo.find("\ncom 1:3,2:2,3:1,4:3\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find(" com1\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find(" com4\n"), std::string::npos) << demo;
+
+    auto play = Run({"--playdemo", "d.txt", "--trace", "t3.txt", "--state", "1500:s3.json"});
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t3.txt"), File("t1.txt"));
+    EXPECT_EQ(File("s3.json"), File("s1.json"));
 }
 
 TEST_F(DemoProgram, AQuitIsRecordedAsAStopAndPlaysBack) {

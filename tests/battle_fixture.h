@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/display.h"
+#include "com/com_player.h"
 #include "app/palette.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -116,6 +117,7 @@ inline void DefaultSettings(int16_t screenTop) {
 // as start-up leaves them.
 inline void OpenBattleDisplay(int16_t screenTop, double clockStart = 0) {
     plat::ResetWindowSystem();
+    com::SetSeats({});  // every slot a person's
     ReleaseDisplayObjects();
     SetAfterFlipHook(nullptr);
     DefaultSettings(screenTop);

@@ -1,8 +1,13 @@
 // The ready screen: its legend of keys, its caps copied whole, its keys.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/config.h"
 #include "app/display.h"
+#include "app/own_settings.h"
 #include "app/settings.h"
+#include "com/com_player.h"
 #include "screens/ready.h"
 #include "screens_fixture.h"
 
@@ -58,6 +63,7 @@ TEST_P(ReadyTest, KeysEnterStartsTheBattleEscGoesBack) {
         uint8_t vk;
         const char* next;  // "" : stays
     };
+    // F1 to F4 choose who plays a slot and stay on the screen.
     const Case cases[] = {{13, "R_Battle"}, {27, "R_Menu"}, {112, ""}, {'A', ""}, {' ', ""}, {118, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.vk));
@@ -72,6 +78,34 @@ TEST_P(ReadyTest, KeysEnterStartsTheBattleEscGoesBack) {
         EXPECT_EQ(GameSpeed, speed);
         EXPECT_EQ(Menu().MenuPage, page);
     }
+}
+
+// F1 to F4 take a player round KEYS, COM 1, COM 2, COM 3 and back; a
+// computer player's column shows its strength on one cap instead of the
+// cross, and the choice is the game's own setting.
+TEST_P(ReadyTest, F1ToF4ChooseWhoPlaysEachSlot) {
+    ResetOwnSettings();
+    for (int presses = 1; presses <= 4; ++presses) {
+        SCOPED_TRACE(presses);
+        plat::QueueKeyEvent({true, 0x71});  // F2
+        plat::QueueKeyEvent({false, 0x71});
+        RunUntilHandOver(R_Ready(), 2);
+        const uint8_t level = static_cast<uint8_t>(presses % 4);
+        EXPECT_EQ(com::CurrentSeats(), (Seats{0, level, 0, 0}));
+        EXPECT_EQ(Own().players[1], level);
+        if (level != 0) {
+            EXPECT_EQ(ReadGlyphsOver(32 + 160, Top() + 140, 4), "COM" + std::to_string(level));
+        } else {
+            EXPECT_EQ(ReadGlyphsOver(56 + 160, Top() + 128, 1), "U");
+        }
+        EXPECT_EQ(ReadGlyphsOver(56, Top() + 128, 1), "E");  // player 1 keeps its keys
+    }
+    plat::QueueKeyEvent({true, 0x73});  // F4
+    RunUntilHandOver(R_Ready(), 2);
+    EXPECT_EQ(com::CurrentSeats(), (Seats{0, 0, 0, 1}));
+    com::SetSeats({});
+    ResetOwnSettings();
+    std::filesystem::remove(std::filesystem::path(ConfigPathsForRun().save).parent_path() / kOwnSettingsFileName);
 }
 
 }  // namespace

@@ -1,0 +1,548 @@
+#include "com/decide.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "round/round_state.h"
+#include "bombs/bombs.h"
+#include "com/danger.h"
+#include "com/escape.h"
+
+namespace com {
+
+namespace {
+
+// The player's own stream of chance (splitmix64), seeded from the round's
+// random word and the player's number: the game's source is never drawn.
+class Stream {
+public:
+    explicit Stream(uint64_t seed) : s_(seed) {}
+    double Next() {
+        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return static_cast<double>(z >> 11) / 9007199254740992.0;
+    }
+
+private:
+    uint64_t s_;
+};
+
+// What being in a mode is worth to the player, from strength 2 on. A mode
+// box is worth the mean of its group, less what the mode it would replace
+// is worth.
+struct ModeWorth {
+    std::string_view word;
+    int group;
+    float worth;
+};
+constexpr ModeWorth kModeWorth[] = {
+    {"AUTO", 1, -2},       // a bomb at every step: it boxes itself in
+    {"STOP", 1, -3},       // cannot move: any bomb nearby kills it
+    {"DAIKU", 1, -1},      // the walls it leaves can close its way out
+    {"SHEELD", 1, 3},      // blasts do not kill it
+    {"WARP", 1, -1},       // its bombs land anywhere: nothing can be aimed at
+    {"WARPKING", 1, -1},   // the same
+    {"MEGANTE", 1, 1},     // a 5 x 5 block kills what is near, if it gets out in time
+    {"MIN", 2, -1},        // power 1 hardly opens anything
+    {"MAXHYPER", 2, 2},    // full length, through walls
+    {"KYONSEE", 2, 2},     // through walls and over bombs: hard to trap
+    {"NANAME", 2, 0},      // diagonal arms: other, not worse
+    {"WARPHYPER", 2, -1},  // lands anywhere
+    {"M.L.R.S", 2, -1},    // the rain falls on it as much as on anyone
+    {"ARARA", 2, -2},      // the stock drops to 1
+    {"FAST", 3, 2},        // acts every frame
+    {"DUMP", 3, 1},        // flattens the walls in its way
+    {"OVERHEAT", 3, -1},   // no bombs for a while
+    {"HYPER", 3, 1},       // through walls
+    {"MUTEKI", 3, 3},      // shielded, and a 3 x 3 block of piercing bombs
+    {"HAZURE", 3, 0},      // nothing
+    {"KAGEKI", 3, -1},     // everyone's bombs short-fused and long, its own included
+    {"MAX", 4, 2},         // full length
+    {"MAHI", 4, -1},       // reversed keys: it copes, but loses the edge of a clean mind
+    {"KINGBOMB", 4, 2},    // full length, eight arms
+    {"NANAHYP", 4, 1},     // full diagonals through walls
+    {"KINGHYPER", 4, 2},   // full length, eight arms, through walls
+    {"KICK", 4, 1},        // sends bombs at the others
+    {"TUNNEL", 4, 0},      // the border leads across: rarely matters
+};
+
+float WorthOfMode(std::string_view mode) {
+    for (const ModeWorth& m : kModeWorth)
+        if (m.word == mode) return m.worth;
+    return 0;
+}
+
+float WorthOfBox(int group, int kickMode) {
+    float sum = 0;
+    int n = 0;
+    for (const ModeWorth& m : kModeWorth) {
+        if (m.group != group) continue;
+        if (m.word == "KICK" && kickMode == 2) continue;  // group 4 draws again then
+        sum += m.worth;
+        ++n;
+    }
+    return n == 0 ? 0 : sum / n;
+}
+
+// A goal's worth falls by this factor with every action it takes to get
+// there: an action spent walking is one not spent bombing, and the arena
+// changes while it walks.
+constexpr float kDiscount = 0.95f;
+// A breakable wall burnt is worth 1: the unit everything else is measured in.
+constexpr float kWall = 1.0f;
+// An opponent in the reach of a bomb: it must run, and may not get away.
+// Worth a few walls, so that hunting wins over tidying the arena.
+constexpr float kOpponentInReach[kLevels] = {1.0f, 3.0f, 4.0f};
+// A bomb that leaves an opponent no way out ends the round in its favour.
+constexpr float kTrap = 6.0f;
+// Strength 3 looks for a trap at the nearest few places to bomb from that
+// reach an opponent, this many actions away at most: each costs a search of
+// the opponent's ways out.
+constexpr int kTrapLookahead = 8;
+constexpr size_t kTrapCandidates = 4;
+// A kicked bomb sent along a line at an opponent.
+constexpr float kKickAtOpponent = 2.5f;
+// A pull towards the nearest opponent, so that an open arena is not a place
+// to wait in: this much for a cell next to it, falling off evenly to
+// nothing at kHuntReach cells.
+constexpr float kHuntPull[kLevels] = {0.3f, 1.0f, 1.5f};
+constexpr float kHuntReach = 40.0f;
+// Below this a goal is not worth a bomb or a walk.
+constexpr float kWorthwhile = 0.05f;
+
+struct Self {
+    const ComView& v;
+    int p;  // 1-4
+    int level;
+    const ViewMan& m;
+    int cell;
+    bool knows;  // strength 2 and up: its pace, its modes, the items
+    Pace pace;
+    Walker walker;
+    SearchOptions search;
+    DangerOptions danger;
+    std::array<uint8_t, kCells> avoid{};
+    std::vector<int> opponents;  // cells of the living opponents
+    std::vector<int> oppIndex;   // their player numbers
+};
+
+// The shield is trusted this many frames less than it lasts: two windows
+// of the longest blast (power 32), so a player standing in fire while it is
+// shielded is out of it well before the shield goes, whatever chains the
+// danger map did not foresee.
+constexpr int kShieldMargin = 2 * (2 * 32 + 2);
+
+int ShieldUntil(const ViewMan& m, int gameSpeed) {
+    if (!m.shield) return -1;
+    // ModeTimer units of floor(GameSpeed x 5 / 2) frames; the unit running
+    // now is not counted, so the shield is never taken to last too long.
+    return std::max(0, m.modeTimer - 1) * (gameSpeed * 5 / 2) - kShieldMargin;
+}
+
+Walker WalkerOf(const ViewMan& m, bool knows) {
+    Walker w;
+    if (!knows) return w;
+    // A "DUMP" player flattens the walls it walks into, which opens the arms
+    // they stopped: it is taken to walk as anyone does.
+    w.walls = m.mode == "KYONSEE";
+    w.bombs = m.mode == "KYONSEE";
+    return w;
+}
+
+bool CanKick(const ComView& v, const ViewMan& m) {
+    return m.mode != "KYONSEE" && (m.mode == "KICK" || v.kickMode == 2);
+}
+
+// The bombs a press of the bomb key drops now at `cell`, as the player
+// expects them: strength 1 thinks of one bomb whatever its mode.
+std::vector<PlannedBomb> BombsOfPress(const Self& s, int cell, int placedAt) {
+    std::vector<PlannedBomb> out;
+    auto add = [&](int c, const std::string& kind, uint8_t power) {
+        const BombRecord b = BombOfKind(kind, power, s.v.gameSpeed);
+        PlannedBomb pb;
+        pb.cell = c;
+        pb.placedAt = placedAt;
+        pb.power = b.Power;
+        pb.startFuse = b.Fuse;
+        pb.cross = b.Cross != False;
+        pb.diagonal = b.Diagonal != False;
+        pb.pierce = b.Pierce != False;
+        out.push_back(pb);
+    };
+    const std::string& mode = s.m.mode;
+    const bool block = s.knows && (mode == "MUTEKI" || mode == "MEGANTE");
+    if (!block) {
+        if (s.m.bombs > 0) add(cell, mode, s.m.power);
+        return out;
+    }
+    // The block as the bomb key lays it, folded into the arena as
+    // CreateBomb folds it; the corner bomb is the player's own.
+    const int half = mode == "MUTEKI" ? 1 : 2;
+    const int x = XOf(cell), y = YOf(cell);
+    for (int a = -half; a <= half; ++a)
+        for (int b = -half; b <= half; ++b) {
+            const bool own = a == half && b == half;
+            if (own && s.m.bombs == 0) continue;
+            int cx = x + a, cy = y + b;
+            if (cx <= 0) cx += 33;
+            if (cx >= 34) cx -= 33;
+            if (cy <= 0) cy += 17;
+            if (cy >= 18) cy -= 17;
+            add(CellOf(cx, cy), mode, s.v.man[own ? s.p - 1 : 4].power);
+        }
+    return out;
+}
+
+// What one bomb at `cell` would do, looking at the map as it is: the walls
+// it burns that no other blast is burning already, and the opponents it
+// reaches.
+struct Reach {
+    float walls = 0;
+    int opponents = 0;
+    uint32_t hit = 0;  // bit p-1 for each opponent p reached
+};
+
+void AddReach(const Self& s, const DangerMap& d, const PlannedBomb& b, Reach& r) {
+    static constexpr int kArmDx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    static constexpr int kArmDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    auto hitAt = [&](int c) {
+        for (size_t k = 0; k < s.opponents.size(); ++k)
+            if (s.opponents[k] == c && !(r.hit & (1u << s.oppIndex[k]))) {
+                r.hit |= 1u << s.oppIndex[k];
+                ++r.opponents;
+            }
+    };
+    hitAt(b.cell);
+    const int x0 = XOf(b.cell), y0 = YOf(b.cell);
+    for (int a = 0; a < 8; ++a) {
+        if (a < 4 ? !b.cross : !b.diagonal) continue;
+        for (int i = 1; i <= b.power; ++i) {
+            const int x = x0 + kArmDx[a] * i, y = y0 + kArmDy[a] * i;
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) break;
+            const int c = CellOf(x, y);
+            const int8_t t = s.v.terrain[c];
+            if (t == kBlock || t == kBorder) break;
+            if (t == kWall) {
+                if (d.wallGone[c] == kNever) r.walls += kWall;
+                if (b.pierce) continue;
+                break;
+            }
+            hitAt(c);
+            if ((s.v.item[c] != 0 || s.v.bombNo[c] != 0) && !b.pierce) break;
+        }
+    }
+}
+
+Reach ReachOf(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>& bombs) {
+    Reach r;
+    for (const PlannedBomb& b : bombs) AddReach(s, d, b, r);
+    return r;
+}
+
+float ItemWorth(const Self& s, int kind) {
+    if (kind < 1 || kind > 7) return 0;
+    const ViewMan& m = s.m;
+    switch (kind) {
+        case 5: return m.stepWait > 1 ? 2.0f : 0.0f;  // every escape gets easier
+        case 6: return m.power < 8 ? 2.0f : 0.5f;     // past 8 the blocks cut most arms anyway
+        case 7: return m.bombs < 6 ? 2.0f : 0.5f;     // more walls and ways cut at once
+        default: break;
+    }
+    if (!s.knows) return 1.0f;  // strength 1 takes what it finds
+    return WorthOfBox(kind, s.v.kickMode) - std::max(0.0f, WorthOfMode(m.mode));
+}
+
+int Distance(int a, int b) { return std::abs(XOf(a) - XOf(b)) + std::abs(YOf(a) - YOf(b)); }
+
+int NearestOpponent(const Self& s, int cell) {
+    int best = 999;
+    for (int c : s.opponents) best = std::min(best, Distance(cell, c));
+    return best;
+}
+
+float HuntPull(const Self& s, int cell) {
+    const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
+    return kHuntPull[s.level - 1] * (1.0f - d / kHuntReach);
+}
+
+uint8_t KeyOf(const Self& s, int move) {
+    static constexpr uint8_t kKeys[5] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 0};
+    if (move < 0 || move >= kStay) return 0;
+    // "MAHI" turns the keys round: to go up it presses down.
+    if (s.knows && s.m.mode == "MAHI") move ^= 1;
+    return kKeys[move];
+}
+
+// Whether opponent q (0-3) can still get away once `bombs` are dropped.
+// How many cells opponent q (0-3) could still reach and be safe in for good
+// within kSqueezeActions of its actions, once `bombs` are dropped; 0: none,
+// it is trapped.
+constexpr int kSqueezeActions = 8;
+int OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
+    const ViewMan& o = s.v.man[q];
+    DangerMap d;
+    BuildDangerMap(s.v, s.danger, d, bombs.data(), static_cast<int>(bombs.size()));
+    SearchOptions so;
+    so.shieldUntil = ShieldUntil(o, s.v.gameSpeed);
+    SearchResult r;
+    SearchSafeCells(s.v, d, CellOf(o.x, o.y), PaceOf(o, true, s.v.gameSpeed), WalkerOf(o, true), so, r);
+    int ways = 0;
+    for (int c = 0; c < kCells; ++c) ways += r.safeArrive[c] >= 0 && r.safeArrive[c] <= kSqueezeActions;
+    return ways;
+}
+bool OpponentEscapes(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
+    return OpponentWaysOut(s, q, bombs) > 0;
+}
+
+// A bomb that leaves an opponent few ways out is worth up to this much: an
+// opponent squeezed into a corner is the next one trapped. Counted against
+// kSqueezeRoom cells, about what a player has in an open stretch of arena.
+constexpr float kSqueeze = 2.0f;
+constexpr float kSqueezeRoom = 30.0f;
+
+// The bombs' worth as a goal: the walls, the opponents, and at strength 2 a
+// cornered opponent, at strength 3 one the search finds no way out for.
+float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>& bombs) {
+    if (bombs.empty()) return 0;
+    const Reach r = ReachOf(s, d, bombs);
+    float worth = r.walls + kOpponentInReach[s.level - 1] * r.opponents;
+    if (r.opponents == 0 || s.level < 2) return worth;
+    for (size_t k = 0; k < s.opponents.size(); ++k) {
+        const int q = s.oppIndex[k];
+        if (!(r.hit & (1u << q))) continue;
+        if (s.level == 2) {
+            // Cornered: at most one open floor cell beside it.
+            int open = 0;
+            const int c = s.opponents[k];
+            for (int m = 0; m < 4; ++m) {
+                const int n = CellOf(XOf(c) + kDx[m], YOf(c) + kDy[m]);
+                if (s.v.terrain[n] == kFloor && s.v.bombNo[n] == 0) ++open;
+            }
+            if (open <= 1) worth += kTrap / 2;
+        } else {
+            const int ways = OpponentWaysOut(s, q, bombs);
+            worth += ways == 0 ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways), kSqueezeRoom) / kSqueezeRoom);
+        }
+    }
+    return worth;
+}
+
+bool MayPress(const Self& s) {
+    const ViewMan& m = s.m;
+    const int8_t t = s.v.terrain[s.cell];
+    if (s.v.bombNo[s.cell] != 0 || t == kBlock || m.mode == "OVERHEAT") return false;
+    if (m.bombs == 0 && !(m.mode == "MUTEKI" || m.mode == "MEGANTE")) return false;
+    return true;
+}
+
+// True when blocks and the border part the player from every opponent:
+// no bombing of walls will ever open a way.
+bool SealedFromOpponents(const Self& s) {
+    std::array<uint8_t, kCells> seen{};
+    std::vector<int> todo{s.cell};
+    seen[s.cell] = 1;
+    while (!todo.empty()) {
+        const int c = todo.back();
+        todo.pop_back();
+        for (int o : s.opponents)
+            if (o == c) return false;
+        for (int m = 0; m < 4; ++m) {
+            const int x = XOf(c) + kDx[m], y = YOf(c) + kDy[m];
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+            const int n = CellOf(x, y);
+            if (seen[n] || s.v.terrain[n] == kBlock || s.v.terrain[n] == kBorder) continue;
+            seen[n] = 1;
+            todo.push_back(n);
+        }
+    }
+    return !s.opponents.empty();
+}
+
+struct Choice {
+    float worth = -1e9f;
+    uint8_t keys = 0;
+};
+
+// Running from a blast: the cell safe for good in the fewest actions, the
+// best goal among equals. With no way out: the neighbour the fire reaches last.
+uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& rng) {
+    if (r.nearestSafe >= 0) {
+        const int fewest = r.safeArrive[r.nearestSafe];
+        Choice best;
+        for (int c = 0; c < kCells; ++c) {
+            if (r.safeArrive[c] != fewest) continue;
+            const float w = (s.knows ? ItemWorth(s, s.v.item[c]) : 0) + static_cast<float>(rng.Next()) * 0.01f;
+            if (w > best.worth) best = {w, KeyOf(s, r.safeMove[c])};
+        }
+        return best.keys;
+    }
+    Choice best;
+    for (int m = 0; m < 5; ++m) {
+        const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+        const int c = CellOf(x, y);
+        const int8_t t = s.v.terrain[c];
+        if (m != kStay && (t != kFloor || s.v.bombNo[c] != 0)) continue;
+        const float w = static_cast<float>(d.FirstBurn(c)) + static_cast<float>(rng.Next()) * 0.01f;
+        if (w > best.worth) best = {w, KeyOf(s, m)};
+    }
+    return best.keys;
+}
+
+}  // namespace
+
+bool ActsThisFrame(const ViewMan& m) { return m.mode == "FAST" || m.stepCount + 1 >= m.stepWait; }
+
+uint8_t Decide(const ComView& v, int p, int level) {
+    if (p < 1 || p > 4) return 0;
+    level = std::clamp(level, 1, kLevels);
+    const ViewMan& me = v.man[p - 1];
+    if (me.dead || !ActsThisFrame(me) || me.mode == "STOP") return 0;
+
+    Self s{v, p, level, me, CellOf(me.x, me.y), level >= 2, {}, {}, {}, {}, {}, {}, {}};
+    s.pace = PaceOf(me, s.knows, v.gameSpeed);
+    s.walker = WalkerOf(me, s.knows);
+    s.search.frozen = level == 1;
+    if (s.knows) s.search.shieldUntil = ShieldUntil(me, v.gameSpeed);
+    s.danger.wallsOpen = s.danger.kickPaths = level >= 3;
+    for (int q = 0; q < 4; ++q) {
+        if (q == p - 1 || v.man[q].dead) continue;
+        s.opponents.push_back(CellOf(v.man[q].x, v.man[q].y));
+        s.oppIndex.push_back(q);
+    }
+    Stream rng((static_cast<uint64_t>(v.randomWord) << 8) ^ (static_cast<uint64_t>(p) << 40) ^
+               (static_cast<uint64_t>(s.cell) << 48));
+
+    // Items it does not want are stepped round, from strength 2 on.
+    if (s.knows) {
+        std::array<bool, 8> unwanted{};
+        for (int k = 1; k < 8; ++k) unwanted[k] = ItemWorth(s, k) < 0;
+        for (int c = 0; c < kCells; ++c) {
+            const int item = v.item[c];
+            if (item >= 1 && item <= 7 && c != s.cell && unwanted[item]) s.avoid[c] = 1;
+        }
+        s.walker.avoid = &s.avoid;
+    }
+
+    // "AUTO" drops a bomb at every action whatever the keys say: strength 2
+    // and up plan with it.
+    std::vector<PlannedBomb> forced;
+    if (s.knows && me.mode == "AUTO" && MayPress(s)) forced = BombsOfPress(s, s.cell, 0);
+
+    DangerMap d;
+    BuildDangerMap(v, s.danger, d, forced.data(), static_cast<int>(forced.size()));
+    SearchResult r;
+    SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
+    if (r.nearestSafe < 0 && s.walker.avoid != nullptr) {
+        // Hemmed in by items it does not want: any way out will do.
+        s.walker.avoid = nullptr;
+        SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
+    }
+    if (!r.alive || !r.safeNow) return Flee(s, d, r, rng);
+
+    Choice best;
+    // Goal: a bomb here, with a way out of it.
+    const bool mlrs = me.mode == "M.L.R.S";
+    const bool warp = me.mode == "WARP" || me.mode == "WARPKING" || me.mode == "WARPHYPER";
+    if (forced.empty() && MayPress(s)) {
+        bool press = true;
+        if (s.knows && mlrs) press = level >= 3 && SealedFromOpponents(s);  // the rain reaches where no bomb can
+        if (s.knows && me.mode == "MEGANTE" && level < 3) press = false;     // its own block would catch it
+        if (press) {
+            std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
+            float worth = warp && s.knows ? 0.3f : WorthOfBombs(s, d, bombs);
+            if (s.knows && mlrs) worth = 5.0f;
+            // Weighed as the goals to walk to are, pull included: standing
+            // on the best spot and dropping is never worth less than walking
+            // to a spot as good.
+            if (!s.opponents.empty()) worth += HuntPull(s, s.cell);
+            if (worth > kWorthwhile) {
+                if (warp && s.knows) bombs.clear();  // it lands somewhere else
+                DangerMap d2;
+                BuildDangerMap(v, s.danger, d2, bombs.data(), static_cast<int>(bombs.size()));
+                SearchResult r2;
+                SearchSafeCells(v, d2, s.cell, s.pace, s.walker, s.search, r2);
+                if (r2.nearestSafe >= 0) best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
+            }
+        }
+    }
+
+    // Goals to walk to: items, places to bomb from, the opponents.
+    const float stock = me.bombs > 0 ? 1.0f : 0.3f;  // the bombs come back
+    std::vector<int> trapCandidates;
+    const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
+    std::array<float, 8> itemWorth{};
+    for (int k = 1; k < 8; ++k) itemWorth[k] = ItemWorth(s, k);
+    // A walk starts only with a step onto a cell safe for good: a first step
+    // into a blast's path would have the next action run back out of it.
+    std::array<bool, 5> firstStepSafe{};
+    firstStepSafe[kStay] = true;
+    for (int m = 0; m < 4; ++m) {
+        const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) firstStepSafe[m] = r.safeArrive[CellOf(x, y)] == 1;
+    }
+    for (int c = 0; c < kCells; ++c) {
+        const int steps = r.safeArrive[c];
+        if (steps <= 0 || !firstStepSafe[r.safeMove[c]]) continue;
+        const int item = v.item[c];
+        float worth = item >= 1 && item <= 7 ? itemWorth[item] : 0;
+        if (!d.EverBurns(c)) {
+            PlannedBomb b;
+            b.cell = c;
+            b.power = kind.Power;
+            b.cross = kind.Cross != False;
+            b.diagonal = kind.Diagonal != False;
+            b.pierce = kind.Pierce != False;
+            Reach reach;
+            AddReach(s, d, b, reach);
+            worth += stock * (reach.walls + kOpponentInReach[level - 1] * reach.opponents);
+            if (level >= 3 && reach.opponents > 0 && steps <= kTrapLookahead) trapCandidates.push_back(c);
+        }
+        if (!s.opponents.empty()) worth += HuntPull(s, c);
+        worth = worth * std::pow(kDiscount, steps) + static_cast<float>(rng.Next()) * 0.01f;
+        if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
+    }
+
+    // Strength 3 looks a few actions ahead for a bomb that traps.
+    if (level >= 3 && me.bombs > 0) {
+        std::sort(trapCandidates.begin(), trapCandidates.end(),
+                  [&](int a, int b) { return r.safeArrive[a] < r.safeArrive[b]; });
+        if (trapCandidates.size() > kTrapCandidates) trapCandidates.resize(kTrapCandidates);
+        for (int c : trapCandidates) {
+            const int placedAt = s.pace.first + r.safeArrive[c] * s.pace.every;
+            const std::vector<PlannedBomb> bombs = BombsOfPress(s, c, placedAt);
+            const Reach reach = ReachOf(s, d, bombs);
+            for (size_t k = 0; k < s.opponents.size(); ++k) {
+                if (!(reach.hit & (1u << s.oppIndex[k]))) continue;
+                if (OpponentEscapes(s, s.oppIndex[k], bombs)) continue;
+                const float worth = kTrap * std::pow(kDiscount, r.safeArrive[c]);
+                if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
+            }
+        }
+    }
+
+    // Kicks, from strength 2 on: a bomb beside it sent down a line at an opponent.
+    if (s.knows && CanKick(v, me)) {
+        for (int m = 0; m < 4; ++m) {
+            const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+            if (d.bombGone[CellOf(x, y)] <= 0) continue;
+            for (int i = 1; i < 12; ++i) {
+                const int cx = x + kDx[m] * i, cy = y + kDy[m] * i;
+                if (cx < 1 || cy < 1 || cx > kWidth - 2 || cy > kHeight - 2) break;
+                const int c = CellOf(cx, cy);
+                if (v.terrain[c] == kBlock) break;
+                if (std::find(s.opponents.begin(), s.opponents.end(), c) != s.opponents.end()) {
+                    if (kKickAtOpponent > best.worth) best = {kKickAtOpponent, KeyOf(s, m)};
+                    break;
+                }
+            }
+        }
+    }
+    return best.worth > 0 ? best.keys : 0;
+}
+
+}  // namespace com

@@ -1,0 +1,33 @@
+// A computer player's decision for one frame: from what it sees, the keys
+// it holds. It reads the view only; its chance comes from its own stream,
+// seeded from the round, so a seeded round with computer players repeats.
+//
+// Strength 1 walks, bombs walls, takes items and leaves the reach of every
+// blast it can see coming, taking the fire as it burns now. Strength 2 also
+// times its escape against its own pace ("FAST", "STOP", "MAHI" and its
+// step wait), keeps off items and modes that hurt it, kicks bombs and drops
+// bombs that cut an opponent's way out. Strength 3 also reads how chains
+// open the arena and where kicked bombs travel, makes use of "MUTEKI",
+// "MEGANTE" and the missile rain, and hunts: it looks a few actions ahead
+// for a bomb that leaves an opponent no way out.
+#pragma once
+
+#include <cstdint>
+
+#include "com/com_view.h"
+
+namespace com {
+
+constexpr int kLevels = 3;
+
+// The key bits of a player's input.
+constexpr uint8_t kKeyUp = 1, kKeyDown = 2, kKeyLeft = 4, kKeyRight = 8, kKeyBomb = 16;
+
+// The keys player `p` (1-4) at strength `level` (1-3) holds this frame.
+uint8_t Decide(const ComView& v, int p, int level);
+
+// True when the player acts this frame: its step counter reaches its wait
+// (or it is "FAST"). On the other frames its keys do nothing.
+bool ActsThisFrame(const ViewMan& m);
+
+}  // namespace com

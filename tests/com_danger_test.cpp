@@ -1,0 +1,230 @@
+// The computer players' danger map and escape search on small hand-made
+// arenas, held against the game's own bomb pass: the cells the map says
+// burn at a pass are the cells where a player standing there dies in that
+// pass, and a way out the search finds is one a player walking it survives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bombs_fixture.h"
+#include "com/com_view.h"
+#include "com/danger.h"
+#include "com/escape.h"
+#include "players/players.h"
+#include "players_fixture.h"
+
+namespace {
+
+using namespace bomb_test;
+
+struct PlacedBomb {
+    int x, y, power;
+    const char* mode;
+    int sooner = 0;  // passes the bomb's fuse is put forward
+    int after = 0;   // bomb passes run before it is dropped
+};
+
+struct DangerCase {
+    const char* name;
+    std::vector<const char*> rows;  // written at (1, 1)
+    std::vector<PlacedBomb> bombs;  // in this order, so numbered 1, 2, ...
+    int passesBefore;               // bomb passes run before the map is made
+    uint8_t speed;
+    bool exact;                     // else the map may only add danger
+};
+
+void MakeArena(const DangerCase& c) {
+    OpenBombRound(c.speed);
+    SetArena({}, 0, 0);
+    WriteArenaRows(c.rows, 1, 1);
+    for (const PlacedBomb& b : c.bombs) {
+        Passes(b.after);
+        const int no = PlaceBomb(b.x, b.y, b.power, b.mode);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(Battle().Bomb[no].Fuse + b.sooner);
+    }
+    Passes(c.passesBefore);
+}
+
+constexpr int kWatch = 14;  // the cells watched: columns and rows 1 to 13
+
+// Per watched cell and pass, whether a player standing there dies in that
+// pass: four cells at a time, the players put back on them before every pass.
+std::vector<std::vector<bool>> Kills(const DangerCase& c, int passes) {
+    std::vector<std::vector<bool>> dies(com::kCells, std::vector<bool>(passes, false));
+    std::vector<int> cells;
+    for (int y = 1; y < kWatch; ++y)
+        for (int x = 1; x < kWatch; ++x) cells.push_back(com::CellOf(x, y));
+    for (size_t first = 0; first < cells.size(); first += 4) {
+        MakeArena(c);
+        for (int t = 0; t < passes; ++t) {
+            for (int p = 1; p <= 4; ++p) {
+                ManRecord& m = Battle().Man[p];
+                const size_t k = first + p - 1;
+                const int cell = k < cells.size() ? cells[k] : 0;
+                m.X = static_cast<uint8_t>(com::XOf(cell));
+                m.Y = static_cast<uint8_t>(com::YOf(cell));
+                m.Dead = False;
+                m.Shield = False;
+                m.DeathCount = 1;  // no death sound
+            }
+            Pass();
+            for (int p = 1; p <= 4; ++p) {
+                const size_t k = first + p - 1;
+                if (k < cells.size() && Battle().Man[p].Dead != False) dies[cells[k]][t] = true;
+            }
+        }
+    }
+    return dies;
+}
+
+class DangerMapTest : public ::testing::TestWithParam<DangerCase> {};
+
+TEST_P(DangerMapTest, BurnsWhereAndWhenTheBlastKills) {
+    const DangerCase& c = GetParam();
+    MakeArena(c);
+    com::ComView v;
+    com::FillComView(Battle(), v);
+    com::DangerMap d;
+    com::DangerOptions o;
+    o.wallsOpen = true;
+    com::BuildDangerMap(v, o, d);
+    ASSERT_GE(d.lastPass, 0);
+
+    const int passes = d.lastPass + 8;
+    const auto dies = Kills(c, passes);
+    int burning = 0;
+    for (int y = 1; y < kWatch; ++y)
+        for (int x = 1; x < kWatch; ++x) {
+            const int cell = com::CellOf(x, y);
+            for (int t = 0; t < passes; ++t) {
+                const bool said = d.BurnsDuring(cell, t, t);
+                burning += dies[cell][t];
+                if (dies[cell][t]) {
+                    EXPECT_TRUE(said) << "(" << x << "," << y << ") kills at pass " << t;
+                }
+                if (c.exact && said) {
+                    EXPECT_TRUE(dies[cell][t]) << "(" << x << "," << y << ") said at pass " << t;
+                }
+            }
+        }
+    EXPECT_GT(burning, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arenas, DangerMapTest,
+    ::testing::Values(
+        DangerCase{"OpenFloor", {}, {{6, 6, 3, "NORMAL"}}, 0, 12, true},
+        DangerCase{"WallItemAndBlock",
+                   {".............",
+                    ".....+.......",
+                    ".............",
+                    ".............",
+                    ".............",
+                    "...6.....X...",
+                    ".............",
+                    ".............",
+                    "............."},
+                   {{6, 6, 5, "NORMAL"}}, 0, 12, true},
+        DangerCase{"PierceGoesThroughWalls",
+                   {".....+.......", ".....+.......", ".............", ".............", "....+X+......"},
+                   {{6, 4, 4, "HYPER"}}, 0, 12, true},
+        DangerCase{"DiagonalArms", {"..+..........", ".............", "...........X."},
+                   {{5, 4, 4, "NANAME"}}, 0, 12, true},
+        DangerCase{"ChainToAHigherNumber", {}, {{4, 6, 3, "NORMAL", 100}, {6, 6, 3, "NORMAL"}}, 0, 12, true},
+        DangerCase{"ChainToALowerNumber", {}, {{6, 6, 3, "NORMAL"}, {4, 6, 3, "NORMAL", 100}}, 0, 12, true},
+        DangerCase{"LaterBlastFindsTheWallBurnt",
+                   {".............", ".............", ".............", ".............", ".............",
+                    ".........+..."},
+                   {{12, 6, 2, "NORMAL", 100}, {8, 6, 4, "NORMAL"}}, 0, 12, true},
+        DangerCase{"ABombDroppedIntoTheFireBlows", {}, {{6, 6, 5, "NORMAL"}, {8, 6, 3, "NORMAL", 0, 255}}, 0, 12,
+                   true},
+        DangerCase{"HalfwayThroughTheBlast", {".......+....."}, {{6, 4, 4, "NORMAL"}}, 253, 12, true},
+        DangerCase{"ShortFuse", {}, {{7, 7, 2, "KAGEKI"}}, 0, 12, true},
+        DangerCase{"SlowFrontAtSpeedTwenty", {}, {{6, 6, 2, "NORMAL"}}, 0, 20, false},
+        DangerCase{"PowerOneAtSpeedTwelve", {}, {{6, 6, 1, "NORMAL"}}, 0, 12, false}),
+    [](const ::testing::TestParamInfo<DangerCase>& info) { return std::string(info.param.name); });
+
+// The escape search on an arena: the player stands on its own bomb.
+struct EscapeCase {
+    const char* name;
+    std::vector<std::string> rows;  // written at (1, 1)
+    int x, y, power;
+    std::vector<PlacedBomb> others;  // the spare record's, blowing `blowAfter` passes from the start
+    int blowAfter;
+    bool escapes;
+};
+
+// Walks the search's way out with the game's own rules, one action at a
+// time, the way out searched again at every action; true when it lives.
+bool WalkOut(const EscapeCase& c, bool& found) {
+    OpenBombRound(12);
+    SetArena({}, 0, 0);
+    WriteArenaRows(c.rows, 1, 1);
+    for (const PlacedBomb& b : c.others) {
+        const int no = PlaceBomb(b.x, b.y, b.power, b.mode, 5);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 1 - c.blowAfter);
+    }
+    players_test::Put(1, c.x, c.y, "NORMAL", 12);
+    Battle().Man[1].Power = static_cast<uint8_t>(c.power);
+    Battle().Man[1].Bombs = 1;
+    CreateBomb(1, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), "");
+    bool searched = false;
+    for (int frame = 0; frame < 700; ++frame) {
+        com::ComView v;
+        com::FillComView(Battle(), v);
+        const com::ViewMan& me = v.man[0];
+        uint8_t key = 0;
+        if (me.stepCount + 1 >= me.stepWait) {
+            com::DangerMap d;
+            com::DangerOptions o;
+            o.wallsOpen = true;
+            com::BuildDangerMap(v, o, d);
+            com::SearchResult r;
+            com::SearchSafeCells(v, d, com::CellOf(me.x, me.y), com::PaceOf(me, true, 12), {}, {}, r);
+            if (!searched) found = r.nearestSafe >= 0;
+            searched = true;
+            if (r.nearestSafe >= 0) {
+                static constexpr uint8_t kKeys[5] = {0x45, 0x58, 0x53, 0x46, 0};  // E X S F
+                key = kKeys[r.safeMove[r.nearestSafe]];
+            }
+        }
+        if (key != 0) players_test::Hold({key});
+        Pass();
+        KeyCheck(1);
+        if (key != 0) players_test::Release({key});
+        if (Battle().Man[1].Dead != False) return false;
+    }
+    return true;
+}
+
+class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTest, AWayOutFoundIsAWayOutWalked) {
+    const EscapeCase& c = GetParam();
+    bool found = false;
+    const bool lives = WalkOut(c, found);
+    EXPECT_EQ(found, c.escapes);
+    if (found) {
+        EXPECT_TRUE(lives);
+    } else {
+        EXPECT_FALSE(lives);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arenas, EscapeTest,
+    ::testing::Values(
+        EscapeCase{"OpenFloor", {}, 5, 5, 3, {}, 0, true},
+        EscapeCase{"RoundTheCorner", {"+++++++", "+.....+", "++++.++", "+++++++"}, 2, 2, 9, {}, 0, true},
+        EscapeCase{"DeadEnd", {"+++++", "+...+", "+++++"}, 2, 2, 3, {}, 0, false},
+        EscapeCase{"TooFarToRun", {std::string(25, '+'), "+" + std::string(23, '.') + "+", std::string(23, '+') + ".+"}, 2, 2, 23, {}, 0,
+                   false},
+        // The way out crosses the arm of a bomb that blows as the player
+        // gets there: it waits for that blast to burn out before it goes on.
+        EscapeCase{"WaitsForTheOtherBlast", {"++++++++++++", "+..........+", "++++++++++.+"}, 2, 2, 9,
+                   {{11, 5, 3, "NORMAL"}}, 110, true}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
