@@ -43,6 +43,7 @@ constexpr double kSilenceSeconds = 3.0;   // a machine this long unheard has lef
 constexpr double kNameWaitSeconds = 1.0;  // a wait this long names whom it waits for
 constexpr double kResendSeconds = 1.0 / 60;
 constexpr double kKeepAliveSeconds = 0.25;  // the network thread's own sends when the frames pause
+constexpr double kLingerSeconds = 2.5;  // at its end, the longest a machine waits for the others to have its input
 constexpr double kConnectSeconds = 10.0;  // a joining machine's wait for the host's answer
 constexpr int kStartDelay = 2;
 constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8;  // frames kept for a split's report
@@ -591,6 +592,20 @@ std::string ReportFolder() {
     plat::EndProgram(1);
 }
 
+// Whether every machine still in has acknowledged all this machine has
+// to give it: the host's own batches and those it passes on; a joining
+// machine's own to the host.
+bool AllDelivered() {
+    Session& s = ss();
+    if (!s.hosting) return s.hostGone || s.m[0].acked[s.me] >= s.m[s.me].have;
+    for (int j = 1; j < s.count; ++j) {
+        if (s.m[j].left || s.m[j].peer < 0) continue;
+        for (int o = 0; o < s.count; ++o)
+            if (o != j && s.m[j].acked[o] < s.m[o].have) return false;
+    }
+    return true;
+}
+
 [[noreturn]] void HostLeft() {
     std::fprintf(stderr, "pyrokit: the host has left the session or is out of reach; it ends here, after frame %lld\n",
                  static_cast<long long>(FlipCount()));
@@ -929,6 +944,17 @@ SessionFigures CurrentSessionFigures() {
 void StopSession() {
     Session& s = ss();
     if (!s.ep) return;
+    // A machine that ends its run keeps serving what the others still need
+    // (its last batches go out unreliably, and the host passes the others'
+    // on) until they have it all, or for a bounded while.
+    if (s.active && s.thread.joinable()) {
+        std::unique_lock<std::mutex> g(s.lock);
+        const Clock::time_point from = Clock::now();
+        while (s.splitFrame == 0 && !AllDelivered() && Since(from) < kLingerSeconds) {
+            if (Since(s.lastSend) >= kResendSeconds) SendInputAll();
+            s.changed.wait_for(g, std::chrono::milliseconds(4));
+        }
+    }
     if (s.thread.joinable()) {
         s.stopping = true;
         s.thread.join();
