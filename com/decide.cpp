@@ -94,7 +94,7 @@ float WorthOfBox(int group, int kickMode) {
 // changes while it walks.
 constexpr float kDiscount = 0.95f;
 // A breakable wall burnt is worth 1: the unit everything else is measured in.
-constexpr float kWall = 1.0f;
+constexpr float kWallWorth = 1.0f;
 // An opponent in the reach of a bomb: it must run, and may not get away.
 // Worth a few walls, so that hunting wins over tidying the arena.
 constexpr float kOpponentInReach[kLevels] = {1.0f, 3.0f, 4.0f};
@@ -112,6 +112,16 @@ constexpr float kKickAtOpponent = 2.5f;
 // nothing at kHuntReach cells.
 constexpr float kHuntPull[kLevels] = {0.3f, 1.0f, 1.5f};
 constexpr float kHuntReach = 40.0f;
+// Pressure, from 0 to 1: how open the arena has become, read from the
+// breakable walls left. With kOpenArena walls or more there is none; with
+// none left there is full pressure. Once the walls are gone nothing is left
+// to do but hunt, and two players that only keep safe never meet: so, as
+// the walls go, the pull towards the nearest opponent grows to
+// 1 + kPressureHunt times itself and an opponent in reach is worth
+// 1 + kPressureReach times as much, from strength 2 on.
+constexpr float kOpenArena = 80.0f;
+constexpr float kPressureHunt = 2.0f;
+constexpr float kPressureReach = 1.0f;
 // Below this a goal is not worth a bomb or a walk.
 constexpr float kWorthwhile = 0.05f;
 
@@ -129,6 +139,7 @@ struct Self {
     std::array<uint8_t, kCells> avoid{};
     std::vector<int> opponents;  // cells of the living opponents
     std::vector<int> oppIndex;   // their player numbers
+    float pressure = 0;          // 0-1, see kOpenArena
 };
 
 // The shield is trusted this many frames less than it lasts: two windows
@@ -228,7 +239,7 @@ void AddReach(const Self& s, const DangerMap& d, const PlannedBomb& b, Reach& r)
             const int8_t t = s.v.terrain[c];
             if (t == kBlock || t == kBorder) break;
             if (t == kWall) {
-                if (d.wallGone[c] == kNever) r.walls += kWall;
+                if (d.wallGone[c] == kNever) r.walls += kWallWorth;
                 if (b.pierce) continue;
                 break;
             }
@@ -267,8 +278,10 @@ int NearestOpponent(const Self& s, int cell) {
 
 float HuntPull(const Self& s, int cell) {
     const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
-    return kHuntPull[s.level - 1] * (1.0f - d / kHuntReach);
+    return kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach);
 }
+
+float InReach(const Self& s) { return kOpponentInReach[s.level - 1] * (1.0f + kPressureReach * s.pressure); }
 
 uint8_t KeyOf(const Self& s, int move) {
     static constexpr uint8_t kKeys[5] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 0};
@@ -310,7 +323,7 @@ constexpr float kSqueezeRoom = 30.0f;
 float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>& bombs) {
     if (bombs.empty()) return 0;
     const Reach r = ReachOf(s, d, bombs);
-    float worth = r.walls + kOpponentInReach[s.level - 1] * r.opponents;
+    float worth = r.walls + InReach(s) * r.opponents;
     if (r.opponents == 0 || s.level < 2) return worth;
     for (size_t k = 0; k < s.opponents.size(); ++k) {
         const int q = s.oppIndex[k];
@@ -414,6 +427,11 @@ uint8_t Decide(const ComView& v, int p, int level) {
         s.opponents.push_back(CellOf(v.man[q].x, v.man[q].y));
         s.oppIndex.push_back(q);
     }
+    if (s.knows) {
+        int walls = 0;
+        for (int c = 0; c < kCells; ++c) walls += v.terrain[c] == kWall;
+        s.pressure = 1.0f - std::min(static_cast<float>(walls), kOpenArena) / kOpenArena;
+    }
     Stream rng((static_cast<uint64_t>(v.randomWord) << 8) ^ (static_cast<uint64_t>(p) << 40) ^
                (static_cast<uint64_t>(s.cell) << 48));
 
@@ -458,8 +476,10 @@ uint8_t Decide(const ComView& v, int p, int level) {
             if (s.knows && mlrs) worth = 5.0f;
             // Weighed as the goals to walk to are, pull included: standing
             // on the best spot and dropping is never worth less than walking
-            // to a spot as good.
-            if (!s.opponents.empty()) worth += HuntPull(s, s.cell);
+            // to a spot as good. A bomb that burns no wall and reaches no
+            // one is worth nothing, pull or not: in an open arena such bombs
+            // only fill it with fire that keeps everyone apart.
+            if (!s.opponents.empty() && worth > 0) worth += HuntPull(s, s.cell);
             if (worth > kWorthwhile) {
                 if (warp && s.knows) bombs.clear();  // it lands somewhere else
                 DangerMap d2;
@@ -499,7 +519,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             b.pierce = kind.Pierce != False;
             Reach reach;
             AddReach(s, d, b, reach);
-            worth += stock * (reach.walls + kOpponentInReach[level - 1] * reach.opponents);
+            worth += stock * (reach.walls + InReach(s) * reach.opponents);
             if (level >= 3 && reach.opponents > 0 && steps <= kTrapLookahead) trapCandidates.push_back(c);
         }
         if (!s.opponents.empty()) worth += HuntPull(s, c);

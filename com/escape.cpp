@@ -93,7 +93,10 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         if (t == kBlock || t == kBorder) return kOpenEnd;
         if (w.avoid != nullptr && (*w.avoid)[c]) return kOpenEnd;
         int pass = -1;  // the first action after this pass may enter
-        if (t == kWall && !w.walls) pass = o.frozen ? kOpenEnd : std::max<int>(pass, d.wallGone[c]);
+        // A burnt wall may leave an item, not known until the wall is gone:
+        // the cell is entered only by an action decided after that pass, when
+        // the item can be seen (and stepped round, if it is not wanted).
+        if (t == kWall && !w.walls) pass = o.frozen ? kOpenEnd : std::max<int>(pass, d.wallGone[c] + 1);
         if (d.bombGone[c] > 0 && !w.bombs) pass = std::max<int>(pass, o.frozen ? kOpenEnd : d.bombGone[c]);
         if (pass >= kOpenEnd) return kOpenEnd;
         return pass < 0 ? 0 : std::max(0, (pass - first + every - 1) / every);
