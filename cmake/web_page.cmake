@@ -22,13 +22,17 @@ target_link_libraries(pyrokit PRIVATE pyro_program)
 add_dependencies(pyrokit pyrokit_web_data)
 # The page's files at the top of the build folder, not in game/.
 set_target_properties(pyrokit PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS "${WEB_DIR}/library.js;${WEB_DIR}/pre.js;${WEB_DIR}/page.html;${CMAKE_BINARY_DIR}/data-loader.js")
+  LINK_DEPENDS "${WEB_DIR}/library.js;${WEB_DIR}/asyncify_remove.json;${WEB_DIR}/pre.js;${WEB_DIR}/page.html;${CMAKE_BINARY_DIR}/data-loader.js")
 # The screens' frame loops suspend once a frame (ASYNCIFY), with
-# JavaScript exceptions for their hand-over; the page's file system holds
+# JavaScript exceptions for their hand-over. Every call that may throw
+# through a destructor goes out to JavaScript and back, so ASYNCIFY would
+# rewrite the drawing primitives too: web/asyncify_remove.json names those
+# that never reach the frame's wait, and they stay as compiled. The page's file system holds
 # the data at /game, the fonts at /fonts (the data package), the settings
 # in IndexedDB.
 target_link_options(pyrokit PRIVATE
   -sASYNCIFY -sASYNCIFY_IMPORTS=[pyrokit_wait_frame] -sASYNCIFY_STACK_SIZE=262144
+  "SHELL:-sASYNCIFY_REMOVE=@${WEB_DIR}/asyncify_remove.json"
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web,node -sEXPORTED_RUNTIME_METHODS=[FS]
   -lidbfs.js -lnodefs.js

@@ -139,7 +139,11 @@ void Present(const Surface& back, const Palette& palette) {
     if (!d.backend) throw Error(err::Generic, "flip: the display is not open");
     if (back.width != d.width || back.height != d.height)
         throw Error(err::Generic, "flip: the back buffer does not match the display mode");
-    ConvertThroughPalette(back.pixels.data(), palette, d.shown.data(), d.shown.size());
+    // Through a pointer the optimisers cannot see through, so that the loop
+    // stays in a function of its own: the web build rewrites this one (it
+    // suspends in the back end's Present) and its loops run slower there.
+    static void (*volatile convert)(const uint8_t*, const Palette&, uint32_t*, size_t) = ConvertThroughPalette;
+    convert(back.pixels.data(), palette, d.shown.data(), d.shown.size());
     d.backend->Present(d.shown.data(), d.width, d.height);
     ++d.flips;
 }
