@@ -10,6 +10,7 @@
 
 #include "round/round_frame.h"
 #include "round/round_state.h"
+#include "tournament/seeded_round.h"
 
 namespace {
 
@@ -27,24 +28,11 @@ std::array<PlayerInput, 4> RandomInputs(std::mt19937& rng, std::array<PlayerInpu
     return held;
 }
 
-RoundState FreshRound() {
-    RoundState s;
-    s.GameSpeed = 12;
-    s.WallRate = 67;
-    s.ItemRate = 67;
-    s.StartStrength = 4;
-    s.HardWallPattern = 4;
-    s.KickMode = 1;
-    s.RandomWord = 12345;
-    SetUpRound(s);
-    return s;
-}
-
 RoundState PlayedRound(int frames, std::mt19937& rng) {
-    RoundState s = FreshRound();
+    RoundState s = SeededRound(12345);
     std::array<PlayerInput, 4> held{};
     for (int f = 0; f < frames; ++f)
-        if (SimulateFrame(s, RandomInputs(rng, held), false) != FrameOutcome::Continue) s = FreshRound();
+        if (SimulateFrame(s, RandomInputs(rng, held), false) != FrameOutcome::Continue) s = SeededRound(12345);
     return s;
 }
 

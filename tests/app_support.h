@@ -209,6 +209,7 @@ inline Picture ReadPng(const std::string& path) {
 // A small JSON reader, enough for the state dumps.
 struct Json {
     std::variant<std::nullptr_t, bool, double, std::string, std::vector<Json>, std::map<std::string, Json>> v;
+    bool operator==(const Json&) const = default;
     const Json& operator[](const std::string& k) const { return std::get<std::map<std::string, Json>>(v).at(k); }
     const Json& operator[](size_t i) const { return std::get<std::vector<Json>>(v).at(i); }
     size_t size() const {

@@ -224,7 +224,6 @@ TEST_F(ArenaTest, SetUpResetsTheRoundAndKeepsTheCarryOver) {
 
 TEST_F(ArenaTest, SheetsAreLoadedEveryRoundSpritesKeyed) {
     StartSeeded(3);
-    BattleState& s = Battle();
     ASSERT_TRUE(View().SpriteSheet && View().TileSheet);
     EXPECT_EQ(View().SpriteSheet->width, 128);
     EXPECT_EQ(View().TileSheet->width, 48);

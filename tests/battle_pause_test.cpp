@@ -21,37 +21,15 @@ using apptest::RunResult;
 using apptest::TempDir;
 using apptest::WriteFile;
 
-bool Same(const Json& a, const Json& b) {
-    if (a.v.index() != b.v.index()) return false;
-    if (auto m = std::get_if<std::map<std::string, Json>>(&a.v)) {
-        const auto& n = std::get<std::map<std::string, Json>>(b.v);
-        if (m->size() != n.size()) return false;
-        for (const auto& [k, v] : *m)
-            if (!n.count(k) || !Same(v, n.at(k))) return false;
-        return true;
-    }
-    if (auto l = std::get_if<std::vector<Json>>(&a.v)) {
-        const auto& r = std::get<std::vector<Json>>(b.v);
-        if (l->size() != r.size()) return false;
-        for (size_t i = 0; i < l->size(); ++i)
-            if (!Same((*l)[i], r[i])) return false;
-        return true;
-    }
-    if (auto x = std::get_if<double>(&a.v)) return *x == std::get<double>(b.v);
-    if (auto x = std::get_if<std::string>(&a.v)) return *x == std::get<std::string>(b.v);
-    if (auto x = std::get_if<bool>(&a.v)) return *x == std::get<bool>(b.v);
-    return true;  // both null
-}
-
 // The round's own state: everything of the battle but the banner's rate,
 // which measures the wall of time and starts again after a pause.
 bool SameRound(const Json& a, const Json& b) {
     for (const char* k : {"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount", "RainOn", "RainTick", "RainWave",
                           "Checksum"})
-        if (!Same(a["battle"][k], b["battle"][k])) return false;
+        if (!(a["battle"][k] == b["battle"][k])) return false;
     for (const char* k : {"FrameCount", "Blink", "BlinkFalling", "StepCount", "ShrinkPace"})
-        if (!Same(a["battle"]["FrameTiming"][k], b["battle"]["FrameTiming"][k])) return false;
-    return Same(a["tally"], b["tally"]) && Same(a["palette"], b["palette"]);
+        if (!(a["battle"]["FrameTiming"][k] == b["battle"]["FrameTiming"][k])) return false;
+    return (a["tally"] == b["tally"]) && (a["palette"] == b["palette"]);
 }
 
 // Pixels that differ between two pictures, and how many lie outside `box`

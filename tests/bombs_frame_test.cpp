@@ -12,7 +12,6 @@ using namespace bomb_test;
 // The pixels of keyed copies of `tiles` of the sprite sheet, in order, over
 // the background, or over the unkeyed `wall` tile.
 bool ShowsLayers(int x, int y, const std::vector<plat::Rect>& tiles, const plat::Rect* wall = nullptr) {
-    const BattleState& s = Battle();
     for (int v = 0; v < 16; ++v)
         for (int u = 0; u < 16; ++u) {
             uint8_t want = wall ? View().TileSheet->Row(wall->top + v)[wall->left + u] : kGreen;
