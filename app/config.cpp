@@ -22,6 +22,13 @@
 #include "platform/user_folders.h"
 #include "platform/utf8.h"
 
+std::string DirName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 namespace {
 
 // More than any real settings file; a huge file is not read past this, and
@@ -145,13 +152,6 @@ std::string ReadWholeFile(const std::string& path) {
     }
     if (text.size() > kReadLimit) text.resize(kReadLimit);
     return text;
-}
-
-std::string DirName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 std::string BaseName(const std::string& path) {

@@ -61,6 +61,8 @@ void RemoveLeftoverTempFiles(const std::string& path);
 // Makes `dir` and the folders above it that are missing; true when it is a
 // folder afterwards.
 bool MakeFolders(const std::string& dir);
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string DirName(const std::string& path);
 
 // Where the settings are read from and saved to. With a writable program
 // folder both are the program's own Pyrokit.cfg. An installed or read-only

@@ -21,13 +21,7 @@ OwnSettings& RunSettings() {
     return s;
 }
 
-// The file's name in messages: the path we read it from.
-std::string Folder(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string OwnPathBeside(const std::string& cfgPath) { return Folder(cfgPath) + "/" + kOwnSettingsFileName; }
+std::string OwnPathBeside(const std::string& cfgPath) { return DirName(cfgPath) + "/" + kOwnSettingsFileName; }
 
 // The folders are Pyrokit.cfg's, but which copy is read depends on this
 // file: the player's copy once it exists, else the shipped one.
@@ -183,7 +177,7 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     bool saved = false;
     const std::string path = save.empty() ? std::string(kOwnSettingsFileName) : OwnPathBeside(save);
     if (!save.empty()) {
-        MakeFolders(Folder(path));
+        MakeFolders(DirName(path));
         saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()), why);
     }
     if (!saved)
