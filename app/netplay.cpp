@@ -456,7 +456,11 @@ void Handle(const plat::net::Event& e) {
             s.settingsIn = true;
             return;
         case Type::Input:
-            if (!s.started) return Dropped(from, "input before the start");
+            // The start comes reliably and the input unsequenced, so a start
+            // that had to be sent again lets the host's first input overtake
+            // it. Nothing is lost in ignoring it: input is sent again until
+            // it is acknowledged.
+            if (!s.started) return;
             if (!CheckInput(0, p, why)) return Dropped(from, why);
             return TakeInput(0, p);
         case Type::Leave:

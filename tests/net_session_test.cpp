@@ -360,5 +360,67 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     EXPECT_EQ(back.status, 0) << back.err;
 }
 
+// A host of the test's own whose first input overtakes its start, as it
+// does when the start is lost once and sent again: the joining machine
+// waits for the start, plays on and counts no packet as malformed.
+TEST(NetPlay, InputAheadOfTheStartIsNotCountedAsMalformed) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    auto ep = plat::net::Listen(port, 1);
+    const Game joiner = Start({"--headless", "--data-dir", data.path(), "--frames", "6", "--join", "127.0.0.1",
+                               "--port", std::to_string(port), "--code", "c"},
+                              work.path());
+    auto send = [&](const netpkt::Packet& p, bool reliable) {
+        const std::vector<uint8_t> b = netpkt::Encode(p);
+        ep->Send(0, b.data(), b.size(), reliable);
+        ep->Flush();
+    };
+    // The host's input for frames 3 to 12 (1 and 2 are before the delay),
+    // acknowledging everything of the joining machine's.
+    netpkt::Packet in;
+    in.type = netpkt::Type::Input;
+    netpkt::Section host;
+    host.origin = 0;
+    host.first = 3;
+    host.batches.resize(10);
+    in.sections.push_back(host);
+    in.acks.push_back({1, 1000});
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (!ep->Service(e, 5)) continue;
+        if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
+        netpkt::Packet p;
+        std::string why;
+        if (e.kind != plat::net::Event::Kind::Receive || !netpkt::Decode(e.data.data(), e.data.size(), p, why))
+            continue;
+        if (p.type == netpkt::Type::Hello) {
+            send(in, false);
+            netpkt::Packet start;
+            start.type = netpkt::Type::Start;
+            start.you = 1;
+            start.slotMasks = {1, 2};
+            start.delay = 2;
+            start.seed = 4;
+            start.screen = "title";
+            send(start, true);
+            netpkt::Packet settings;
+            settings.type = netpkt::Type::Settings;
+            settings.gameSpeed = 3;
+            send(settings, true);
+        } else if (p.type == netpkt::Type::Input) {
+            send(in, false);
+        }
+    }
+    EXPECT_EQ(Wait(joiner), 0) << joiner->Err();
+    const std::string err = joiner->Err();
+    EXPECT_NE(err.find("session over after frame 6"), std::string::npos) << err;
+    EXPECT_NE(err.find(" 0 malformed packets dropped"), std::string::npos) << err;
+    EXPECT_EQ(err.find("dropped:"), std::string::npos) << err;
+}
+
 }  // namespace
 #endif
