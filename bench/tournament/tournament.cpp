@@ -14,7 +14,8 @@
 // a player starts walled in by unbreakable blocks (or an idle one on a
 // block), Dn the deaths of
 // strength-n players and En how many of those died in a blast they could
-// have left when they first saw it coming.
+// have left when they first saw it coming; then the players alive and the
+// breakable walls left at the end.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -153,10 +154,14 @@ int main(int argc, char** argv) {
             for (int p = 1; p <= 4; ++p)
                 if (s.RoundWinner[p - 1] != False) winner = p;
         const int lone = match == "all" ? 0 : static_cast<int>(round % 4) + 1;
+        int alive = 0, walls = 0;
+        for (int p = 1; p <= 4; ++p) alive += s.Man[p].Dead == False;
+        for (int y = 0; y < kMapHeight; ++y)
+            for (int x = 0; x < kMapWidth; ++x) walls += s.Terrain(x, y) == kBreakable;
         std::printf("round %lld seat %d winner %d level %d capped %d sealed %d frames %d deaths %d %d %d "
-                    "escapable %d %d %d\n",
+                    "escapable %d %d %d alive %d walls %d\n",
                     round, lone, winner, winner > 0 ? levels[winner - 1] : 0, outcome == FrameOutcome::Continue ? 1 : 0, sealed ? 1 : 0, frame,
-                    deaths[0], deaths[1], deaths[2], escapable[0], escapable[1], escapable[2]);
+                    deaths[0], deaths[1], deaths[2], escapable[0], escapable[1], escapable[2], alive, walls);
         std::fflush(stdout);
     }
     return 0;
