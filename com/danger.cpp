@@ -273,7 +273,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                     break;                        // the front never gets here
                 }
                 const int cell = CellOf(x, y);
-                const int reached = passOf(first);
+                int reached = passOf(first);
                 int8_t terrain = v.terrain[cell];
                 if (terrain == kWall && o.wallsOpen && out.wallGone[cell] < reached) terrain = kFloor;
                 if (terrain == kBlock || terrain == kBorder) break;
@@ -281,9 +281,12 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                     // Whoever is inside the wall is sheltered by it.
                     out.wallGone[cell] = std::min<int16_t>(out.wallGone[cell], static_cast<int16_t>(reached));
                     if (!p.pierce) break;
-                    // A piercing arm goes on burning the open cell.
-                    burnRing(cell, reached + 1, passOf(last));
-                    continue;
+                    // A piercing arm goes on burning the open cell from the
+                    // next step, and sets off a bomb that lay in the wall
+                    // (a warped one may).
+                    reached += 1;
+                    if (reached > passOf(last)) continue;
+                    terrain = kFloor;
                 }
                 if (terrain != kFloor) continue;
                 // A bomb resting on the cell while it burns is set off by the
@@ -304,7 +307,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                         cutAt = at;
                     }
                 }
-                if (i > p.radius && v.item[cell] != 0 && !(o.wallsOpen && itemGone[cell] < reached)) {
+                if (o.itemsCut && i > p.radius && v.item[cell] != 0 && !(o.wallsOpen && itemGone[cell] < reached)) {
                     cutAt = std::min(cutAt, reached);
                     if (i == c.r[first]) itemGone[cell] = std::min<int16_t>(itemGone[cell], static_cast<int16_t>(reached));
                 }
@@ -312,10 +315,10 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                     // It burns until that step; from the next the arm ends
                     // one ring short of it, so the ring before goes out too.
                     if (pendingCell >= 0) pendingTo = std::min(pendingTo, cutAt);
-                    burnRing(cell, passOf(first), cutAt);
+                    burnRing(cell, reached, cutAt);
                     break;
                 }
-                burnRing(cell, passOf(first), passOf(last));
+                burnRing(cell, reached, passOf(last));
             }
             flush();
         }

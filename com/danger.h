@@ -65,6 +65,10 @@ struct DangerOptions {
     bool wallsOpen = false;
     // A kicked bomb blows where its travel takes it, not where it is now.
     bool kickPaths = false;
+    // An item on the floor cuts an arm one ring short. Whoever takes the
+    // item before the fire comes lets the arm through, so a player judging
+    // its own way out may take no item as cover (false).
+    bool itemsCut = true;
 };
 
 // A bomb that is not on the map yet: one a player is thinking of dropping.

@@ -122,6 +122,9 @@ constexpr float kHuntReach = 40.0f;
 constexpr float kOpenArena = 80.0f;
 constexpr float kPressureHunt = 2.0f;
 constexpr float kPressureReach = 1.0f;
+// A box it will not step on, burnt: a way opened, as by half a wall. Without
+// it, boxes it does not want can keep it in a corner of walls for good.
+constexpr float kUnwantedItemWorth = 0.5f;
 // Below this a goal is not worth a bomb or a walk.
 constexpr float kWorthwhile = 0.05f;
 
@@ -135,7 +138,8 @@ struct Self {
     Pace pace;
     Walker walker;
     SearchOptions search;
-    DangerOptions danger;
+    DangerOptions danger;     // the fire as it judges the others' ways out
+    DangerOptions ownDanger;  // the fire as it judges its own
     std::array<uint8_t, kCells> avoid{};
     std::vector<int> opponents;  // cells of the living opponents
     std::vector<int> oppIndex;   // their player numbers
@@ -244,6 +248,7 @@ void AddReach(const Self& s, const DangerMap& d, const PlannedBomb& b, Reach& r)
                 break;
             }
             hitAt(c);
+            if (s.v.item[c] != 0 && s.avoid[c]) r.walls += kUnwantedItemWorth;
             if ((s.v.item[c] != 0 || s.v.bombNo[c] != 0) && !b.pierce) break;
         }
     }
@@ -406,6 +411,28 @@ uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& r
     return best.keys;
 }
 
+// On the run from a blast, strength 3: the keys of a bomb dropped here that
+// leaves an opponent no way out while this player still has one, 0 when
+// there is none to drop.
+uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
+    const std::string& mode = s.m.mode;
+    if (!MayPress(s) || s.opponents.empty() || mode == "M.L.R.S" || mode == "WARP" || mode == "WARPKING" ||
+        mode == "WARPHYPER")
+        return 0;
+    const std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
+    const Reach reach = ReachOf(s, now, bombs);
+    bool trapped = false;
+    for (size_t k = 0; k < s.opponents.size() && !trapped; ++k)
+        trapped = (reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs);
+    if (!trapped) return 0;
+    DangerMap d2;
+    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
+    SearchResult r2;
+    SearchSafeCells(s.v, d2, s.cell, s.pace, s.walker, s.search, r2);
+    if (r2.nearestSafe < 0) return 0;
+    return static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]));
+}
+
 }  // namespace
 
 bool ActsThisFrame(const ViewMan& m) { return m.mode == "FAST" || m.stepCount + 1 >= m.stepWait; }
@@ -422,6 +449,10 @@ uint8_t Decide(const ComView& v, int p, int level) {
     s.search.frozen = level == 1;
     if (s.knows) s.search.shieldUntil = ShieldUntil(me, v.gameSpeed);
     s.danger.wallsOpen = s.danger.kickPaths = level >= 3;
+    s.ownDanger = s.danger;
+    // Strength 3 does not hide behind a box on the floor: whoever takes it
+    // first, itself included, lets the fire through.
+    s.ownDanger.itemsCut = level < 3;
     for (int q = 0; q < 4; ++q) {
         if (q == p - 1 || v.man[q].dead) continue;
         s.opponents.push_back(CellOf(v.man[q].x, v.man[q].y));
@@ -452,7 +483,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     if (s.knows && me.mode == "AUTO" && MayPress(s)) forced = BombsOfPress(s, s.cell, 0);
 
     DangerMap d;
-    BuildDangerMap(v, s.danger, d, forced.data(), static_cast<int>(forced.size()));
+    BuildDangerMap(v, s.ownDanger, d, forced.data(), static_cast<int>(forced.size()));
     SearchResult r;
     SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
     if (r.nearestSafe < 0 && s.walker.avoid != nullptr) {
@@ -460,7 +491,16 @@ uint8_t Decide(const ComView& v, int p, int level) {
         s.walker.avoid = nullptr;
         SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
     }
-    if (!r.alive || !r.safeNow) return Flee(s, d, r, rng);
+    if (!r.alive || !r.safeNow) {
+        // Strength 3 reads the chains: a bomb dropped in the path of a blast
+        // blows with it, so on the run it may leave one that gives an
+        // opponent no time to get away.
+        if (level >= 3 && r.alive && forced.empty()) {
+            const uint8_t trap = TrapOnTheRun(s, d);
+            if (trap != 0) return trap;
+        }
+        return Flee(s, d, r, rng);
+    }
 
     Choice best;
     // Goal: a bomb here, with a way out of it.
@@ -483,7 +523,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             if (worth > kWorthwhile) {
                 if (warp && s.knows) bombs.clear();  // it lands somewhere else
                 DangerMap d2;
-                BuildDangerMap(v, s.danger, d2, bombs.data(), static_cast<int>(bombs.size()));
+                BuildDangerMap(v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
                 SearchResult r2;
                 SearchSafeCells(v, d2, s.cell, s.pace, s.walker, s.search, r2);
                 if (r2.nearestSafe >= 0) best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};

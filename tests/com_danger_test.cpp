@@ -138,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {".............", ".............", ".............", ".............", ".............",
                     ".........+..."},
                    {{12, 6, 2, "NORMAL", 100}, {8, 6, 4, "NORMAL"}}, 0, 12, true},
+        // A warped bomb may lie inside a wall: a piercing arm burns the
+        // wall, then finds the bomb on open floor a step later.
+        DangerCase{"APiercingArmSetsOffABombInAWall",
+                   {".............", ".............", ".............", ".............", ".............",
+                    ".......+....."},
+                   {{5, 6, 4, "HYPER", 100}, {8, 6, 3, "NORMAL"}}, 0, 12, true},
         DangerCase{"ABombDroppedIntoTheFireBlows", {}, {{6, 6, 5, "NORMAL"}, {8, 6, 3, "NORMAL", 0, 255}}, 0, 12,
                    true},
         DangerCase{"HalfwayThroughTheBlast", {".......+....."}, {{6, 4, 4, "NORMAL"}}, 253, 12, true},
