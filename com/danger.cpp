@@ -165,6 +165,30 @@ int TravelledCell(const ComView& v, const ViewBomb& b) {
     return CellOf(x, y);
 }
 
+// The courses of one map's blasts: most blasts of a crowded arena run
+// alike (the same power, from rest), so each course is worked out once.
+class Courses {
+public:
+    const Course& Of(const Plan& p, int gameSpeed) {
+        for (Entry& e : entries_)
+            if (e.power == p.power && e.calls == p.calls && e.radius == p.radius && e.burntOut == p.burntOut &&
+                e.growPace == p.growPace)
+                return e.course;
+        if (entries_.size() == kKept) entries_.pop_back();
+        entries_.insert(entries_.begin(), Entry{p.power, p.calls, p.radius, p.burntOut, p.growPace, FrontCourse(p, gameSpeed)});
+        return entries_.front().course;
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    struct Entry {
+        int power, calls, radius, burntOut;
+        float growPace;
+        Course course;
+    };
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, const PlannedBomb* planned,
@@ -232,6 +256,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
     std::array<int16_t, kCells> itemGone;
     itemGone.fill(kNever);
 
+    Courses courses;
     using Entry = std::pair<int, int>;  // start, plan
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
     for (size_t i = 0; i < plans.size(); ++i) queue.push({plans[i].start, static_cast<int>(i)});
@@ -244,7 +269,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
         p.done = true;
         if (restingAt[p.cell] == idx) out.bombGone[p.cell] = static_cast<int16_t>(p.start);
 
-        const Course c = FrontCourse(p, f);
+        const Course& c = courses.Of(p, f);
         auto passOf = [&](int k) { return p.start + k; };
         // The centre burns in every step of the growing front.
         int first, last;

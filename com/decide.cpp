@@ -411,6 +411,30 @@ uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& r
     return best.keys;
 }
 
+// Whether a bomb that the player drops at `cell` at its next action, having
+// stepped there with `move` now, leaves an opponent no way out while the
+// player still has one: the keys of that step, else 0.
+uint8_t TrapFrom(const Self& s, const DangerMap& now, int cell, int move) {
+    const std::string& mode = s.m.mode;
+    if (s.v.terrain[cell] != kFloor || s.v.bombNo[cell] != 0 || s.avoid[cell] || mode == "OVERHEAT" ||
+        mode == "M.L.R.S" || mode == "WARP" || mode == "WARPKING" || mode == "WARPHYPER")
+        return 0;
+    if (s.m.bombs == 0 && !(mode == "MUTEKI" || mode == "MEGANTE")) return 0;
+    const std::vector<PlannedBomb> bombs = BombsOfPress(s, cell, s.pace.every);
+    const Reach reach = ReachOf(s, now, bombs);
+    bool trapped = false;
+    for (size_t k = 0; k < s.opponents.size() && !trapped; ++k)
+        trapped = (reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs);
+    if (!trapped) return 0;
+    DangerMap d2;
+    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
+    Pace later = s.pace;
+    later.first = s.pace.every;
+    SearchResult r2;
+    SearchSafeCells(s.v, d2, cell, later, s.walker, s.search, r2);
+    return r2.alive && r2.nearestSafe >= 0 ? KeyOf(s, move) : 0;
+}
+
 // On the run from a blast, strength 3: the keys of a bomb dropped here that
 // leaves an opponent no way out while this player still has one, 0 when
 // there is none to drop.
@@ -486,10 +510,18 @@ uint8_t Decide(const ComView& v, int p, int level) {
     BuildDangerMap(v, s.ownDanger, d, forced.data(), static_cast<int>(forced.size()));
     SearchResult r;
     SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
+    std::array<uint8_t, kCells> deadlyBoxes{};
     if (r.nearestSafe < 0 && s.walker.avoid != nullptr) {
-        // Hemmed in by items it does not want: any way out will do.
-        s.walker.avoid = nullptr;
+        // Hemmed in by items it does not want: any way out will do, but
+        // one over a box of the group that holds "STOP" and "AUTO" last,
+        // for either of them in the middle of a blast is death.
+        for (int c = 0; c < kCells; ++c) deadlyBoxes[c] = v.item[c] == 1 && c != s.cell;
+        s.walker.avoid = &deadlyBoxes;
         SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
+        if (r.nearestSafe < 0) {
+            s.walker.avoid = nullptr;
+            SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
+        }
     }
     if (!r.alive || !r.safeNow) {
         // Strength 3 reads the chains: a bomb dropped in the path of a blast
@@ -582,6 +614,20 @@ uint8_t Decide(const ComView& v, int p, int level) {
                 const float worth = kTrap * std::pow(kDiscount, r.safeArrive[c]);
                 if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
             }
+        }
+    }
+
+    // Strength 3 also steps into the path of a blast still to come, when a
+    // bomb dropped there at its next action blows with that blast and
+    // leaves an opponent no time to get away, while it still has a way out.
+    if (level >= 3 && forced.empty() && !s.opponents.empty()) {
+        for (int m = 0; m < 4; ++m) {
+            const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+            if (x < 1 || y < 1 || x > kWidth - 2 || y > kHeight - 2) continue;
+            const int n = CellOf(x, y);
+            if (!d.EverBurns(n) || d.BurnsDuring(n, 1, s.pace.every)) continue;
+            const uint8_t trap = TrapFrom(s, d, n, m);
+            if (trap != 0 && kTrap * kDiscount > best.worth) best = {kTrap * kDiscount, trap};
         }
     }
 
