@@ -290,6 +290,9 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 flush();
                 pendingCell = cell, pendingFrom = from, pendingTo = to;
             };
+            // Past an item that is taken not to cut the arm (itemsCut
+            // false), the fire is feared but no wall is counted on to open.
+            bool pastItem = false;
             for (int i = 1; i <= p.power && i < limit; ++i) {
                 const int x = x0 + arm.dx * i, y = y0 + arm.dy * i;
                 if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) break;
@@ -303,6 +306,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 if (terrain == kWall && o.wallsOpen && out.wallGone[cell] < reached) terrain = kFloor;
                 if (terrain == kBlock || terrain == kBorder) break;
                 if (terrain == kWall && i > p.radius) {
+                    if (pastItem) break;
                     // Whoever is inside the wall is sheltered by it.
                     out.wallGone[cell] = std::min<int16_t>(out.wallGone[cell], static_cast<int16_t>(reached));
                     if (!p.pierce) break;
@@ -332,6 +336,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                         cutAt = at;
                     }
                 }
+                if (!o.itemsCut && !p.pierce && i > p.radius && v.item[cell] != 0) pastItem = true;
                 if (o.itemsCut && i > p.radius && v.item[cell] != 0 && !(o.wallsOpen && itemGone[cell] < reached)) {
                     cutAt = std::min(cutAt, reached);
                     if (i == c.r[first]) itemGone[cell] = std::min<int16_t>(itemGone[cell], static_cast<int16_t>(reached));

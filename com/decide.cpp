@@ -467,7 +467,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     const ViewMan& me = v.man[p - 1];
     if (me.dead || !ActsThisFrame(me) || me.mode == "STOP") return 0;
 
-    Self s{v, p, level, me, CellOf(me.x, me.y), level >= 2, {}, {}, {}, {}, {}, {}, {}};
+    Self s{v, p, level, me, CellOf(me.x, me.y), level >= 2, {}, {}, {}, {}, {}, {}, {}, {}};
     s.pace = PaceOf(me, s.knows, v.gameSpeed);
     s.walker = WalkerOf(me, s.knows);
     s.search.frozen = level == 1;

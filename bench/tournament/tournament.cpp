@@ -4,7 +4,8 @@
 //
 // Matches: "2v1" (one player of strength 2 against three of strength 1),
 // "3v2", "3v0" (strength 3 against three idle players), "all" (strengths
-// 1, 2, 3 and 3). The lone player's seat turns with the round number.
+// 1, 2, 3 and 3), "4x1" to "4x3" (four players of one strength). The lone
+// player's seat turns with the round number.
 // Every round starts from start-up's round options at GameSpeed 12, from
 // its own seed, and is given up after 5 minutes of game time.
 //
@@ -43,6 +44,9 @@ std::array<int, 4> LevelsOf(const std::string& match, int round) {
     else if (match == "all") {
         constexpr int kAll[4] = {1, 2, 3, 3};
         for (int k = 0; k < 4; ++k) levels[(k + round) % 4] = kAll[k];
+        return levels;
+    } else if (match.size() == 3 && match[0] == '4' && match[1] == 'x' && match[2] >= '1' && match[2] <= '3') {
+        levels.fill(match[2] - '0');
         return levels;
     } else {
         return {-1, -1, -1, -1};
@@ -93,7 +97,7 @@ int main(int argc, char** argv) {
     long long first = 0, count = 0, seed = 1;
     if (argc < 4 || argc > 5 || !Number(argv[2], first) || !Number(argv[3], count) ||
         (argc == 5 && !Number(argv[4], seed)) || LevelsOf(argv[1], 0)[0] < 0) {
-        std::fprintf(stderr, "usage: pyrokit_tournament 2v1|3v2|3v0|all FIRST COUNT [SEED]\n");
+        std::fprintf(stderr, "usage: pyrokit_tournament 2v1|3v2|3v0|all|4x1|4x2|4x3 FIRST COUNT [SEED]\n");
         return 2;
     }
     const std::string match = argv[1];
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
         if (outcome == FrameOutcome::RoundOver)
             for (int p = 1; p <= 4; ++p)
                 if (s.RoundWinner[p - 1] != False) winner = p;
-        const int lone = match == "all" ? 0 : static_cast<int>(round % 4) + 1;
+        const int lone = match == "all" || match[0] == '4' ? 0 : static_cast<int>(round % 4) + 1;
         int alive = 0, walls = 0;
         for (int p = 1; p <= 4; ++p) alive += s.Man[p].Dead == False;
         for (int y = 0; y < kMapHeight; ++y)
