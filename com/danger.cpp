@@ -291,7 +291,8 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 pendingCell = cell, pendingFrom = from, pendingTo = to;
             };
             // Past an item that is taken not to cut the arm (itemsCut
-            // false), the fire is feared but no wall is counted on to open.
+            // false), the fire is feared but no wall is counted on to open
+            // and no bomb to be set off.
             bool pastItem = false;
             for (int i = 1; i <= p.power && i < limit; ++i) {
                 const int x = x0 + arm.dx * i, y = y0 + arm.dy * i;
@@ -323,6 +324,13 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 // pass comes to it later, else in the next.
                 int cutAt = kNever;
                 const int other = restingAt[cell];
+                if (pastItem && other >= 0) {
+                    // Only the fire is feared past the item: no chain is
+                    // counted on, so no blast is taken to come sooner, or
+                    // to be over sooner, than it does with the item there.
+                    burnRing(cell, reached, passOf(last));
+                    break;
+                }
                 if (other >= 0 && other != idx) {
                     Plan& q = plans[other];
                     const int at = std::max(reached, q.placedAt + 1);
