@@ -169,6 +169,16 @@ Walker WalkerOf(const ViewMan& m, bool knows) {
     return w;
 }
 
+// The way out a player counts on before it drops a bomb. Strength 3 counts
+// on no wall burning open in time: a way through a burnt wall depends on
+// when every blast before it comes, and a blast that comes a step later
+// than foreseen leaves it shut in by its own bomb.
+Walker DropWalker(const Self& s) {
+    Walker w = s.walker;
+    if (s.level >= 3) w.burntWalls = false;
+    return w;
+}
+
 bool CanKick(const ComView& v, const ViewMan& m) {
     return m.mode != "KYONSEE" && (m.mode == "KICK" || v.kickMode == 2);
 }
@@ -431,7 +441,7 @@ uint8_t TrapFrom(const Self& s, const DangerMap& now, int cell, int move) {
     Pace later = s.pace;
     later.first = s.pace.every;
     SearchResult r2;
-    SearchSafeCells(s.v, d2, cell, later, s.walker, s.search, r2);
+    SearchSafeCells(s.v, d2, cell, later, DropWalker(s), s.search, r2);
     return r2.alive && r2.nearestSafe >= 0 ? KeyOf(s, move) : 0;
 }
 
@@ -452,7 +462,7 @@ uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
     DangerMap d2;
     BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
     SearchResult r2;
-    SearchSafeCells(s.v, d2, s.cell, s.pace, s.walker, s.search, r2);
+    SearchSafeCells(s.v, d2, s.cell, s.pace, DropWalker(s), s.search, r2);
     if (r2.nearestSafe < 0) return 0;
     return static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]));
 }
@@ -557,7 +567,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
                 DangerMap d2;
                 BuildDangerMap(v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
                 SearchResult r2;
-                SearchSafeCells(v, d2, s.cell, s.pace, s.walker, s.search, r2);
+                SearchSafeCells(v, d2, s.cell, s.pace, DropWalker(s), s.search, r2);
                 if (r2.nearestSafe >= 0) best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
             }
         }

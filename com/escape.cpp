@@ -96,7 +96,7 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         // A burnt wall may leave an item, not known until the wall is gone:
         // the cell is entered only by an action decided after that pass, when
         // the item can be seen (and stepped round, if it is not wanted).
-        if (t == kWall && !w.walls) pass = o.frozen ? kOpenEnd : std::max<int>(pass, d.wallGone[c] + 1);
+        if (t == kWall && !w.walls) pass = o.frozen || !w.burntWalls ? kOpenEnd : std::max<int>(pass, d.wallGone[c] + 1);
         if (d.bombGone[c] > 0 && !w.bombs) pass = std::max<int>(pass, o.frozen ? kOpenEnd : d.bombGone[c]);
         if (pass >= kOpenEnd) return kOpenEnd;
         return pass < 0 ? 0 : std::max(0, (pass - first + every - 1) / every);

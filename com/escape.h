@@ -25,6 +25,7 @@ struct Walker {
     bool walls = false;  // KYONSEE walks into breakable walls, DUMP flattens them
     bool bombs = false;  // KYONSEE walks over bombs
     const std::array<uint8_t, kCells>* avoid = nullptr;  // cells not to step on (items it does not want)
+    bool burntWalls = true;  // may step where a wall has burnt, once it has
 };
 
 struct SearchOptions {
