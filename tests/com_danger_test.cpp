@@ -11,6 +11,7 @@
 #include "bombs_fixture.h"
 #include "com/com_view.h"
 #include "com/danger.h"
+#include "com/decide.h"
 #include "com/escape.h"
 #include "players/players.h"
 #include "players_fixture.h"
@@ -232,5 +233,47 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"WaitsForTheOtherBlast", {"++++++++++++", "+..........+", "++++++++++.+"}, 2, 2, 9,
                    {{11, 5, 3, "NORMAL"}}, 110, true}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// Player 1 stands in the arm of a bomb about to blow, player 2 in a long
+// corridor that opens only far off: a bomb dropped here blows with that
+// blast and sweeps the corridor before player 2 can get out. Strength 3
+// leaves it on the run; strength 2 only runs.
+TEST(ComDecide, StrengthThreeLeavesAChainedTrapOnTheRun) {
+    for (int level : {2, 3}) {
+        OpenBombRound(12);
+        SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
+        const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
+        players_test::Put(1, 5, 5, "NORMAL", 1).Power = 9;
+        Battle().Man[1].Bombs = 1;
+        players_test::Put(2, 8, 5, "NORMAL", 12);
+        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+        com::ComView v;
+        com::FillComView(Battle(), v);
+        const uint8_t keys = com::Decide(v, 1, level);
+        EXPECT_EQ((keys & com::kKeyBomb) != 0, level == 3) << "strength " << level;
+        EXPECT_NE(keys & ~com::kKeyBomb, 0) << "strength " << level << " runs";
+    }
+}
+
+// Player 1 in a pocket whose one door is a wall that another blast burns
+// open in time: strength 2 bombs the wall beside it and counts on leaving
+// by the door; strength 3 counts on no wall burning open and keeps its bomb.
+TEST(ComDecide, StrengthThreeCountsOnNoWallBurningOpen) {
+    for (int level : {2, 3}) {
+        OpenBombRound(12);
+        SetArena({"XX+XX", "X...+", "X+++X"}, 3, 4);
+        const int no = PlaceBomb(5, 2, 2, "NORMAL", 5);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 30);  // burns the door in about 30 passes
+        players_test::Put(1, 5, 5, "NORMAL", 12).Power = 2;
+        Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
+        Battle().Man[1].Bombs = 1;
+        players_test::Put(2, 30, 15, "NORMAL", 12);
+        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+        com::ComView v;
+        com::FillComView(Battle(), v);
+        EXPECT_EQ((com::Decide(v, 1, level) & com::kKeyBomb) != 0, level == 2) << "strength " << level;
+    }
+}
 
 }  // namespace
