@@ -421,50 +421,49 @@ uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& r
     return best.keys;
 }
 
+// Whether `bombs`, dropped by this player, leave an opponent they reach no
+// way out while the player still has one from `cell` at `pace`.
+bool TrapsWithAWayOut(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs, int cell,
+                      const Pace& pace, SearchResult& mine) {
+    const Reach reach = ReachOf(s, now, bombs);
+    bool trapped = false;
+    for (size_t k = 0; k < s.opponents.size() && !trapped; ++k)
+        trapped = (reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs);
+    if (!trapped) return false;
+    DangerMap d2;
+    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
+    SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), s.search, mine);
+    return mine.alive && mine.nearestSafe >= 0;
+}
+
+// The modes whose bombs land somewhere else, or start the rain: nothing
+// dropped in them can be aimed.
+bool BombsLandElsewhere(const std::string& mode) {
+    return mode == "M.L.R.S" || mode == "WARP" || mode == "WARPKING" || mode == "WARPHYPER";
+}
+
 // Whether a bomb that the player drops at `cell` at its next action, having
-// stepped there with `move` now, leaves an opponent no way out while the
-// player still has one: the keys of that step, else 0.
+// stepped there with `move` now, traps an opponent with a way out left: the
+// keys of that step, else 0.
 uint8_t TrapFrom(const Self& s, const DangerMap& now, int cell, int move) {
     const std::string& mode = s.m.mode;
     if (s.v.terrain[cell] != kFloor || s.v.bombNo[cell] != 0 || s.avoid[cell] || mode == "OVERHEAT" ||
-        mode == "M.L.R.S" || mode == "WARP" || mode == "WARPKING" || mode == "WARPHYPER")
+        BombsLandElsewhere(mode))
         return 0;
     if (s.m.bombs == 0 && !(mode == "MUTEKI" || mode == "MEGANTE")) return 0;
-    const std::vector<PlannedBomb> bombs = BombsOfPress(s, cell, s.pace.every);
-    const Reach reach = ReachOf(s, now, bombs);
-    bool trapped = false;
-    for (size_t k = 0; k < s.opponents.size() && !trapped; ++k)
-        trapped = (reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs);
-    if (!trapped) return 0;
-    DangerMap d2;
-    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
     Pace later = s.pace;
     later.first = s.pace.every;
-    SearchResult r2;
-    SearchSafeCells(s.v, d2, cell, later, DropWalker(s), s.search, r2);
-    return r2.alive && r2.nearestSafe >= 0 ? KeyOf(s, move) : 0;
+    SearchResult mine;
+    return TrapsWithAWayOut(s, now, BombsOfPress(s, cell, s.pace.every), cell, later, mine) ? KeyOf(s, move) : 0;
 }
 
 // On the run from a blast, strength 3: the keys of a bomb dropped here that
-// leaves an opponent no way out while this player still has one, 0 when
-// there is none to drop.
+// traps an opponent with a way out left, 0 when there is none to drop.
 uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
-    const std::string& mode = s.m.mode;
-    if (!MayPress(s) || s.opponents.empty() || mode == "M.L.R.S" || mode == "WARP" || mode == "WARPKING" ||
-        mode == "WARPHYPER")
-        return 0;
-    const std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
-    const Reach reach = ReachOf(s, now, bombs);
-    bool trapped = false;
-    for (size_t k = 0; k < s.opponents.size() && !trapped; ++k)
-        trapped = (reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs);
-    if (!trapped) return 0;
-    DangerMap d2;
-    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
-    SearchResult r2;
-    SearchSafeCells(s.v, d2, s.cell, s.pace, DropWalker(s), s.search, r2);
-    if (r2.nearestSafe < 0) return 0;
-    return static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]));
+    if (!MayPress(s) || s.opponents.empty() || BombsLandElsewhere(s.m.mode)) return 0;
+    SearchResult mine;
+    if (!TrapsWithAWayOut(s, now, BombsOfPress(s, s.cell, 0), s.cell, s.pace, mine)) return 0;
+    return static_cast<uint8_t>(kKeyBomb | KeyOf(s, mine.safeMove[mine.nearestSafe]));
 }
 
 }  // namespace
