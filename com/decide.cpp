@@ -360,13 +360,14 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
     return worth;
 }
 
-bool MayPress(const Self& s) {
+// Whether the bomb key drops something when the player presses it on `cell`.
+bool MayPressAt(const Self& s, int cell) {
     const ViewMan& m = s.m;
-    const int8_t t = s.v.terrain[s.cell];
-    if (s.v.bombNo[s.cell] != 0 || t == kBlock || m.mode == "OVERHEAT") return false;
+    if (s.v.bombNo[cell] != 0 || s.v.terrain[cell] == kBlock || m.mode == "OVERHEAT") return false;
     if (m.bombs == 0 && !(m.mode == "MUTEKI" || m.mode == "MEGANTE")) return false;
     return true;
 }
+bool MayPress(const Self& s) { return MayPressAt(s, s.cell); }
 
 // True when blocks and the border part the player from every opponent:
 // no bombing of walls will ever open a way.
@@ -421,36 +422,37 @@ uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& r
     return best.keys;
 }
 
-// Whether `bombs`, dropped by this player, leave an opponent they reach no
-// way out while the player still has one from `cell` at `pace`.
+// Whether `bombs` leave an opponent they reach no way out.
+bool TrapsAnOpponent(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs) {
+    const Reach reach = ReachOf(s, now, bombs);
+    for (size_t k = 0; k < s.opponents.size(); ++k)
+        if ((reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs)) return true;
+    return false;
+}
+
+// Whether `bombs`, dropped by this player, trap an opponent while the
+// player still has a way out from `cell` at `pace`.
 bool TrapsWithAWayOut(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs, int cell,
                       const Pace& pace, SearchResult& mine) {
-    const Reach reach = ReachOf(s, now, bombs);
-    bool trapped = false;
-    for (size_t k = 0; k < s.opponents.size() && !trapped; ++k)
-        trapped = (reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs);
-    if (!trapped) return false;
+    if (!TrapsAnOpponent(s, now, bombs)) return false;
     DangerMap d2;
     BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
     SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), s.search, mine);
     return mine.alive && mine.nearestSafe >= 0;
 }
 
-// The modes whose bombs land somewhere else, or start the rain: nothing
-// dropped in them can be aimed.
-bool BombsLandElsewhere(const std::string& mode) {
-    return mode == "M.L.R.S" || mode == "WARP" || mode == "WARPKING" || mode == "WARPHYPER";
-}
+// The modes whose bombs land on a cell of chance.
+bool Warps(const std::string& mode) { return mode == "WARP" || mode == "WARPKING" || mode == "WARPHYPER"; }
+
+// Those modes and the one that starts the rain: nothing dropped in them can
+// be aimed.
+bool BombsLandElsewhere(const std::string& mode) { return mode == "M.L.R.S" || Warps(mode); }
 
 // Whether a bomb that the player drops at `cell` at its next action, having
 // stepped there with `move` now, traps an opponent with a way out left: the
 // keys of that step, else 0.
 uint8_t TrapFrom(const Self& s, const DangerMap& now, int cell, int move) {
-    const std::string& mode = s.m.mode;
-    if (s.v.terrain[cell] != kFloor || s.v.bombNo[cell] != 0 || s.avoid[cell] || mode == "OVERHEAT" ||
-        BombsLandElsewhere(mode))
-        return 0;
-    if (s.m.bombs == 0 && !(mode == "MUTEKI" || mode == "MEGANTE")) return 0;
+    if (s.v.terrain[cell] != kFloor || s.avoid[cell] || BombsLandElsewhere(s.m.mode) || !MayPressAt(s, cell)) return 0;
     Pace later = s.pace;
     later.first = s.pace.every;
     SearchResult mine;
@@ -546,7 +548,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     Choice best;
     // Goal: a bomb here, with a way out of it.
     const bool mlrs = me.mode == "M.L.R.S";
-    const bool warp = me.mode == "WARP" || me.mode == "WARPKING" || me.mode == "WARPHYPER";
+    const bool warp = Warps(me.mode);
     if (forced.empty() && MayPress(s)) {
         bool press = true;
         if (s.knows && mlrs) press = level >= 3 && SealedFromOpponents(s);  // the rain reaches where no bomb can
@@ -615,14 +617,9 @@ uint8_t Decide(const ComView& v, int p, int level) {
         if (trapCandidates.size() > kTrapCandidates) trapCandidates.resize(kTrapCandidates);
         for (int c : trapCandidates) {
             const int placedAt = s.pace.first + r.safeArrive[c] * s.pace.every;
-            const std::vector<PlannedBomb> bombs = BombsOfPress(s, c, placedAt);
-            const Reach reach = ReachOf(s, d, bombs);
-            for (size_t k = 0; k < s.opponents.size(); ++k) {
-                if (!(reach.hit & (1u << s.oppIndex[k]))) continue;
-                if (OpponentEscapes(s, s.oppIndex[k], bombs)) continue;
-                const float worth = kTrap * std::pow(kDiscount, r.safeArrive[c]);
-                if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
-            }
+            if (!TrapsAnOpponent(s, d, BombsOfPress(s, c, placedAt))) continue;
+            const float worth = kTrap * std::pow(kDiscount, r.safeArrive[c]);
+            if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
         }
     }
 
