@@ -97,6 +97,13 @@ Game Start(const std::vector<std::string>& args, const std::string& cwd) {
 // The exit status (-N for signal N); a game that outlives a minute fails.
 int Wait(const Game& g) { return g->Wait(60).value_or(-1000); }
 
+// A packet from the test's own end of a connection to its one peer, sent now.
+void SendToPeer(plat::net::Endpoint& ep, const netpkt::Packet& p, bool reliable) {
+    const std::vector<uint8_t> b = netpkt::Encode(p);
+    ep.Send(0, b.data(), b.size(), reliable);
+    ep.Flush();
+}
+
 // Until the host says it listens (at most ten seconds).
 void UntilHosting(const Game& host) {
     for (int i = 0; i < 2000 && host->Out().find("hosting on UDP port") == std::string::npos; ++i)
@@ -279,8 +286,7 @@ TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
             h.version = "pyrokit 0.1 (V01L01)";
             h.demoFormat = DemoFormat();
             h.code = "c";
-            const std::vector<uint8_t> b = netpkt::Encode(h);
-            ep->Send(0, b.data(), b.size(), true);
+            SendToPeer(*ep, h, true);
         }
         netpkt::Packet p;
         std::string why;
@@ -309,11 +315,7 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
                              work.path());
     UntilHosting(host);
     auto ep = plat::net::Connect("127.0.0.1", port);
-    auto send = [&](const netpkt::Packet& p, bool reliable) {
-        const std::vector<uint8_t> b = netpkt::Encode(p);
-        ep->Send(0, b.data(), b.size(), reliable);
-        ep->Flush();
-    };
+    auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
     bool started = false, closed = false, told = false;
     netpkt::Section mine;
     mine.origin = 1;
@@ -372,11 +374,7 @@ TEST(NetPlay, InputAheadOfTheStartIsNotCountedAsMalformed) {
     const Game joiner = Start({"--headless", "--data-dir", data.path(), "--frames", "6", "--join", "127.0.0.1",
                                "--port", std::to_string(port), "--code", "c"},
                               work.path());
-    auto send = [&](const netpkt::Packet& p, bool reliable) {
-        const std::vector<uint8_t> b = netpkt::Encode(p);
-        ep->Send(0, b.data(), b.size(), reliable);
-        ep->Flush();
-    };
+    auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
     // The host's input for frames 3 to 12 (1 and 2 are before the delay),
     // acknowledging everything of the joining machine's.
     netpkt::Packet in;
