@@ -122,6 +122,14 @@ constexpr float kHuntReach = 40.0f;
 constexpr float kOpenArena = 80.0f;
 constexpr float kPressureHunt = 2.0f;
 constexpr float kPressureReach = 1.0f;
+// From strength 2 on, a pull that wants the opponent close, not merely
+// nearer: kClosePull on the opponent's own cell, half of it next to it, a
+// third two cells off, grown with the square root of the pressure, so that
+// it comes early once the walls start to go. Two players that keep safe at a
+// distance wait out the round; only one standing close can leave a bomb
+// that blows with another and catches the opponent before it can step
+// out of the lines.
+constexpr float kClosePull = 8.0f;
 // A box it will not step on, burnt: a way opened, as by half a wall. Without
 // it, boxes it does not want can keep it in a corner of walls for good.
 constexpr float kUnwantedItemWorth = 0.5f;
@@ -293,7 +301,9 @@ int NearestOpponent(const Self& s, int cell) {
 
 float HuntPull(const Self& s, int cell) {
     const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
-    return kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach);
+    float pull = kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach);
+    if (s.level >= 2) pull += kClosePull * std::sqrt(s.pressure) / (1.0f + d);
+    return pull;
 }
 
 float InReach(const Self& s) { return kOpponentInReach[s.level - 1] * (1.0f + kPressureReach * s.pressure); }
