@@ -152,6 +152,7 @@ struct Self {
     std::vector<int> opponents;  // cells of the living opponents
     std::vector<int> oppIndex;   // their player numbers
     float pressure = 0;          // 0-1, see kOpenArena
+    float closePull = 0;         // see kClosePull
 };
 
 // The shield is trusted this many frames less than it lasts: two windows
@@ -302,8 +303,7 @@ int NearestOpponent(const Self& s, int cell) {
 float HuntPull(const Self& s, int cell) {
     const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
     float pull = kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach);
-    if (s.level >= 2) pull += kClosePull * std::sqrt(s.pressure) / (1.0f + d);
-    return pull;
+    return pull + s.closePull / (1.0f + d);
 }
 
 float InReach(const Self& s) { return kOpponentInReach[s.level - 1] * (1.0f + kPressureReach * s.pressure); }
@@ -507,6 +507,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
         int walls = 0;
         for (int c = 0; c < kCells; ++c) walls += v.terrain[c] == kWall;
         s.pressure = 1.0f - std::min(static_cast<float>(walls), kOpenArena) / kOpenArena;
+        s.closePull = kClosePull * std::sqrt(s.pressure);
     }
     Stream rng((static_cast<uint64_t>(v.randomWord) << 8) ^ (static_cast<uint64_t>(p) << 40) ^
                (static_cast<uint64_t>(s.cell) << 48));
