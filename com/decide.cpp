@@ -478,6 +478,44 @@ uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
     return static_cast<uint8_t>(kKeyBomb | KeyOf(s, mine.safeMove[mine.nearestSafe]));
 }
 
+// Strength 3, once the walls are nearly gone: a player in the path of its
+// own bomb, near an opponent, may stay there while it can still get out
+// kLingerMargin actions later. The bomb it drops on the run just before its
+// own blows, in that bomb's path, blows with it and gives an opponent near
+// by no time to step out of the lines: the one trap that catches a player
+// who dodges as well as it does. Only where no walls are left to make
+// pockets, only from a cell with two open sides (one with a single way out
+// is what an opponent cuts off with a bomb), and only in its own bombs'
+// paths, whose fuses it has counted from the start.
+constexpr float kLingerPressure = 0.9f;
+constexpr int kLingerReach = 10;  // cells to the nearest opponent
+constexpr int kLingerMargin = 2;  // actions
+constexpr int kLingerOpenSides = 2;
+
+bool LingersInItsOwnPath(const Self& s, const DangerMap& d, const SearchResult& r) {
+    if (r.nearestSafe < 0 || s.pressure < kLingerPressure || s.opponents.empty() ||
+        NearestOpponent(s, s.cell) > kLingerReach)
+        return false;
+    int open = 0;
+    for (int m = 0; m < 4; ++m) {
+        const int n = CellOf(s.m.x + kDx[m], s.m.y + kDy[m]);
+        open += s.v.terrain[n] == kFloor && s.v.bombNo[n] == 0;
+    }
+    if (open < kLingerOpenSides) return false;
+    const bool ownPath = std::any_of(s.v.bombs.begin(), s.v.bombs.end(), [&](const ViewBomb& b) {
+        const int dx = std::abs(b.x - s.m.x), dy = std::abs(b.y - s.m.y);
+        return b.owner == s.p && ((dx == 0 && dy <= b.power) || (dy == 0 && dx <= b.power) ||
+                                  (b.diagonal && dx == dy && dx <= b.power));
+    });
+    const int margin = kLingerMargin * s.pace.every;
+    if (!ownPath || d.BurnsDuring(s.cell, 0, margin)) return false;
+    Pace later = s.pace;
+    later.first = margin;
+    SearchResult after;
+    SearchSafeCells(s.v, d, s.cell, later, s.walker, s.search, after);
+    return after.alive && after.nearestSafe >= 0;
+}
+
 }  // namespace
 
 bool ActsThisFrame(const ViewMan& m) { return m.mode == "FAST" || m.stepCount + 1 >= m.stepWait; }
@@ -552,6 +590,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
         if (level >= 3 && r.alive && forced.empty()) {
             const uint8_t trap = TrapOnTheRun(s, d);
             if (trap != 0) return trap;
+            if (LingersInItsOwnPath(s, d, r)) return 0;
         }
         return Flee(s, d, r, rng);
     }
