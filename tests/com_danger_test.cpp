@@ -276,4 +276,31 @@ TEST(ComDecide, StrengthThreeCountsOnNoWallBurningOpen) {
     }
 }
 
+// Player 1 stands in the path of its own bomb, which blows in 100 passes,
+// four cells from player 2 on open floor. With the walls gone strength 3
+// stays there, keeping the chance of a bomb that blows with its own; with
+// walls left, or at strength 2, it runs at once.
+TEST(ComDecide, StrengthThreeLingersInItsOwnPathOnceTheWallsAreGone) {
+    struct Case {
+        int level;
+        bool walls;
+        bool stays;
+    };
+    for (const Case c : {Case{3, false, true}, Case{3, true, false}, Case{2, false, false}}) {
+        OpenBombRound(12);
+        if (c.walls) SetArena({"++++++++++++"}, 2, 16);
+        players_test::Put(1, 10, 9, "NORMAL", 12).Bombs = 2;
+        const int no = PlaceBomb(10, 7, 5, "NORMAL", 1);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 100);  // blows in 100 passes
+        Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
+        players_test::Put(2, 14, 9, "NORMAL", 12);
+        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+        com::ComView v;
+        com::FillComView(Battle(), v);
+        const uint8_t keys = com::Decide(v, 1, c.level);
+        EXPECT_EQ(keys == 0, c.stays) << "strength " << c.level << (c.walls ? " with walls" : " without walls");
+        EXPECT_EQ(keys & com::kKeyBomb, 0) << "strength " << c.level;
+    }
+}
+
 }  // namespace
