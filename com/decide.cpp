@@ -469,6 +469,21 @@ uint8_t TrapFrom(const Self& s, const DangerMap& now, int cell, int move) {
     return TrapsWithAWayOut(s, now, BombsOfPress(s, cell, s.pace.every), cell, later, mine) ? KeyOf(s, move) : 0;
 }
 
+// The keys of a step into the path of a blast still to come from which a
+// bomb dropped at the next action blows with that blast and traps an
+// opponent while the player still has a way out; 0 when there is none.
+uint8_t TrapStep(const Self& s, const DangerMap& d) {
+    for (int m = 0; m < 4; ++m) {
+        const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+        if (x < 1 || y < 1 || x > kWidth - 2 || y > kHeight - 2) continue;
+        const int n = CellOf(x, y);
+        if (!d.EverBurns(n) || d.BurnsDuring(n, 1, s.pace.every)) continue;
+        const uint8_t trap = TrapFrom(s, d, n, m);
+        if (trap != 0) return trap;
+    }
+    return 0;
+}
+
 // On the run from a blast, strength 3: the keys of a bomb dropped here that
 // traps an opponent with a way out left, 0 when there is none to drop.
 uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
@@ -590,6 +605,12 @@ uint8_t Decide(const ComView& v, int p, int level) {
         if (level >= 3 && r.alive && forced.empty()) {
             const uint8_t trap = TrapOnTheRun(s, d);
             if (trap != 0) return trap;
+            // Once the walls are nearly gone, the place for that bomb may be
+            // a step along the path it runs from.
+            if (s.pressure >= kLingerPressure && !s.opponents.empty()) {
+                const uint8_t step = TrapStep(s, d);
+                if (step != 0) return step;
+            }
             if (LingersInItsOwnPath(s, d, r)) return 0;
         }
         return Flee(s, d, r, rng);
@@ -677,14 +698,8 @@ uint8_t Decide(const ComView& v, int p, int level) {
     // bomb dropped there at its next action blows with that blast and
     // leaves an opponent no time to get away, while it still has a way out.
     if (level >= 3 && forced.empty() && !s.opponents.empty()) {
-        for (int m = 0; m < 4; ++m) {
-            const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
-            if (x < 1 || y < 1 || x > kWidth - 2 || y > kHeight - 2) continue;
-            const int n = CellOf(x, y);
-            if (!d.EverBurns(n) || d.BurnsDuring(n, 1, s.pace.every)) continue;
-            const uint8_t trap = TrapFrom(s, d, n, m);
-            if (trap != 0 && kTrap * kDiscount > best.worth) best = {kTrap * kDiscount, trap};
-        }
+        const uint8_t trap = TrapStep(s, d);
+        if (trap != 0 && kTrap * kDiscount > best.worth) best = {kTrap * kDiscount, trap};
     }
 
     // Kicks, from strength 2 on: a bomb beside it sent down a line at an opponent.

@@ -276,6 +276,27 @@ TEST(ComDecide, StrengthThreeCountsOnNoWallBurningOpen) {
     }
 }
 
+// Player 1 runs from a blast that comes in 20 passes; a bomb dropped where
+// it stands would be stopped by the blocks, one a step down, in the mouth
+// of player 2's corridor, blows with the blast and leaves player 2 no way
+// out. With the walls gone strength 3 takes that step; strength 2 runs.
+TEST(ComDecide, StrengthThreeStepsAlongThePathToLeaveAChainedTrap) {
+    for (int level : {2, 3}) {
+        OpenBombRound(12);
+        SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
+        const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
+        players_test::Put(1, 5, 4, "NORMAL", 1).Power = 9;
+        Battle().Man[1].Bombs = 1;
+        players_test::Put(2, 8, 5, "NORMAL", 12);
+        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+        com::ComView v;
+        com::FillComView(Battle(), v);
+        const uint8_t keys = com::Decide(v, 1, level);
+        EXPECT_EQ(keys == com::kKeyDown, level == 3) << "strength " << level << ": keys " << int(keys);
+    }
+}
+
 // Player 1 stands in the path of its own bomb, which blows in 100 passes,
 // four cells from player 2 on open floor. With the walls gone strength 3
 // stays there, keeping the chance of a bomb that blows with its own; with
