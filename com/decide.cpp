@@ -292,6 +292,16 @@ float ItemWorth(const Self& s, int kind) {
     return WorthOfBox(kind, s.v.kickMode) - std::max(0.0f, WorthOfMode(m.mode));
 }
 
+// The open floor cells beside `cell`: no wall, block or bomb on them.
+int OpenSides(const ComView& v, int cell) {
+    int open = 0;
+    for (int m = 0; m < 4; ++m) {
+        const int n = CellOf(XOf(cell) + kDx[m], YOf(cell) + kDy[m]);
+        open += v.terrain[n] == kFloor && v.bombNo[n] == 0;
+    }
+    return open;
+}
+
 int Distance(int a, int b) { return std::abs(XOf(a) - XOf(b)) + std::abs(YOf(a) - YOf(b)); }
 
 int NearestOpponent(const Self& s, int cell) {
@@ -302,8 +312,8 @@ int NearestOpponent(const Self& s, int cell) {
 
 float HuntPull(const Self& s, int cell) {
     const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
-    float pull = kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach);
-    return pull + s.closePull / (1.0f + d);
+    return kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach) +
+           s.closePull / (1.0f + d);
 }
 
 float InReach(const Self& s) { return kOpponentInReach[s.level - 1] * (1.0f + kPressureReach * s.pressure); }
@@ -355,13 +365,7 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
         if (!(r.hit & (1u << q))) continue;
         if (s.level == 2) {
             // Cornered: at most one open floor cell beside it.
-            int open = 0;
-            const int c = s.opponents[k];
-            for (int m = 0; m < 4; ++m) {
-                const int n = CellOf(XOf(c) + kDx[m], YOf(c) + kDy[m]);
-                if (s.v.terrain[n] == kFloor && s.v.bombNo[n] == 0) ++open;
-            }
-            if (open <= 1) worth += kTrap / 2;
+            if (OpenSides(s.v, s.opponents[k]) <= 1) worth += kTrap / 2;
         } else {
             const int ways = OpponentWaysOut(s, q, bombs);
             worth += ways == 0 ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways), kSqueezeRoom) / kSqueezeRoom);
@@ -511,12 +515,7 @@ bool LingersInItsOwnPath(const Self& s, const DangerMap& d, const SearchResult& 
     if (r.nearestSafe < 0 || s.pressure < kLingerPressure || s.opponents.empty() ||
         NearestOpponent(s, s.cell) > kLingerReach)
         return false;
-    int open = 0;
-    for (int m = 0; m < 4; ++m) {
-        const int n = CellOf(s.m.x + kDx[m], s.m.y + kDy[m]);
-        open += s.v.terrain[n] == kFloor && s.v.bombNo[n] == 0;
-    }
-    if (open < kLingerOpenSides) return false;
+    if (OpenSides(s.v, s.cell) < kLingerOpenSides) return false;
     const bool ownPath = std::any_of(s.v.bombs.begin(), s.v.bombs.end(), [&](const ViewBomb& b) {
         const int dx = std::abs(b.x - s.m.x), dy = std::abs(b.y - s.m.y);
         return b.owner == s.p && ((dx == 0 && dy <= b.power) || (dy == 0 && dx <= b.power) ||

@@ -234,23 +234,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {{11, 5, 3, "NORMAL"}}, 110, true}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
-// Player 1 stands in the arm of a bomb about to blow, player 2 in a long
-// corridor that opens only far off: a bomb dropped here blows with that
-// blast and sweeps the corridor before player 2 can get out. Strength 3
-// leaves it on the run; strength 2 only runs.
+// Player 2 in a long corridor (row 5 from column 6, blocks above and
+// below) that opens only far off; a bomb of the spare record above its
+// mouth, at (5, 3), blows in 20 passes; player 1, quick and strong, at
+// (5, y) in that bomb's column. The keys player 1 holds at `level`.
+uint8_t DecideBesideTheCorridor(int y, int level) {
+    OpenBombRound(12);
+    SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
+    const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
+    Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
+    players_test::Put(1, 5, y, "NORMAL", 1).Power = 9;
+    Battle().Man[1].Bombs = 1;
+    players_test::Put(2, 8, 5, "NORMAL", 12);
+    Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+    com::ComView v;
+    com::FillComView(Battle(), v);
+    return com::Decide(v, 1, level);
+}
+
+// Player 1 stands in the corridor's mouth: a bomb dropped here blows with
+// the blast and sweeps the corridor before player 2 can get out. Strength
+// 3 leaves it on the run; strength 2 only runs.
 TEST(ComDecide, StrengthThreeLeavesAChainedTrapOnTheRun) {
     for (int level : {2, 3}) {
-        OpenBombRound(12);
-        SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
-        const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
-        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
-        players_test::Put(1, 5, 5, "NORMAL", 1).Power = 9;
-        Battle().Man[1].Bombs = 1;
-        players_test::Put(2, 8, 5, "NORMAL", 12);
-        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
-        com::ComView v;
-        com::FillComView(Battle(), v);
-        const uint8_t keys = com::Decide(v, 1, level);
+        const uint8_t keys = DecideBesideTheCorridor(5, level);
         EXPECT_EQ((keys & com::kKeyBomb) != 0, level == 3) << "strength " << level;
         EXPECT_NE(keys & ~com::kKeyBomb, 0) << "strength " << level << " runs";
     }
@@ -276,23 +283,13 @@ TEST(ComDecide, StrengthThreeCountsOnNoWallBurningOpen) {
     }
 }
 
-// Player 1 runs from a blast that comes in 20 passes; a bomb dropped where
-// it stands would be stopped by the blocks, one a step down, in the mouth
-// of player 2's corridor, blows with the blast and leaves player 2 no way
-// out. With the walls gone strength 3 takes that step; strength 2 runs.
+// Player 1 runs from the blast a step above the corridor's mouth, where a
+// bomb would be stopped by the blocks; one a step down, in the mouth, blows
+// with the blast and leaves player 2 no way out. With the walls gone
+// strength 3 takes that step; strength 2 runs.
 TEST(ComDecide, StrengthThreeStepsAlongThePathToLeaveAChainedTrap) {
     for (int level : {2, 3}) {
-        OpenBombRound(12);
-        SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
-        const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
-        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
-        players_test::Put(1, 5, 4, "NORMAL", 1).Power = 9;
-        Battle().Man[1].Bombs = 1;
-        players_test::Put(2, 8, 5, "NORMAL", 12);
-        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
-        com::ComView v;
-        com::FillComView(Battle(), v);
-        const uint8_t keys = com::Decide(v, 1, level);
+        const uint8_t keys = DecideBesideTheCorridor(4, level);
         EXPECT_EQ(keys == com::kKeyDown, level == 3) << "strength " << level << ": keys " << int(keys);
     }
 }
