@@ -64,6 +64,7 @@ struct ComView {
     uint8_t kickMode = 1;
     bool rainOn = false;
     uint32_t randomWord = 0;         // the round's random word, read, never drawn from
+    uint8_t blink = 0;               // where the frame stands in the blink's cycle, 0-59
 };
 
 // The one adapter: fills `v` from a round's state.

@@ -133,6 +133,11 @@ constexpr float kClosePull = 8.0f;
 // A box it will not step on, burnt: a way opened, as by half a wall. Without
 // it, boxes it does not want can keep it in a corner of walls for good.
 constexpr float kUnwantedItemWorth = 0.5f;
+// The chance of waiting a step on a safe cell with an opponent within
+// kWaitReach cells (see Decide): enough that two players stepping in time
+// fall out of step within a few actions, rare enough not to slow a hunt.
+constexpr float kWaitChance = 0.25f;
+constexpr int kWaitReach = 8;
 // Below this a goal is not worth a bomb or a walk.
 constexpr float kWorthwhile = 0.05f;
 
@@ -279,11 +284,18 @@ Reach ReachOf(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>&
     return r;
 }
 
+// A speed item: every escape gets easier. To strength 3 it is worth more
+// than anything else on the floor: a hunter quicker than its prey can drop
+// the bomb that blows with another beside it and still get out of the
+// lines before the fire comes, where the prey, slower, cannot. Between two
+// players who dodge well that is what ends a round.
+constexpr float kSpeedWorth[kLevels] = {2.0f, 2.0f, 20.0f};
+
 float ItemWorth(const Self& s, int kind) {
     if (kind < 1 || kind > 7) return 0;
     const ViewMan& m = s.m;
     switch (kind) {
-        case 5: return m.stepWait > 1 ? 2.0f : 0.0f;  // every escape gets easier
+        case 5: return m.stepWait > 1 ? kSpeedWorth[s.level - 1] : 0.0f;
         case 6: return m.power < 8 ? 2.0f : 0.5f;     // past 8 the blocks cut most arms anyway
         case 7: return m.bombs < 6 ? 2.0f : 0.5f;     // more walls and ways cut at once
         default: break;
@@ -326,25 +338,49 @@ uint8_t KeyOf(const Self& s, int move) {
     return kKeys[move];
 }
 
-// Whether opponent q (0-3) can still get away once `bombs` are dropped.
-// How many cells opponent q (0-3) could still reach and be safe in for good
-// within kSqueezeActions of its actions, once `bombs` are dropped; 0: none,
-// it is trapped.
+// What opponent q (0-3) has left once `bombs` are dropped: how many cells
+// it could reach and be safe in for good within kSqueezeActions of its
+// actions (few: it is squeezed), and whether it can reach one at all (none:
+// it is trapped). The two differ: an opponent may wait out the fire on a
+// cell it burns on only later, and go on once it is gone.
 constexpr int kSqueezeActions = 8;
-int OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
+struct WaysOut {
+    int near = 0;
+    bool any = false;
+};
+WaysOut OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
     const ViewMan& o = s.v.man[q];
     DangerMap d;
     BuildDangerMap(s.v, s.danger, d, bombs.data(), static_cast<int>(bombs.size()));
     SearchOptions so;
     so.shieldUntil = ShieldUntil(o, s.v.gameSpeed);
+    const int from = CellOf(o.x, o.y);
+    const Pace pace = PaceOf(o, true, s.v.gameSpeed);
+    const Walker walker = WalkerOf(o, true);
+    WaysOut out;
     SearchResult r;
-    SearchSafeCells(s.v, d, CellOf(o.x, o.y), PaceOf(o, true, s.v.gameSpeed), WalkerOf(o, true), so, r);
-    int ways = 0;
-    for (int c = 0; c < kCells; ++c) ways += r.safeArrive[c] >= 0 && r.safeArrive[c] <= kSqueezeActions;
-    return ways;
+    auto count = [&](int late) {
+        out.any |= r.nearestSafe >= 0;
+        for (int c = 0; c < kCells; ++c) out.near += r.safeArrive[c] >= 0 && r.safeArrive[c] + late <= kSqueezeActions;
+    };
+    SearchSafeCells(s.v, d, from, pace, walker, so, r);
+    count(0);
+    // Players act in the order of their numbers. One that acts in this
+    // frame before this player chose its step without the bombs dropped
+    // now: it may step onto a cell beside it just before a bomb lands there,
+    // and go on from the bomb's cell at its next action.
+    if (out.any || pace.first != 0 || !pace.moves || q >= s.p - 1) return out;
+    Pace next = pace;
+    next.first = pace.every;
+    for (const PlannedBomb& b : bombs) {
+        if (b.placedAt != 0 || Distance(b.cell, from) != 1 || s.v.terrain[b.cell] != kFloor) continue;
+        SearchSafeCells(s.v, d, b.cell, next, walker, so, r);
+        count(1);
+    }
+    return out;
 }
 bool OpponentEscapes(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
-    return OpponentWaysOut(s, q, bombs) > 0;
+    return OpponentWaysOut(s, q, bombs).any;
 }
 
 // A bomb that leaves an opponent few ways out is worth up to this much: an
@@ -367,8 +403,8 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
             // Cornered: at most one open floor cell beside it.
             if (OpenSides(s.v, s.opponents[k]) <= 1) worth += kTrap / 2;
         } else {
-            const int ways = OpponentWaysOut(s, q, bombs);
-            worth += ways == 0 ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways), kSqueezeRoom) / kSqueezeRoom);
+            const WaysOut ways = OpponentWaysOut(s, q, bombs);
+            worth += !ways.any ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
         }
     }
     return worth;
@@ -561,8 +597,11 @@ uint8_t Decide(const ComView& v, int p, int level) {
         s.pressure = 1.0f - std::min(static_cast<float>(walls), kOpenArena) / kOpenArena;
         s.closePull = kClosePull * std::sqrt(s.pressure);
     }
+    // The blink's place in its cycle goes in too: in a quiet arena nothing
+    // draws from the game's source, and a stream seeded from the word and
+    // the cell alone would make the same choice every time it came back.
     Stream rng((static_cast<uint64_t>(v.randomWord) << 8) ^ (static_cast<uint64_t>(p) << 40) ^
-               (static_cast<uint64_t>(s.cell) << 48));
+               (static_cast<uint64_t>(s.cell) << 48) ^ (static_cast<uint64_t>(v.blink) << 58));
 
     // Items it does not want are stepped round, from strength 2 on.
     if (s.knows) {
@@ -679,6 +718,13 @@ uint8_t Decide(const ComView& v, int p, int level) {
         worth = worth * std::pow(kDiscount, steps) + static_cast<float>(rng.Next()) * 0.01f;
         if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
     }
+    // Two players that step at once towards where the other stands can pass
+    // each other for good: each reaches the place that lined up with the
+    // other as the other leaves it. Now and then it waits a step instead,
+    // on a cell safe for good, near an opponent, and the dance breaks.
+    if (best.keys != 0 && !(best.keys & kKeyBomb) && NearestOpponent(s, s.cell) <= kWaitReach &&
+        rng.Next() < kWaitChance)
+        best = {best.worth, 0};
 
     // Strength 3 looks a few actions ahead for a bomb that traps.
     if (level >= 3 && me.bombs > 0) {
