@@ -498,28 +498,66 @@ bool Warps(const std::string& mode) { return mode == "WARP" || mode == "WARPKING
 // be aimed.
 bool BombsLandElsewhere(const std::string& mode) { return mode == "M.L.R.S" || Warps(mode); }
 
-// Whether a bomb that the player drops at `cell` at its next action, having
-// stepped there with `move` now, traps an opponent with a way out left: the
-// keys of that step, else 0.
-uint8_t TrapFrom(const Self& s, const DangerMap& now, int cell, int move) {
-    if (s.v.terrain[cell] != kFloor || s.avoid[cell] || BombsLandElsewhere(s.m.mode) || !MayPressAt(s, cell)) return 0;
+// Whether a bomb that the player drops at `cell` by its action `at` (counted
+// from this one, 0), having walked there, traps an opponent with a way out
+// left.
+bool TrapFrom(const Self& s, const DangerMap& now, int cell, int at) {
+    if (s.v.terrain[cell] != kFloor || s.avoid[cell] || BombsLandElsewhere(s.m.mode) || !MayPressAt(s, cell)) return false;
     Pace later = s.pace;
-    later.first = s.pace.every;
+    later.first = s.pace.first + at * s.pace.every;
     SearchResult mine;
-    return TrapsWithAWayOut(s, now, BombsOfPress(s, cell, s.pace.every), cell, later, mine) ? KeyOf(s, move) : 0;
+    return TrapsWithAWayOut(s, now, BombsOfPress(s, cell, later.first), cell, later, mine);
 }
 
-// The keys of a step into the path of a blast still to come from which a
-// bomb dropped at the next action blows with that blast and traps an
-// opponent while the player still has a way out; 0 when there is none.
-uint8_t TrapStep(const Self& s, const DangerMap& d) {
-    for (int m = 0; m < 4; ++m) {
-        const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
-        if (x < 1 || y < 1 || x > kWidth - 2 || y > kHeight - 2) continue;
-        const int n = CellOf(x, y);
-        if (!d.EverBurns(n) || d.BurnsDuring(n, 1, s.pace.every)) continue;
-        const uint8_t trap = TrapFrom(s, d, n, m);
-        if (trap != 0) return trap;
+// How many actions ahead strength 3 walks to the place for such a bomb: as
+// many as it takes before the quickest opponent acts a second time (one
+// that has stepped once is near where it was seen; one that has stepped
+// twice may be anywhere), at most kTrapWalk. A player no quicker than its
+// opponents looks one step ahead.
+constexpr int kTrapWalk = 4;
+// Each place checked costs searches of the opponents' ways out and of its
+// own: no more than this many a decision, the nearest first.
+constexpr int kTrapWalkChecks = 3;
+
+int TrapWalk(const Self& s) {
+    int quickest = kTrapWalk * s.pace.every;
+    for (int q : s.oppIndex) quickest = std::min(quickest, PaceOf(s.v.man[q], true, s.v.gameSpeed).every);
+    return std::clamp(quickest / std::max(1, s.pace.every), 1, kTrapWalk);
+}
+
+// The keys of the first step of a walk of at most TrapWalk actions, over
+// open floor that does not burn while it walks, to a place in the path of a
+// blast still to come, from which a bomb dropped on arrival blows with that
+// blast and traps an opponent while the player still has a way out; 0 when
+// there is none. The nearest such place is taken.
+uint8_t TrapAhead(const Self& s, const DangerMap& d) {
+    const int walk = TrapWalk(s);
+    const int first = s.pace.first, every = s.pace.every;
+    int checks = kTrapWalkChecks;
+    std::array<int8_t, kCells> firstMove;
+    firstMove.fill(-1);
+    firstMove[s.cell] = kStay;
+    std::vector<int> layer{s.cell}, next;
+    for (int at = 1; at <= walk && !layer.empty(); ++at) {
+        next.clear();
+        for (int c : layer)
+            for (int m = 0; m < 4; ++m) {
+                const int x = XOf(c) + kDx[m], y = YOf(c) + kDy[m];
+                if (x < 1 || y < 1 || x > kWidth - 2 || y > kHeight - 2) continue;
+                const int n = CellOf(x, y);
+                if (firstMove[n] >= 0 || s.v.terrain[n] != kFloor || s.v.bombNo[n] != 0 || s.avoid[n]) continue;
+                if (d.BurnsDuring(n, first + (at - 1) * every + 1, first + at * every)) continue;
+                firstMove[n] = static_cast<int8_t>(at == 1 ? m : firstMove[c]);
+                next.push_back(n);
+            }
+        for (int n : next) {
+            if (!d.EverBurns(n)) continue;
+            // Only places whose bomb reaches an opponent cost a search.
+            if (ReachOf(s, d, BombsOfPress(s, n, first + at * every)).hit == 0) continue;
+            if (checks-- == 0) return 0;
+            if (TrapFrom(s, d, n, at)) return KeyOf(s, firstMove[n]);
+        }
+        std::swap(layer, next);
     }
     return 0;
 }
@@ -646,7 +684,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             // Once the walls are nearly gone, the place for that bomb may be
             // a step along the path it runs from.
             if (s.pressure >= kLingerPressure && !s.opponents.empty()) {
-                const uint8_t step = TrapStep(s, d);
+                const uint8_t step = TrapAhead(s, d);
                 if (step != 0) return step;
             }
             if (LingersInItsOwnPath(s, d, r)) return 0;
@@ -743,7 +781,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     // bomb dropped there at its next action blows with that blast and
     // leaves an opponent no time to get away, while it still has a way out.
     if (level >= 3 && forced.empty() && !s.opponents.empty()) {
-        const uint8_t trap = TrapStep(s, d);
+        const uint8_t trap = TrapAhead(s, d);
         if (trap != 0 && kTrap * kDiscount > best.worth) best = {kTrap * kDiscount, trap};
     }
 
