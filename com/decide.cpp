@@ -525,12 +525,18 @@ int TrapWalk(const Self& s) {
     return std::clamp(quickest / std::max(1, s.pace.every), 1, kTrapWalk);
 }
 
-// The keys of the first step of a walk of at most TrapWalk actions, over
-// open floor that does not burn while it walks, to a place in the path of a
-// blast still to come, from which a bomb dropped on arrival blows with that
-// blast and traps an opponent while the player still has a way out; 0 when
-// there is none. The nearest such place is taken.
-uint8_t TrapAhead(const Self& s, const DangerMap& d) {
+// A walk of at most TrapWalk actions, over open floor that does not burn
+// while it walks, to a place in the path of a blast still to come, from
+// which a bomb dropped on arrival blows with that blast and traps an
+// opponent while the player still has a way out: the keys of its first
+// step (0 when there is none), where it leads, and in how many actions.
+// The nearest such place is taken.
+struct TrapWalkPlan {
+    uint8_t keys = 0;
+    int cell = -1;
+    int actions = 0;
+};
+TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d) {
     const int walk = TrapWalk(s);
     const int first = s.pace.first, every = s.pace.every;
     int checks = kTrapWalkChecks;
@@ -554,12 +560,12 @@ uint8_t TrapAhead(const Self& s, const DangerMap& d) {
             if (!d.EverBurns(n)) continue;
             // Only places whose bomb reaches an opponent cost a search.
             if (ReachOf(s, d, BombsOfPress(s, n, first + at * every)).hit == 0) continue;
-            if (checks-- == 0) return 0;
-            if (TrapFrom(s, d, n, at)) return KeyOf(s, firstMove[n]);
+            if (checks-- == 0) return {};
+            if (TrapFrom(s, d, n, at)) return {KeyOf(s, firstMove[n]), n, at};
         }
         std::swap(layer, next);
     }
-    return 0;
+    return {};
 }
 
 // On the run from a blast, strength 3: the keys of a bomb dropped here that
@@ -684,7 +690,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
             // Once the walls are nearly gone, the place for that bomb may be
             // a step along the path it runs from.
             if (s.pressure >= kLingerPressure && !s.opponents.empty()) {
-                const uint8_t step = TrapAhead(s, d);
+                const uint8_t step = TrapAhead(s, d).keys;
                 if (step != 0) return step;
             }
             if (LingersInItsOwnPath(s, d, r)) return 0;
@@ -777,12 +783,16 @@ uint8_t Decide(const ComView& v, int p, int level) {
         }
     }
 
-    // Strength 3 also steps into the path of a blast still to come, when a
-    // bomb dropped there at its next action blows with that blast and
-    // leaves an opponent no time to get away, while it still has a way out.
+    // Strength 3 also walks into the path of a blast still to come, when a
+    // bomb dropped there on arrival blows with that blast and leaves an
+    // opponent no time to get away, while it still has a way out. Weighed
+    // as a walk to a place to bomb from is, pull included.
     if (level >= 3 && forced.empty() && !s.opponents.empty()) {
-        const uint8_t trap = TrapAhead(s, d);
-        if (trap != 0 && kTrap * kDiscount > best.worth) best = {kTrap * kDiscount, trap};
+        const TrapWalkPlan plan = TrapAhead(s, d);
+        if (plan.keys != 0) {
+            const float worth = (kTrap + HuntPull(s, plan.cell)) * std::pow(kDiscount, plan.actions);
+            if (worth > best.worth) best = {worth, plan.keys};
+        }
     }
 
     // Kicks, from strength 2 on: a bomb beside it sent down a line at an opponent.

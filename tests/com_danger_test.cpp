@@ -238,12 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
 // below) that opens only far off; a bomb of the spare record above its
 // mouth, at (5, 3), blows in 20 passes; player 1, quick and strong, at
 // (5, y) in that bomb's column. The keys player 1 holds at `level`.
-uint8_t DecideBesideTheCorridor(int y, int level) {
+uint8_t DecideBesideTheCorridor(int y, int level, uint8_t wait = 1) {
     OpenBombRound(12);
     SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
     const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
     Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
-    players_test::Put(1, 5, y, "NORMAL", 1).Power = 9;
+    players_test::Put(1, 5, y, "NORMAL", wait).Power = 9;
+    Battle().FrameTiming.StepCount[0] = static_cast<uint8_t>(wait - 1);  // it acts this frame
     Battle().Man[1].Bombs = 1;
     players_test::Put(2, 8, 5, "NORMAL", 12);
     Battle().Man[3].Dead = Battle().Man[4].Dead = True;
@@ -291,6 +292,91 @@ TEST(ComDecide, StrengthThreeStepsAlongThePathToLeaveAChainedTrap) {
     for (int level : {2, 3}) {
         const uint8_t keys = DecideBesideTheCorridor(4, level);
         EXPECT_EQ(keys == com::kKeyDown, level == 3) << "strength " << level << ": keys " << int(keys);
+    }
+}
+
+// Player 1 two steps below the corridor's mouth, out of the blast's path:
+// a bomb dropped in the mouth would trap player 2, and quick as it is,
+// strength 3 walks there through the path. Strength 2 does not look for
+// it, and a strength 3 no quicker than player 2 looks one step ahead only.
+TEST(ComDecide, StrengthThreeWalksAheadToAChainedTrapOnlyWhenQuicker) {
+    struct Case {
+        int level;
+        uint8_t wait;
+        bool walks;
+    };
+    for (const Case c : {Case{3, 1, true}, Case{3, 12, false}, Case{2, 1, false}}) {
+        const uint8_t keys = DecideBesideTheCorridor(7, c.level, c.wait);
+        EXPECT_EQ(keys == com::kKeyUp, c.walks) << "strength " << c.level << ", step wait " << int(c.wait)
+                                                << ": keys " << int(keys);
+    }
+}
+
+// Player 2, strength 3 and quick, on the run in the corridor's mouth from a
+// blast above it; player 1 in the corridor beside it, at step wait 12. A
+// bomb dropped in the mouth blows with the blast and sweeps the corridor:
+// whether player 1 is trapped there decides whether it is dropped.
+struct MouthCase {
+    const char* name;
+    std::vector<const char*> rows;  // the corridor, at (6, 4)
+    int passes;                     // until the blast above the mouth
+    bool victimActsNow;
+    bool drops;
+};
+
+class TrapAtTheMouth : public ::testing::TestWithParam<MouthCase> {};
+
+TEST_P(TrapAtTheMouth, DropsOnlyWhereTheOpponentCannotGetAway) {
+    const MouthCase& c = GetParam();
+    OpenBombRound(12);
+    OpenFloor();
+    WriteArenaRows(c.rows, 6, 4);
+    const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
+    Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - c.passes);
+    players_test::Put(1, 6, 5, "NORMAL", 12);
+    Battle().FrameTiming.StepCount[0] = c.victimActsNow ? 11 : 5;
+    players_test::Put(2, 5, 5, "NORMAL", 1).Power = 9;
+    Battle().Man[2].Bombs = 1;
+    Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+    com::ComView v;
+    com::FillComView(Battle(), v);
+    const uint8_t keys = com::Decide(v, 2, 3);
+    EXPECT_EQ((keys & com::kKeyBomb) != 0, c.drops) << "keys " << int(keys);
+    EXPECT_NE(keys & ~com::kKeyBomb, 0) << "it runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ComDecide, TrapAtTheMouth,
+    ::testing::Values(
+        // A dead end: nothing gets player 1 out but the mouth.
+        MouthCase{"DeadEnd", {"XXXXXXXXXX", ".........X", "XXXXXXXXXX"}, 60, false, true},
+        // Player 1 acts in this frame, before player 2: it may step into
+        // the mouth before the bomb lands there, and go on out of the lines.
+        MouthCase{"DeadEndButTheOpponentStepsFirst", {"XXXXXXXXXX", ".........X", "XXXXXXXXXX"}, 60, true, false},
+        // Open far off, past the bomb's reach: nine actions away, more than
+        // the squeeze counts, but in time when the blast comes late.
+        MouthCase{"LongWayOutInTime", {"XXXXXXXXXXX", "...........", "XXXXXXXXXXX"}, 200, false, false},
+        MouthCase{"LongWayOutTooLate", {"XXXXXXXXXXX", "...........", "XXXXXXXXXXX"}, 30, false, true}),
+    [](const ::testing::TestParamInfo<MouthCase>& info) { return std::string(info.param.name); });
+
+// Player 1 between a speed item four cells to its left and a power item two
+// to its right, with the walls of the round's start still standing far
+// off: strength 2 takes the nearer, strength 3 the speed.
+TEST(ComDecide, StrengthThreeWantsSpeedAboveAnyOtherItem) {
+    for (int level : {2, 3}) {
+        OpenBombRound(12);
+        OpenFloor();
+        const std::string walls(33, '+');
+        WriteArenaRows(std::vector<std::string>(4, walls), 1, 14);
+        Battle().Item(6, 9) = 5;
+        Battle().Item(12, 9) = 6;
+        players_test::Put(1, 10, 9, "NORMAL", 12).Power = 2;
+        Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
+        players_test::Put(2, 30, 2, "NORMAL", 12);
+        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+        com::ComView v;
+        com::FillComView(Battle(), v);
+        EXPECT_EQ(com::Decide(v, 1, level), level == 3 ? com::kKeyLeft : com::kKeyRight) << "strength " << level;
     }
 }
 
