@@ -15,6 +15,7 @@
 #include "com/escape.h"
 #include "players/players.h"
 #include "players_fixture.h"
+#include "round/round_frame.h"
 
 namespace {
 
@@ -378,6 +379,28 @@ TEST(ComDecide, StrengthThreeWantsSpeedAboveAnyOtherItem) {
         com::FillComView(Battle(), v);
         EXPECT_EQ(com::Decide(v, 1, level), level == 3 ? com::kKeyLeft : com::kKeyRight) << "strength " << level;
     }
+}
+
+// Two players of strength 3 alone on an empty arena, stepping in time, two
+// columns and a row apart: each steps to line up with where the other
+// stands as the other steps away. The waits that break the dance let one
+// of them line up and drop a bomb within a few seconds.
+TEST(ComDecide, TwoPlayersSteppingInTimeFallOutOfStep) {
+    OpenBombRound(12);
+    OpenFloor();
+    players_test::Put(1, 30, 5, "NORMAL", 8).Bombs = 5;
+    players_test::Put(2, 28, 6, "NORMAL", 8).Bombs = 5;
+    Battle().Man[1].Power = Battle().Man[2].Power = 10;
+    Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+    com::ComView v;
+    int frame = 0;
+    for (; frame < 600 && Battle().BombCount == 0; ++frame) {
+        com::FillComView(Battle(), v);
+        std::array<PlayerInput, 4> in{};
+        for (int p = 1; p <= 2; ++p) in[p - 1].bits = com::Decide(v, p, 3);
+        ASSERT_EQ(SimulateFrame(Battle(), in, false), FrameOutcome::Continue);
+    }
+    EXPECT_GT(Battle().BombCount, 0) << "no bomb in " << frame << " frames";
 }
 
 // Player 1 stands in the path of its own bomb, which blows in 100 passes,
