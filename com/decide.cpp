@@ -687,9 +687,12 @@ uint8_t Decide(const ComView& v, int p, int level) {
         if (level >= 3 && r.alive && forced.empty()) {
             const uint8_t trap = TrapOnTheRun(s, d);
             if (trap != 0) return trap;
-            // Once the walls are nearly gone, the place for that bomb may be
-            // a step along the path it runs from.
-            if (s.pressure >= kLingerPressure && !s.opponents.empty()) {
+            // The place for that bomb may be a walk along the path it runs
+            // from: once the walls are nearly gone, or while they stand when
+            // it is at least twice as quick as any opponent (a step taken
+            // while walls stand by one no quicker costs more rounds against
+            // idle players than it wins).
+            if (!s.opponents.empty() && (s.pressure >= kLingerPressure || TrapWalk(s) >= 2)) {
                 const uint8_t step = TrapAhead(s, d).keys;
                 if (step != 0) return step;
             }
