@@ -411,11 +411,14 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
 }
 
 // Whether the bomb key drops something when the player presses it on `cell`.
-bool MayPressAt(const Self& s, int cell) {
+// Whether it has anything to drop, in its mode and with its stock, wherever
+// it stands.
+bool HasBombToDrop(const Self& s) {
     const ViewMan& m = s.m;
-    if (s.v.bombNo[cell] != 0 || s.v.terrain[cell] == kBlock || m.mode == "OVERHEAT") return false;
-    if (m.bombs == 0 && !(m.mode == "MUTEKI" || m.mode == "MEGANTE")) return false;
-    return true;
+    return m.mode != "OVERHEAT" && (m.bombs > 0 || m.mode == "MUTEKI" || m.mode == "MEGANTE");
+}
+bool MayPressAt(const Self& s, int cell) {
+    return s.v.bombNo[cell] == 0 && s.v.terrain[cell] != kBlock && HasBombToDrop(s);
 }
 bool MayPress(const Self& s) { return MayPressAt(s, s.cell); }
 
@@ -498,17 +501,6 @@ bool Warps(const std::string& mode) { return mode == "WARP" || mode == "WARPKING
 // be aimed.
 bool BombsLandElsewhere(const std::string& mode) { return mode == "M.L.R.S" || Warps(mode); }
 
-// Whether a bomb that the player drops at `cell` by its action `at` (counted
-// from this one, 0), having walked there, traps an opponent with a way out
-// left.
-bool TrapFrom(const Self& s, const DangerMap& now, int cell, int at) {
-    if (s.v.terrain[cell] != kFloor || s.avoid[cell] || BombsLandElsewhere(s.m.mode) || !MayPressAt(s, cell)) return false;
-    Pace later = s.pace;
-    later.first = s.pace.first + at * s.pace.every;
-    SearchResult mine;
-    return TrapsWithAWayOut(s, now, BombsOfPress(s, cell, later.first), cell, later, mine);
-}
-
 // How many actions ahead strength 3 walks to the place for such a bomb: as
 // many as it takes before the quickest opponent acts a second time (one
 // that has stepped once is near where it was seen; one that has stepped
@@ -525,19 +517,19 @@ int TrapWalk(const Self& s) {
     return std::clamp(quickest / std::max(1, s.pace.every), 1, kTrapWalk);
 }
 
-// A walk of at most TrapWalk actions, over open floor that does not burn
-// while it walks, to a place in the path of a blast still to come, from
-// which a bomb dropped on arrival blows with that blast and traps an
-// opponent while the player still has a way out: the keys of its first
-// step (0 when there is none), where it leads, and in how many actions.
-// The nearest such place is taken.
+// A walk of at most `walk` actions (see TrapWalk), over open floor that
+// does not burn while it walks, to a place in the path of a blast still to
+// come, from which a bomb dropped on arrival blows with that blast and
+// traps an opponent while the player still has a way out: the keys of its
+// first step (0 when there is none), where it leads, and in how many
+// actions. The nearest such place is taken.
 struct TrapWalkPlan {
     uint8_t keys = 0;
     int cell = -1;
     int actions = 0;
 };
-TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d) {
-    const int walk = TrapWalk(s);
+TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d, int walk) {
+    if (BombsLandElsewhere(s.m.mode) || !HasBombToDrop(s)) return {};
     const int first = s.pace.first, every = s.pace.every;
     int checks = kTrapWalkChecks;
     std::array<int8_t, kCells> firstMove;
@@ -558,10 +550,15 @@ TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d) {
             }
         for (int n : next) {
             if (!d.EverBurns(n)) continue;
-            // Only places whose bomb reaches an opponent cost a search.
-            if (ReachOf(s, d, BombsOfPress(s, n, first + at * every)).hit == 0) continue;
+            // Dropped by the action of arrival; only places whose bomb
+            // reaches an opponent cost a search.
+            Pace later = s.pace;
+            later.first = first + at * every;
+            const std::vector<PlannedBomb> bombs = BombsOfPress(s, n, later.first);
+            if (ReachOf(s, d, bombs).hit == 0) continue;
             if (checks-- == 0) return {};
-            if (TrapFrom(s, d, n, at)) return {KeyOf(s, firstMove[n]), n, at};
+            SearchResult mine;
+            if (TrapsWithAWayOut(s, d, bombs, n, later, mine)) return {KeyOf(s, firstMove[n]), n, at};
         }
         std::swap(layer, next);
     }
@@ -692,8 +689,9 @@ uint8_t Decide(const ComView& v, int p, int level) {
             // it is at least twice as quick as any opponent (a step taken
             // while walls stand by one no quicker costs more rounds against
             // idle players than it wins).
-            if (!s.opponents.empty() && (s.pressure >= kLingerPressure || TrapWalk(s) >= 2)) {
-                const uint8_t step = TrapAhead(s, d).keys;
+            const int walk = s.opponents.empty() ? 0 : TrapWalk(s);
+            if (walk > 0 && (s.pressure >= kLingerPressure || walk >= 2)) {
+                const uint8_t step = TrapAhead(s, d, walk).keys;
                 if (step != 0) return step;
             }
             if (LingersInItsOwnPath(s, d, r)) return 0;
@@ -791,7 +789,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     // opponent no time to get away, while it still has a way out. Weighed
     // as a walk to a place to bomb from is, pull included.
     if (level >= 3 && forced.empty() && !s.opponents.empty()) {
-        const TrapWalkPlan plan = TrapAhead(s, d);
+        const TrapWalkPlan plan = TrapAhead(s, d, TrapWalk(s));
         if (plan.keys != 0) {
             const float worth = (kTrap + HuntPull(s, plan.cell)) * std::pow(kDiscount, plan.actions);
             if (worth > best.worth) best = {worth, plan.keys};

@@ -235,6 +235,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {{11, 5, 3, "NORMAL"}}, 110, true}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
+// A bomb of the spare record above a corridor's mouth, at (5, 3), power 3,
+// blowing in `passes` passes.
+void BlastAboveTheMouth(int passes) {
+    const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
+    Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - passes);
+}
+
+// The keys player p holds at `level` with players 3 and 4 out of the round.
+uint8_t DecideWithTwoLeft(int p, int level) {
+    Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+    com::ComView v;
+    com::FillComView(Battle(), v);
+    return com::Decide(v, p, level);
+}
+
 // Player 2 in a long corridor (row 5 from column 6, blocks above and
 // below) that opens only far off; a bomb of the spare record above its
 // mouth, at (5, 3), blows in 20 passes; player 1, quick and strong, at
@@ -242,16 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
 uint8_t DecideBesideTheCorridor(int y, int level, uint8_t wait = 1) {
     OpenBombRound(12);
     SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
-    const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
-    Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 20);  // blows in 20 passes
+    BlastAboveTheMouth(20);
     players_test::Put(1, 5, y, "NORMAL", wait).Power = 9;
     Battle().FrameTiming.StepCount[0] = static_cast<uint8_t>(wait - 1);  // it acts this frame
     Battle().Man[1].Bombs = 1;
     players_test::Put(2, 8, 5, "NORMAL", 12);
-    Battle().Man[3].Dead = Battle().Man[4].Dead = True;
-    com::ComView v;
-    com::FillComView(Battle(), v);
-    return com::Decide(v, 1, level);
+    return DecideWithTwoLeft(1, level);
 }
 
 // Player 1 stands in the corridor's mouth: a bomb dropped here blows with
@@ -332,16 +343,12 @@ TEST_P(TrapAtTheMouth, DropsOnlyWhereTheOpponentCannotGetAway) {
     OpenBombRound(12);
     OpenFloor();
     WriteArenaRows(c.rows, 6, 4);
-    const int no = PlaceBomb(5, 3, 3, "NORMAL", 5);
-    Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - c.passes);
+    BlastAboveTheMouth(c.passes);
     players_test::Put(1, 6, 5, "NORMAL", 12);
     Battle().FrameTiming.StepCount[0] = c.victimActsNow ? 11 : 5;
     players_test::Put(2, 5, 5, "NORMAL", 1).Power = 9;
     Battle().Man[2].Bombs = 1;
-    Battle().Man[3].Dead = Battle().Man[4].Dead = True;
-    com::ComView v;
-    com::FillComView(Battle(), v);
-    const uint8_t keys = com::Decide(v, 2, 3);
+    const uint8_t keys = DecideWithTwoLeft(2, 3);
     EXPECT_EQ((keys & com::kKeyBomb) != 0, c.drops) << "keys " << int(keys);
     EXPECT_NE(keys & ~com::kKeyBomb, 0) << "it runs";
 }
@@ -374,10 +381,7 @@ TEST(ComDecide, StrengthThreeWantsSpeedAboveAnyOtherItem) {
         players_test::Put(1, 10, 9, "NORMAL", 12).Power = 2;
         Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
         players_test::Put(2, 30, 2, "NORMAL", 12);
-        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
-        com::ComView v;
-        com::FillComView(Battle(), v);
-        EXPECT_EQ(com::Decide(v, 1, level), level == 3 ? com::kKeyLeft : com::kKeyRight) << "strength " << level;
+        EXPECT_EQ(DecideWithTwoLeft(1, level), level == 3 ? com::kKeyLeft : com::kKeyRight) << "strength " << level;
     }
 }
 
