@@ -7,7 +7,8 @@
 // 1, 2, 3 and 3), "4x1" to "4x3" (four players of one strength). The lone
 // player's seat turns with the round number.
 // Every round starts from start-up's round options at GameSpeed 12, from
-// its own seed, and is given up after 5 minutes of game time.
+// its own seed, and is given up after 5 minutes of game time with two
+// players or more still standing.
 //
 // A line: "round R seat S winner W level L capped C sealed X frames F deaths
 // D1 D2 D3 escapable E1 E2 E3": W is the winning seat (0 a draw or no end)
@@ -29,6 +30,7 @@
 #include "com/danger.h"
 #include "com/decide.h"
 #include "com/escape.h"
+#include "round/rule_words.h"
 #include "seeded_round.h"
 
 namespace {
@@ -114,7 +116,17 @@ int main(int argc, char** argv) {
         std::vector<com::ViewBomb> last;
         com::DangerOptions exact;
         exact.wallsOpen = exact.kickPaths = true;
-        for (; frame < kCapFrames && outcome == FrameOutcome::Continue; ++frame) {
+        auto standing = [&] {
+            int n = 0;
+            for (int p = 1; p <= 4; ++p) n += s.Man[p].Dead == False;
+            return n;
+        };
+        // A round whose last death came before the cap was decided in time:
+        // it is played on through the hold that follows a death, and the
+        // rain it may wait for, up to twice the hold.
+        const int pastCap = 2 * kDeathHoldSteps * s.GameSpeed;
+        auto playOn = [&] { return frame < kCapFrames || (frame < kCapFrames + pastCap && standing() <= 1); };
+        for (; playOn() && outcome == FrameOutcome::Continue; ++frame) {
             com::FillComView(s, v);
             std::array<PlayerInput, 4> inputs{};
             for (int p = 1; p <= 4; ++p)
@@ -158,8 +170,8 @@ int main(int argc, char** argv) {
             for (int p = 1; p <= 4; ++p)
                 if (s.RoundWinner[p - 1] != False) winner = p;
         const int lone = match == "all" || match[0] == '4' ? 0 : static_cast<int>(round % 4) + 1;
-        int alive = 0, walls = 0;
-        for (int p = 1; p <= 4; ++p) alive += s.Man[p].Dead == False;
+        const int alive = standing();
+        int walls = 0;
         for (int y = 0; y < kMapHeight; ++y)
             for (int x = 0; x < kMapWidth; ++x) walls += s.Terrain(x, y) == kBreakable;
         std::printf("round %lld seat %d winner %d level %d capped %d sealed %d frames %d deaths %d %d %d "
