@@ -379,9 +379,6 @@ WaysOut OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bo
     }
     return out;
 }
-bool OpponentEscapes(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
-    return OpponentWaysOut(s, q, bombs).any;
-}
 
 // A bomb that leaves an opponent few ways out is worth up to this much: an
 // opponent squeezed into a corner is the next one trapped. Counted against
@@ -391,20 +388,34 @@ constexpr float kSqueezeRoom = 30.0f;
 
 // The bombs' worth as a goal: the walls, the opponents, and at strength 2 a
 // cornered opponent, at strength 3 one the search finds no way out for.
+// On the run, strength 3 also drops a bomb that leaves an opponent no more
+// than this many cells to be safe in: the next bomb may finish it.
+constexpr int kHerdRoom = 6;
+// An opponent already running from a blast, this many cells off at most,
+// may be cut off by a bomb whose blast does not reach it: strength 3 counts
+// what such a bomb leaves it too.
+constexpr int kCutReach = 8;
+
+bool Running(const Self& s, const DangerMap& d, size_t k) {
+    return s.level >= 3 && Distance(s.cell, s.opponents[k]) <= kCutReach && d.EverBurns(s.opponents[k]);
+}
+
 float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>& bombs) {
     if (bombs.empty()) return 0;
     const Reach r = ReachOf(s, d, bombs);
     float worth = r.walls + InReach(s) * r.opponents;
-    if (r.opponents == 0 || s.level < 2) return worth;
+    if (s.level < 2) return worth;
     for (size_t k = 0; k < s.opponents.size(); ++k) {
         const int q = s.oppIndex[k];
-        if (!(r.hit & (1u << q))) continue;
+        const bool hit = r.hit & (1u << q);
         if (s.level == 2) {
             // Cornered: at most one open floor cell beside it.
-            if (OpenSides(s.v, s.opponents[k]) <= 1) worth += kTrap / 2;
-        } else {
+            if (hit && OpenSides(s.v, s.opponents[k]) <= 1) worth += kTrap / 2;
+        } else if (hit || Running(s, d, k)) {
             const WaysOut ways = OpponentWaysOut(s, q, bombs);
-            worth += !ways.any ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
+            if (!ways.any) worth += kTrap;
+            else if (hit || ways.near <= kHerdRoom)
+                worth += kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
         }
     }
     return worth;
@@ -475,12 +486,25 @@ uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& r
     return best.keys;
 }
 
+// The room `bombs` leave the opponents they reach, and at strength 3 those
+// near by already running: the fewest cells one of them could be safe in
+// for good within kSqueezeActions (see OpponentWaysOut), -1 when one has
+// no way out at all, and kCells when there are none.
+int RoomLeft(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs) {
+    const Reach reach = ReachOf(s, now, bombs);
+    int least = kCells;
+    for (size_t k = 0; k < s.opponents.size(); ++k) {
+        if (!(reach.hit & (1u << s.oppIndex[k])) && !Running(s, now, k)) continue;
+        const WaysOut ways = OpponentWaysOut(s, s.oppIndex[k], bombs);
+        if (!ways.any) return -1;
+        least = std::min(least, ways.near);
+    }
+    return least;
+}
+
 // Whether `bombs` leave an opponent they reach no way out.
 bool TrapsAnOpponent(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs) {
-    const Reach reach = ReachOf(s, now, bombs);
-    for (size_t k = 0; k < s.opponents.size(); ++k)
-        if ((reach.hit & (1u << s.oppIndex[k])) && !OpponentEscapes(s, s.oppIndex[k], bombs)) return true;
-    return false;
+    return RoomLeft(s, now, bombs) < 0;
 }
 
 // Whether `bombs`, dropped by this player, trap an opponent while the
@@ -569,8 +593,13 @@ TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d, int walk) {
 // traps an opponent with a way out left, 0 when there is none to drop.
 uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
     if (!MayPress(s) || s.opponents.empty() || BombsLandElsewhere(s.m.mode)) return 0;
+    const std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
+    if (RoomLeft(s, now, bombs) > kHerdRoom) return 0;
+    DangerMap d2;
+    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
     SearchResult mine;
-    if (!TrapsWithAWayOut(s, now, BombsOfPress(s, s.cell, 0), s.cell, s.pace, mine)) return 0;
+    SearchSafeCells(s.v, d2, s.cell, s.pace, DropWalker(s), s.search, mine);
+    if (!mine.alive || mine.nearestSafe < 0) return 0;
     return static_cast<uint8_t>(kKeyBomb | KeyOf(s, mine.safeMove[mine.nearestSafe]));
 }
 
@@ -644,13 +673,14 @@ uint8_t Decide(const ComView& v, int p, int level) {
     Stream rng((static_cast<uint64_t>(v.randomWord) << 8) ^ (static_cast<uint64_t>(p) << 40) ^
                (static_cast<uint64_t>(s.cell) << 48) ^ (static_cast<uint64_t>(v.blink) << 58));
 
+    std::array<float, 8> itemWorth{};
+    for (int k = 1; k < 8; ++k) itemWorth[k] = ItemWorth(s, k);
+
     // Items it does not want are stepped round, from strength 2 on.
     if (s.knows) {
-        std::array<bool, 8> unwanted{};
-        for (int k = 1; k < 8; ++k) unwanted[k] = ItemWorth(s, k) < 0;
         for (int c = 0; c < kCells; ++c) {
             const int item = v.item[c];
-            if (item >= 1 && item <= 7 && c != s.cell && unwanted[item]) s.avoid[c] = 1;
+            if (item >= 1 && item <= 7 && c != s.cell && itemWorth[item] < 0) s.avoid[c] = 1;
         }
         s.walker.avoid = &s.avoid;
     }
@@ -732,8 +762,6 @@ uint8_t Decide(const ComView& v, int p, int level) {
     const float stock = me.bombs > 0 ? 1.0f : 0.3f;  // the bombs come back
     std::vector<int> trapCandidates;
     const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
-    std::array<float, 8> itemWorth{};
-    for (int k = 1; k < 8; ++k) itemWorth[k] = ItemWorth(s, k);
     // A walk starts only with a step onto a cell safe for good: a first step
     // into a blast's path would have the next action run back out of it.
     std::array<bool, 5> firstStepSafe{};

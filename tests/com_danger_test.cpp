@@ -327,7 +327,8 @@ TEST(ComDecide, StrengthThreeWalksAheadToAChainedTrapOnlyWhenQuicker) {
 // Player 2, strength 3 and quick, on the run in the corridor's mouth from a
 // blast above it; player 1 in the corridor beside it, at step wait 12. A
 // bomb dropped in the mouth blows with the blast and sweeps the corridor:
-// whether player 1 is trapped there decides whether it is dropped.
+// whether player 1 is trapped there, or left a handful of cells at most to
+// be safe in, decides whether it is dropped.
 struct MouthCase {
     const char* name;
     std::vector<const char*> rows;  // the corridor, at (6, 4)
@@ -338,7 +339,7 @@ struct MouthCase {
 
 class TrapAtTheMouth : public ::testing::TestWithParam<MouthCase> {};
 
-TEST_P(TrapAtTheMouth, DropsOnlyWhereTheOpponentCannotGetAway) {
+TEST_P(TrapAtTheMouth, DropsOnlyWhereTheOpponentIsTrappedOrHerded) {
     const MouthCase& c = GetParam();
     OpenBombRound(12);
     OpenFloor();
@@ -361,11 +362,43 @@ INSTANTIATE_TEST_SUITE_P(
         // Player 1 acts in this frame, before player 2: it may step into
         // the mouth before the bomb lands there, and go on out of the lines.
         MouthCase{"DeadEndButTheOpponentStepsFirst", {"XXXXXXXXXX", ".........X", "XXXXXXXXXX"}, 60, true, false},
-        // Open far off, past the bomb's reach: nine actions away, more than
-        // the squeeze counts, but in time when the blast comes late.
-        MouthCase{"LongWayOutInTime", {"XXXXXXXXXXX", "...........", "XXXXXXXXXXX"}, 200, false, false},
-        MouthCase{"LongWayOutTooLate", {"XXXXXXXXXXX", "...........", "XXXXXXXXXXX"}, 30, false, true}),
+        // Open far off, past the bomb's reach: nine actions away. In time
+        // when the blast comes late, but player 1 would have no cell to be
+        // safe in within eight actions: herded, it is dropped all the same.
+        MouthCase{"LongWayOutInTime", {"XXXXXXXXXXX", "...........", "XXXXXXXXXXX"}, 200, false, true},
+        MouthCase{"LongWayOutTooLate", {"XXXXXXXXXXX", "...........", "XXXXXXXXXXX"}, 30, false, true},
+        // A door in the corridor's roof two cells in, onto the open arena:
+        // room enough, and nothing is dropped.
+        MouthCase{"DoorOntoTheOpen", {"XX.XXXXXXXX", "...........", "XXXXXXXXXXX"}, 60, false, false}),
     [](const ::testing::TestParamInfo<MouthCase>& info) { return std::string(info.param.name); });
+
+// Player 1 runs from a blast that sweeps its corridor (row 5, from column
+// 6, a dead end); player 2, strength 3 and quick, on the run from the same
+// blast in the corridor's mouth, has a bomb of power 1, whose blast does
+// not reach player 1: dropped there, it plugs the one way out. Strength 3
+// drops it; with a door in the corridor's roof two cells in, or at
+// strength 2, it only runs.
+TEST(ComDecide, StrengthThreeCutsOffAnOpponentItsBlastDoesNotReach) {
+    struct Case {
+        int level;
+        const char* roof;
+        bool drops;
+    };
+    for (const Case c : {Case{3, "XXXXXXXXXX", true}, Case{3, "XX.XXXXXXX", false}, Case{2, "XXXXXXXXXX", false}}) {
+        OpenBombRound(12);
+        OpenFloor();
+        WriteArenaRows(std::vector<std::string>{c.roof, ".........X", "XXXXXXXXXX"}, 6, 4);
+        const int no = PlaceBomb(13, 5, 9, "NORMAL", 5);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 100);  // blows in 100 passes
+        players_test::Put(1, 10, 5, "NORMAL", 12);
+        Battle().FrameTiming.StepCount[0] = 5;
+        players_test::Put(2, 5, 5, "NORMAL", 1).Power = 1;
+        Battle().Man[2].Bombs = 1;
+        const uint8_t keys = DecideWithTwoLeft(2, c.level);
+        EXPECT_EQ((keys & com::kKeyBomb) != 0, c.drops) << "strength " << c.level << ", roof " << c.roof;
+        EXPECT_NE(keys & ~com::kKeyBomb, 0) << "strength " << c.level << " runs";
+    }
+}
 
 // Player 1 between a speed item four cells to its left and a power item two
 // to its right, with the walls of the round's start still standing far
