@@ -157,6 +157,10 @@ struct Self {
     std::vector<int> opponents;  // cells of the living opponents
     std::vector<int> oppIndex;   // their player numbers
     float pressure = 0;          // 0-1, see kOpenArena
+    // Per opponent (as in `opponents`), at strength 3: the room it has now
+    // when it is running from a blast near by (see Running), -1 when it
+    // has no way out already; kNotRunning otherwise.
+    std::vector<int> roomNow{};
     float closePull = 0;         // see kClosePull
 };
 
@@ -396,8 +400,19 @@ constexpr int kHerdRoom = 6;
 // what such a bomb leaves it too.
 constexpr int kCutReach = 8;
 
-bool Running(const Self& s, const DangerMap& d, size_t k) {
-    return s.level >= 3 && Distance(s.cell, s.opponents[k]) <= kCutReach && d.EverBurns(s.opponents[k]);
+constexpr int kNotRunning = kCells + 1;
+
+// Whether a bomb may cut off opponent k: running near by, and not without
+// a way out already (a bomb more for one that is done for only fills the
+// arena with fire).
+bool Running(const Self& s, size_t k) { return s.roomNow[k] >= 0 && s.roomNow[k] != kNotRunning; }
+
+// What a bomb whose blast does not reach running opponent k does to it,
+// given the ways out it leaves: it cuts it off when it leaves none, or
+// herds it when it leaves fewer cells than it had and no more than
+// kHerdRoom.
+bool CutsOff(const Self& s, size_t k, const WaysOut& ways) {
+    return !ways.any || (ways.near < s.roomNow[k] && ways.near <= kHerdRoom);
 }
 
 float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>& bombs) {
@@ -411,11 +426,10 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
         if (s.level == 2) {
             // Cornered: at most one open floor cell beside it.
             if (hit && OpenSides(s.v, s.opponents[k]) <= 1) worth += kTrap / 2;
-        } else if (hit || Running(s, d, k)) {
+        } else if (hit || Running(s, k)) {
             const WaysOut ways = OpponentWaysOut(s, q, bombs);
-            if (!ways.any) worth += kTrap;
-            else if (hit || ways.near <= kHerdRoom)
-                worth += kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
+            if (!hit && !CutsOff(s, k, ways)) continue;
+            worth += !ways.any ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
         }
     }
     return worth;
@@ -488,16 +502,20 @@ uint8_t Flee(const Self& s, const DangerMap& d, const SearchResult& r, Stream& r
 
 // The room `bombs` leave the opponents they reach, and at strength 3 those
 // near by already running: the fewest cells one of them could be safe in
-// for good within kSqueezeActions (see OpponentWaysOut), -1 when one has
-// no way out at all, and kCells when there are none.
+// for good within kSqueezeActions (see OpponentWaysOut) where that is less
+// than it had, -1 when one has no way out at all, and kCells when there
+// are none.
 int RoomLeft(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs) {
     const Reach reach = ReachOf(s, now, bombs);
     int least = kCells;
     for (size_t k = 0; k < s.opponents.size(); ++k) {
-        if (!(reach.hit & (1u << s.oppIndex[k])) && !Running(s, now, k)) continue;
+        const bool hit = reach.hit & (1u << s.oppIndex[k]);
+        if (!hit && !Running(s, k)) continue;
         const WaysOut ways = OpponentWaysOut(s, s.oppIndex[k], bombs);
         if (!ways.any) return -1;
-        least = std::min(least, ways.near);
+        // Only room taken away counts: one that has as little already is
+        // not herded by a bomb more.
+        if (ways.near < s.roomNow[k]) least = std::min(least, ways.near);
     }
     return least;
 }
@@ -694,6 +712,12 @@ uint8_t Decide(const ComView& v, int p, int level) {
     BuildDangerMap(v, s.ownDanger, d, forced.data(), static_cast<int>(forced.size()));
     SearchResult r;
     SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
+    s.roomNow.assign(s.opponents.size(), kNotRunning);
+    for (size_t k = 0; k < s.opponents.size() && level >= 3; ++k) {
+        if (Distance(s.cell, s.opponents[k]) > kCutReach || !d.EverBurns(s.opponents[k])) continue;
+        const WaysOut ways = OpponentWaysOut(s, s.oppIndex[k], {});
+        s.roomNow[k] = ways.any ? ways.near : -1;
+    }
     std::array<uint8_t, kCells> deadlyBoxes{};
     if (r.nearestSafe < 0 && s.walker.avoid != nullptr) {
         // Hemmed in by items it does not want: any way out will do, but

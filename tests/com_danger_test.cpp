@@ -376,26 +376,29 @@ INSTANTIATE_TEST_SUITE_P(
 // 6, a dead end); player 2, strength 3 and quick, on the run from the same
 // blast in the corridor's mouth, has a bomb of power 1, whose blast does
 // not reach player 1: dropped there, it plugs the one way out. Strength 3
-// drops it; with a door in the corridor's roof two cells in, or at
-// strength 2, it only runs.
+// drops it; with a door in the corridor's roof two cells in, with the
+// blast so near that player 1 cannot get out anyway, or at strength 2, it
+// only runs.
 TEST(ComDecide, StrengthThreeCutsOffAnOpponentItsBlastDoesNotReach) {
     struct Case {
         int level;
         const char* roof;
+        int passes;  // until the blast
         bool drops;
     };
-    for (const Case c : {Case{3, "XXXXXXXXXX", true}, Case{3, "XX.XXXXXXX", false}, Case{2, "XXXXXXXXXX", false}}) {
+    for (const Case c : {Case{3, "XXXXXXXXXX", 100, true}, Case{3, "XX.XXXXXXX", 100, false},
+                         Case{3, "XXXXXXXXXX", 20, false}, Case{2, "XXXXXXXXXX", 100, false}}) {
         OpenBombRound(12);
         OpenFloor();
         WriteArenaRows(std::vector<std::string>{c.roof, ".........X", "XXXXXXXXXX"}, 6, 4);
         const int no = PlaceBomb(13, 5, 9, "NORMAL", 5);
-        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 100);  // blows in 100 passes
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - c.passes);
         players_test::Put(1, 10, 5, "NORMAL", 12);
         Battle().FrameTiming.StepCount[0] = 5;
         players_test::Put(2, 5, 5, "NORMAL", 1).Power = 1;
         Battle().Man[2].Bombs = 1;
         const uint8_t keys = DecideWithTwoLeft(2, c.level);
-        EXPECT_EQ((keys & com::kKeyBomb) != 0, c.drops) << "strength " << c.level << ", roof " << c.roof;
+        EXPECT_EQ((keys & com::kKeyBomb) != 0, c.drops) << "strength " << c.level << ", " << c.roof << ", " << c.passes;
         EXPECT_NE(keys & ~com::kKeyBomb, 0) << "strength " << c.level << " runs";
     }
 }
