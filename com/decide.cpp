@@ -390,8 +390,6 @@ WaysOut OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bo
 constexpr float kSqueeze = 2.0f;
 constexpr float kSqueezeRoom = 30.0f;
 
-// The bombs' worth as a goal: the walls, the opponents, and at strength 2 a
-// cornered opponent, at strength 3 one the search finds no way out for.
 // On the run, strength 3 also drops a bomb that leaves an opponent no more
 // than this many cells to be safe in: the next bomb may finish it.
 constexpr int kHerdRoom = 6;
@@ -400,7 +398,7 @@ constexpr int kHerdRoom = 6;
 // what such a bomb leaves it too.
 constexpr int kCutReach = 8;
 
-constexpr int kNotRunning = kCells + 1;
+constexpr int kNotRunning = kCells + 1;  // the room of an opponent not running near by
 
 // Whether a bomb may cut off opponent k: running near by, and not without
 // a way out already (a bomb more for one that is done for only fills the
@@ -415,6 +413,9 @@ bool CutsOff(const Self& s, size_t k, const WaysOut& ways) {
     return !ways.any || (ways.near < s.roomNow[k] && ways.near <= kHerdRoom);
 }
 
+// The bombs' worth as a goal: the walls, the opponents, and at strength 2 a
+// cornered opponent, at strength 3 one the search finds no way out for, or
+// few, and one running near by that they cut off.
 float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedBomb>& bombs) {
     if (bombs.empty()) return 0;
     const Reach r = ReachOf(s, d, bombs);
@@ -520,20 +521,27 @@ int RoomLeft(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>
     return least;
 }
 
-// Whether `bombs` leave an opponent they reach no way out.
+// Whether `bombs` leave an opponent they reach, or one they cut off, no way
+// out.
 bool TrapsAnOpponent(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs) {
     return RoomLeft(s, now, bombs) < 0;
+}
+
+// Whether the player, dropping `bombs`, still has a way out from `cell` at
+// `pace`: its search in `mine`.
+bool WayOutAfter(const Self& s, const std::vector<PlannedBomb>& bombs, int cell, const Pace& pace,
+                 SearchResult& mine) {
+    DangerMap d2;
+    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
+    SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), s.search, mine);
+    return mine.alive && mine.nearestSafe >= 0;
 }
 
 // Whether `bombs`, dropped by this player, trap an opponent while the
 // player still has a way out from `cell` at `pace`.
 bool TrapsWithAWayOut(const Self& s, const DangerMap& now, const std::vector<PlannedBomb>& bombs, int cell,
                       const Pace& pace, SearchResult& mine) {
-    if (!TrapsAnOpponent(s, now, bombs)) return false;
-    DangerMap d2;
-    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
-    SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), s.search, mine);
-    return mine.alive && mine.nearestSafe >= 0;
+    return TrapsAnOpponent(s, now, bombs) && WayOutAfter(s, bombs, cell, pace, mine);
 }
 
 // The modes whose bombs land on a cell of chance.
@@ -608,16 +616,13 @@ TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d, int walk) {
 }
 
 // On the run from a blast, strength 3: the keys of a bomb dropped here that
-// traps an opponent with a way out left, 0 when there is none to drop.
+// traps or herds an opponent (kHerdRoom) with a way out left, 0 when there
+// is none to drop.
 uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
     if (!MayPress(s) || s.opponents.empty() || BombsLandElsewhere(s.m.mode)) return 0;
     const std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
-    if (RoomLeft(s, now, bombs) > kHerdRoom) return 0;
-    DangerMap d2;
-    BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
     SearchResult mine;
-    SearchSafeCells(s.v, d2, s.cell, s.pace, DropWalker(s), s.search, mine);
-    if (!mine.alive || mine.nearestSafe < 0) return 0;
+    if (RoomLeft(s, now, bombs) > kHerdRoom || !WayOutAfter(s, bombs, s.cell, s.pace, mine)) return 0;
     return static_cast<uint8_t>(kKeyBomb | KeyOf(s, mine.safeMove[mine.nearestSafe]));
 }
 
