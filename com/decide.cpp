@@ -197,6 +197,14 @@ Walker DropWalker(const Self& s) {
     return w;
 }
 
+// The player's own search where only the nearest cell safe for good is
+// asked: whether it has a way out, and its first step.
+SearchOptions NearestOnly(const Self& s) {
+    SearchOptions o = s.search;
+    o.stopAfter = 0;
+    return o;
+}
+
 bool CanKick(const ComView& v, const ViewMan& m) {
     return m.mode != "KYONSEE" && (m.mode == "KICK" || v.kickMode == 2);
 }
@@ -358,6 +366,7 @@ WaysOut OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bo
     BuildDangerMap(s.v, s.danger, d, bombs.data(), static_cast<int>(bombs.size()));
     SearchOptions so;
     so.shieldUntil = ShieldUntil(o, s.v.gameSpeed);
+    so.stopAfter = kSqueezeActions;
     const int from = CellOf(o.x, o.y);
     const Pace pace = PaceOf(o, true, s.v.gameSpeed);
     const Walker walker = WalkerOf(o, true);
@@ -533,7 +542,7 @@ bool WayOutAfter(const Self& s, const std::vector<PlannedBomb>& bombs, int cell,
                  SearchResult& mine) {
     DangerMap d2;
     BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
-    SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), s.search, mine);
+    SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), NearestOnly(s), mine);
     return mine.alive && mine.nearestSafe >= 0;
 }
 
@@ -655,7 +664,7 @@ bool LingersInItsOwnPath(const Self& s, const DangerMap& d, const SearchResult& 
     Pace later = s.pace;
     later.first = margin;
     SearchResult after;
-    SearchSafeCells(s.v, d, s.cell, later, s.walker, s.search, after);
+    SearchSafeCells(s.v, d, s.cell, later, s.walker, NearestOnly(s), after);
     return after.alive && after.nearestSafe >= 0;
 }
 
@@ -781,7 +790,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
                 DangerMap d2;
                 BuildDangerMap(v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
                 SearchResult r2;
-                SearchSafeCells(v, d2, s.cell, s.pace, DropWalker(s), s.search, r2);
+                SearchSafeCells(v, d2, s.cell, s.pace, DropWalker(s), NearestOnly(s), r2);
                 if (r2.nearestSafe >= 0) best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
             }
         }

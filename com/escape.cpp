@@ -23,8 +23,13 @@ namespace {
 
 // A search looks this many actions ahead at most: past it a slower pace is
 // taken (acting only at every second or third chance), which the player can
-// always keep to, so what is found stays true.
-constexpr int kMaxLayers = 64;
+// always keep to, so what is found stays true. It is enough for the whole
+// blast of a bomb dropped now at GameSpeed 12 (a fuse of 252 frames and the
+// fire of power 32 after it) at the quickest pace, a step every frame: a
+// slower pace misses the short gaps between blasts that such a player can
+// step through, finds no way out where one is, and the next frame, counted
+// from another start, may find it again.
+constexpr int kMaxLayers = 320;
 constexpr int kOpenEnd = 1 << 20;  // an action count past any search
 
 // A run of actions during all of which the player may stand on a cell.
@@ -139,8 +144,11 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
     out.safeNow = startGood;
 
     // Dijkstra over arrival counts, which only grow by whole actions: a
-    // queue per count.
-    std::vector<std::vector<int32_t>> buckets(4);
+    // queue per count, kept from call to call as the states are.
+    static std::vector<std::vector<int32_t>> buckets(4);
+    static size_t used = 0;
+    for (size_t k = 0; k < used; ++k) buckets[k].clear();
+    used = 0;
     auto push = [&](int c, int win, int arrive, int move) {
         int32_t& id = stateOf[c][win];
         if (id >= 0 && states[id].arrive <= arrive) return;
@@ -152,11 +160,13 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
             states[id].move = static_cast<int8_t>(move);
         }
         if (arrive >= static_cast<int>(buckets.size())) buckets.resize(arrive + 1);
+        used = std::max(used, static_cast<size_t>(arrive) + 1);
         buckets[arrive].push_back(id);
     };
     push(start, startWin, 0, kStay);
     const int limit = (horizon - first) / every + 2 + kMaxLayers;
-    for (int n = 0; n < static_cast<int>(buckets.size()) && n <= limit; ++n) {
+    for (int n = 0; n < static_cast<int>(used) && n <= limit; ++n) {
+        if (o.stopAfter >= 0 && n > o.stopAfter && out.nearestSafe >= 0) break;
         for (size_t q = 0; q < buckets[n].size(); ++q) {
             const State s = states[buckets[n][q]];
             if (s.arrive != n) continue;

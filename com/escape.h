@@ -35,6 +35,11 @@ struct SearchOptions {
     bool frozen = false;
     // Blasts cannot kill the player until this pass (a shield running out).
     int shieldUntil = -1;
+    // The search may stop once it has found a cell safe for good and gone
+    // past this many actions: a caller that asks only for the nearest such
+    // cell (0), or for those within a few actions, has its answer by then.
+    // The cells it would reach later are left as unreached. -1 searches on.
+    int stopAfter = -1;
 };
 
 struct SearchResult {
