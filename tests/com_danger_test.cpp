@@ -160,8 +160,9 @@ struct EscapeCase {
     std::vector<std::string> rows;  // written at (1, 1)
     int x, y, power;
     std::vector<PlacedBomb> others;  // the spare record's, blowing `blowAfter` passes from the start
-    int blowAfter;
+    int blowAfter;                   // (less each one's `sooner`)
     bool escapes;
+    const char* mode = "NORMAL";     // the player's
 };
 
 // Walks the search's way out with the game's own rules, one action at a
@@ -172,9 +173,9 @@ bool WalkOut(const EscapeCase& c, bool& found) {
     WriteArenaRows(c.rows, 1, 1);
     for (const PlacedBomb& b : c.others) {
         const int no = PlaceBomb(b.x, b.y, b.power, b.mode, 5);
-        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 1 - c.blowAfter);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 1 - c.blowAfter + b.sooner);
     }
-    players_test::Put(1, c.x, c.y, "NORMAL", 12);
+    players_test::Put(1, c.x, c.y, c.mode, 12);
     Battle().Man[1].Power = static_cast<uint8_t>(c.power);
     Battle().Man[1].Bombs = 1;
     CreateBomb(1, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), "");
@@ -184,7 +185,7 @@ bool WalkOut(const EscapeCase& c, bool& found) {
         com::FillComView(Battle(), v);
         const com::ViewMan& me = v.man[0];
         uint8_t key = 0;
-        if (me.stepCount + 1 >= me.stepWait) {
+        if (com::ActsThisFrame(me)) {
             com::DangerMap d;
             com::DangerOptions o;
             o.wallsOpen = true;
@@ -232,7 +233,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The way out crosses the arm of a bomb that blows as the player
         // gets there: it waits for that blast to burn out before it goes on.
         EscapeCase{"WaitsForTheOtherBlast", {"++++++++++++", "+..........+", "++++++++++.+"}, 2, 2, 9,
-                   {{11, 5, 3, "NORMAL"}}, 110, true}),
+                   {{11, 5, 3, "NORMAL"}}, 110, true},
+        // A "FAST" player, which acts every frame, in a corridor that a
+        // bomb in it will sweep; the one place out of its way is down the
+        // side passage, whose mouth another blast burns just before. The
+        // gap between the two is a few passes, long after the search
+        // starts: it steps through it, and with no gap it has no way out.
+        EscapeCase{"FastThroughAShortGap", {"+++++++++", "+.......+", "++++.++++", "++++.++++", "+++++++++"}, 2, 2, 9,
+                   {{5, 4, 2, "NORMAL", 4}, {7, 2, 9, "NORMAL", 0}}, 150, true, "FAST"},
+        EscapeCase{"FastWithNoGap", {"+++++++++", "+.......+", "++++.++++", "++++.++++", "+++++++++"}, 2, 2, 9,
+                   {{5, 4, 2, "NORMAL", 2}, {7, 2, 9, "NORMAL", 0}}, 150, false, "FAST"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 // A bomb of the spare record above a corridor's mouth, at (5, 3), power 3,
