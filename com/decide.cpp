@@ -112,6 +112,12 @@ constexpr float kKickAtOpponent = 2.5f;
 // nothing at kHuntReach cells.
 constexpr float kHuntPull[kLevels] = {0.3f, 1.0f, 1.5f};
 constexpr float kHuntReach = 40.0f;
+// The pull is measured along the way there, not as the crow flies: blocks
+// and the border are gone round, and a breakable wall, or a box it will not
+// step on, counts as this many steps, as it must be burnt first. Measured
+// straight, a cell on the near side of a row of blocks is the nearest to an
+// opponent behind them, and a player can stand there for good.
+constexpr int kBurnSteps = 3;
 // Pressure, from 0 to 1: how open the arena has become, read from the
 // breakable walls left. With kOpenArena walls or more there is none; with
 // none left there is full pressure. Once the walls are gone nothing is left
@@ -162,6 +168,10 @@ struct Self {
     // has no way out already; kNotRunning otherwise.
     std::vector<int> roomNow{};
     float closePull = 0;         // see kClosePull
+    // Per cell: the steps to the nearest living opponent along the way
+    // there (see kBurnSteps), kHuntReach and more when it is further off
+    // or cannot be reached at all.
+    std::array<int16_t, kCells> huntSteps{};
 };
 
 // The shield is trusted this many frames less than it lasts: two windows
@@ -334,8 +344,36 @@ int NearestOpponent(const Self& s, int cell) {
     return best;
 }
 
+// The steps to the nearest opponent from every cell (Self::huntSteps): a
+// search outwards from the opponents, as far as kHuntReach.
+void MeasureHuntSteps(Self& s) {
+    constexpr int kReach = static_cast<int>(kHuntReach);
+    s.huntSteps.fill(kReach);
+    std::array<std::vector<int>, kReach + 1> at;
+    for (int c : s.opponents) {
+        s.huntSteps[c] = 0;
+        at[0].push_back(c);
+    }
+    for (int n = 0; n < kReach; ++n)
+        for (size_t i = 0; i < at[n].size(); ++i) {
+            const int c = at[n][i];
+            if (s.huntSteps[c] != n) continue;
+            for (int m = 0; m < 4; ++m) {
+                const int x = XOf(c) + kDx[m], y = YOf(c) + kDy[m];
+                if (x < 1 || y < 1 || x > kWidth - 2 || y > kHeight - 2) continue;
+                const int next = CellOf(x, y);
+                const int8_t t = s.v.terrain[next];
+                if (t == kBlock || t == kBorder) continue;
+                const int cost = t == kWall || s.avoid[next] ? kBurnSteps : 1;
+                if (n + cost >= s.huntSteps[next]) continue;
+                s.huntSteps[next] = static_cast<int16_t>(n + cost);
+                at[n + cost].push_back(next);
+            }
+        }
+}
+
 float HuntPull(const Self& s, int cell) {
-    const float d = static_cast<float>(std::min(NearestOpponent(s, cell), static_cast<int>(kHuntReach)));
+    const float d = static_cast<float>(std::min<int>(s.huntSteps[cell], kHuntReach));
     return kHuntPull[s.level - 1] * (1.0f + kPressureHunt * s.pressure) * (1.0f - d / kHuntReach) +
            s.closePull / (1.0f + d);
 }
@@ -721,6 +759,8 @@ uint8_t Decide(const ComView& v, int p, int level) {
     // and up plan with it.
     std::vector<PlannedBomb> forced;
     if (s.knows && me.mode == "AUTO" && MayPress(s)) forced = BombsOfPress(s, s.cell, 0);
+
+    MeasureHuntSteps(s);
 
     DangerMap d;
     BuildDangerMap(v, s.ownDanger, d, forced.data(), static_cast<int>(forced.size()));

@@ -453,6 +453,32 @@ TEST(ComDecide, TwoPlayersSteppingInTimeFallOutOfStep) {
     EXPECT_GT(Battle().BombCount, 0) << "no bomb in " << frame << " frames";
 }
 
+// An idle player 2 just behind the middle of a long row of blocks, player
+// 1 just in front of it, on open floor: as the crow flies no cell is nearer
+// to player 2, but no bomb reaches it from there. Measured along the way,
+// the pull takes player 1 round the end of the row, and its bombs get it.
+TEST(ComDecide, TheHuntGoesRoundARowOfBlocks) {
+    for (int level : {1, 2, 3}) {
+        OpenBombRound(12);
+        OpenFloor();
+        WriteArenaRows(std::vector<std::string>{std::string(25, 'X')}, 5, 9);
+        players_test::Put(1, 17, 10, "NORMAL", 6).Bombs = 3;
+        Battle().Man[1].Power = 5;
+        players_test::Put(2, 17, 8, "NORMAL", 12);
+        Battle().Man[3].Dead = Battle().Man[4].Dead = True;
+        com::ComView v;
+        int frame = 0;
+        for (; frame < 3000 && Battle().Man[2].Dead == False; ++frame) {
+            com::FillComView(Battle(), v);
+            std::array<PlayerInput, 4> in{};
+            in[0].bits = com::Decide(v, 1, level);
+            SimulateFrame(Battle(), in, false);
+        }
+        EXPECT_NE(Battle().Man[2].Dead, False) << "strength " << level << ": player 2 still standing";
+        EXPECT_EQ(Battle().Man[1].Dead, False) << "strength " << level;
+    }
+}
+
 // Player 1 stands in the path of its own bomb, which blows in 100 passes,
 // four cells from player 2 on open floor. With the walls gone strength 3
 // stays there, keeping the chance of a bomb that blows with its own; with
