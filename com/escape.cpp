@@ -22,13 +22,13 @@ Pace PaceOf(const ViewMan& m, bool knowsOwnPace, int gameSpeed) {
 namespace {
 
 // A search looks this many actions ahead at most: past it a slower pace is
-// taken (acting only at every second or third chance), which the player can
-// always keep to, so what is found stays true. It is enough for the whole
-// blast of a bomb dropped now at GameSpeed 12 (a fuse of 252 frames and the
-// fire of power 32 after it) at the quickest pace, a step every frame: a
-// slower pace misses the short gaps between blasts that such a player can
-// step through, finds no way out where one is, and the next frame, counted
-// from another start, may find it again.
+// taken (acting only at every few chances), which the player can always
+// keep to, so what is found stays true. It is enough for the whole blast of
+// a bomb dropped now at GameSpeed 12 (a fuse of 252 frames and the fire of
+// power 32 after it) at the quickest pace, a step every frame: a slower
+// pace misses the short gaps between blasts that such a player can step
+// through, finds no way out where one is, and the next frame, counted from
+// another start, may find it again.
 constexpr int kMaxLayers = 320;
 constexpr int kOpenEnd = 1 << 20;  // an action count past any search
 
