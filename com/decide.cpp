@@ -169,8 +169,8 @@ struct Self {
     std::vector<int> roomNow{};
     float closePull = 0;         // see kClosePull
     // Per cell: the steps to the nearest living opponent along the way
-    // there (see kBurnSteps), kHuntReach and more when it is further off
-    // or cannot be reached at all.
+    // there (see kBurnSteps); kHuntReach when it is further off, or cannot
+    // be reached at all.
     std::array<int16_t, kCells> huntSteps{};
 };
 

@@ -210,6 +210,9 @@ bool WalkOut(const EscapeCase& c, bool& found) {
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
+// A corridor with one side passage down from its middle (see the "FAST" cases).
+const std::vector<std::string> kSidePassage = {"+++++++++", "+.......+", "++++.++++", "++++.++++", "+++++++++"};
+
 TEST_P(EscapeTest, AWayOutFoundIsAWayOutWalked) {
     const EscapeCase& c = GetParam();
     bool found = false;
@@ -239,10 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
         // side passage, whose mouth another blast burns just before. The
         // gap between the two is a few passes, long after the search
         // starts: it steps through it, and with no gap it has no way out.
-        EscapeCase{"FastThroughAShortGap", {"+++++++++", "+.......+", "++++.++++", "++++.++++", "+++++++++"}, 2, 2, 9,
-                   {{5, 4, 2, "NORMAL", 4}, {7, 2, 9, "NORMAL", 0}}, 150, true, "FAST"},
-        EscapeCase{"FastWithNoGap", {"+++++++++", "+.......+", "++++.++++", "++++.++++", "+++++++++"}, 2, 2, 9,
-                   {{5, 4, 2, "NORMAL", 2}, {7, 2, 9, "NORMAL", 0}}, 150, false, "FAST"}),
+        EscapeCase{"FastThroughAShortGap", kSidePassage, 2, 2, 9, {{5, 4, 2, "NORMAL", 4}, {7, 2, 9, "NORMAL", 0}}, 150,
+                   true, "FAST"},
+        EscapeCase{"FastWithNoGap", kSidePassage, 2, 2, 9, {{5, 4, 2, "NORMAL", 2}, {7, 2, 9, "NORMAL", 0}}, 150, false,
+                   "FAST"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 // A bomb of the spare record above a corridor's mouth, at (5, 3), power 3,
