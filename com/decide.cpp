@@ -625,7 +625,7 @@ struct TrapWalkPlan {
     int cell = -1;
     int actions = 0;
 };
-TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d, int walk) {
+TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d, int walk, const std::vector<PlannedBomb>& prior = {}) {
     if (BombsLandElsewhere(s.m.mode) || !HasBombToDrop(s)) return {};
     const int first = s.pace.first, every = s.pace.every;
     int checks = kTrapWalkChecks;
@@ -651,7 +651,8 @@ TrapWalkPlan TrapAhead(const Self& s, const DangerMap& d, int walk) {
             // reaches an opponent cost a search.
             Pace later = s.pace;
             later.first = first + at * every;
-            const std::vector<PlannedBomb> bombs = BombsOfPress(s, n, later.first);
+            std::vector<PlannedBomb> bombs = prior;
+            for (const PlannedBomb& b : BombsOfPress(s, n, later.first)) bombs.push_back(b);
             if (ReachOf(s, d, bombs).hit == 0) continue;
             if (checks-- == 0) return {};
             SearchResult mine;
@@ -673,6 +674,39 @@ uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
     return static_cast<uint8_t>(kKeyBomb | KeyOf(s, mine.safeMove[mine.nearestSafe]));
 }
 
+// Whether the player stands in the path of a bomb of its own.
+bool InOwnPath(const Self& s) {
+    return std::any_of(s.v.bombs.begin(), s.v.bombs.end(), [&](const ViewBomb& b) {
+        const int dx = std::abs(b.x - s.m.x), dy = std::abs(b.y - s.m.y);
+        return b.owner == s.p && ((dx == 0 && dy <= b.power) || (dy == 0 && dx <= b.power) ||
+                                  (b.diagonal && dx == dy && dx <= b.power));
+    });
+}
+
+// Strength 3 plans two bombs: one dropped here, and one a short walk on, in
+// the path of the first, which blows with it. A pair closes a pocket that
+// either leaves open alone. It is looked for only with an opponent this
+// near, and the second bomb at most kPairWalk actions on; on the run from
+// its own bomb it looks as far ahead for the second.
+constexpr int kPairReach = 6;
+constexpr int kPairWalk = 3;
+
+// The keys of the first bomb of such a pair, dropped here, and the first
+// step towards the place of the second; 0 when there is none. Where it
+// stands safe, a bomb that traps alone is weighed as any bomb here is, not
+// as a pair (`alone`).
+uint8_t PairFromHere(const Self& s, const DangerMap& d, bool alone) {
+    if (!MayPress(s) || s.m.bombs < 2 || BombsLandElsewhere(s.m.mode) || s.m.mode == "MUTEKI" ||
+        s.m.mode == "MEGANTE")
+        return 0;
+    const std::vector<PlannedBomb> first = BombsOfPress(s, s.cell, 0);
+    if (alone && TrapsAnOpponent(s, d, first)) return 0;
+    DangerMap d2;
+    BuildDangerMap(s.v, s.ownDanger, d2, first.data(), static_cast<int>(first.size()));
+    const TrapWalkPlan plan = TrapAhead(s, d2, kPairWalk, first);
+    return plan.keys == 0 ? 0 : static_cast<uint8_t>(kKeyBomb | plan.keys);
+}
+
 // Strength 3, once the walls are nearly gone: a player in the path of its
 // own bomb, near an opponent, may stay there while it can still get out
 // kLingerMargin actions later. The bomb it drops on the run just before its
@@ -692,11 +726,7 @@ bool LingersInItsOwnPath(const Self& s, const DangerMap& d, const SearchResult& 
         NearestOpponent(s, s.cell) > kLingerReach)
         return false;
     if (OpenSides(s.v, s.cell) < kLingerOpenSides) return false;
-    const bool ownPath = std::any_of(s.v.bombs.begin(), s.v.bombs.end(), [&](const ViewBomb& b) {
-        const int dx = std::abs(b.x - s.m.x), dy = std::abs(b.y - s.m.y);
-        return b.owner == s.p && ((dx == 0 && dy <= b.power) || (dy == 0 && dx <= b.power) ||
-                                  (b.diagonal && dx == dy && dx <= b.power));
-    });
+    const bool ownPath = InOwnPath(s);
     const int margin = kLingerMargin * s.pace.every;
     if (!ownPath || d.BurnsDuring(s.cell, 0, margin)) return false;
     Pace later = s.pace;
@@ -798,9 +828,19 @@ uint8_t Decide(const ComView& v, int p, int level) {
             // while walls stand by one no quicker costs more rounds against
             // idle players than it wins).
             const int walk = s.opponents.empty() ? 0 : TrapWalk(s);
-            if (walk > 0 && (s.pressure >= kLingerPressure || walk >= 2)) {
-                const uint8_t step = TrapAhead(s, d, walk).keys;
+            int ahead = s.pressure >= kLingerPressure || walk >= 2 ? walk : 0;
+            // On the run from its own bomb with an opponent near by, the
+            // second bomb of a pair: a walk of up to kPairWalk actions
+            // along the path, or a pair begun with a bomb dropped here.
+            const bool pairs = walk > 0 && InOwnPath(s) && NearestOpponent(s, s.cell) <= kPairReach;
+            if (pairs) ahead = std::max(ahead, kPairWalk);
+            if (ahead > 0) {
+                const uint8_t step = TrapAhead(s, d, ahead).keys;
                 if (step != 0) return step;
+            }
+            if (pairs) {
+                const uint8_t keys = PairFromHere(s, d, false);
+                if (keys != 0) return keys;
             }
             if (LingersInItsOwnPath(s, d, r)) return 0;
         }
@@ -900,6 +940,14 @@ uint8_t Decide(const ComView& v, int p, int level) {
             const float worth = (kTrap + HuntPull(s, plan.cell)) * std::pow(kDiscount, plan.actions);
             if (worth > best.worth) best = {worth, plan.keys};
         }
+    }
+
+    // Strength 3: a bomb here that, with a second a short walk on, leaves an
+    // opponent no way out. The pair is taken over any other goal, the bomb
+    // here alone included: it ends the round.
+    if (level >= 3 && forced.empty() && NearestOpponent(s, s.cell) <= kPairReach) {
+        const uint8_t keys = PairFromHere(s, d, true);
+        if (keys != 0) best = {std::max(best.worth, 0.0f) + kTrap, keys};
     }
 
     // Kicks, from strength 2 on: a bomb beside it sent down a line at an opponent.

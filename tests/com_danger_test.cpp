@@ -509,4 +509,73 @@ TEST(ComDecide, StrengthThreeLingersInItsOwnPathOnceTheWallsAreGone) {
     }
 }
 
+// Player 1 runs from a bomb above the mouth of the corridor beside it
+// (player 2 in it, as quick), two steps up the bomb's column from the
+// mouth; a bomb dropped in the mouth blows with the blast and sweeps the
+// corridor. When the bomb it runs from is its own, whose fuse it counted
+// from the start, strength 3 walks down the path to the mouth; from
+// anyone else's it steps off the path, as before.
+TEST(ComDecide, StrengthThreeWalksItsOwnBombsPathToTheSecondOfAPair) {
+    for (const uint8_t owner : {1, 5}) {
+        OpenBombRound(12);
+        SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
+        const int no = PlaceBomb(5, 2, 4, "NORMAL", owner);
+        Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 70);  // blows in 70 passes
+        players_test::Put(1, 5, 3, "NORMAL", 12).Power = 9;
+        Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
+        Battle().Man[1].Bombs = 2;
+        players_test::Put(2, 8, 5, "NORMAL", 12);
+        const uint8_t keys = DecideWithTwoLeft(1, 3);
+        if (owner == 1)
+            EXPECT_EQ(keys, com::kKeyDown) << "keys " << int(keys);
+        else
+            EXPECT_TRUE(keys == com::kKeyLeft || keys == com::kKeyRight) << "keys " << int(keys);
+    }
+}
+
+// Player 1, with no bombs, in row 6 of a dead end two rows wide (rows 5
+// and 6, from column 6); player 2, strength 3, as quick, at the mouth of
+// row 5. A bomb there sweeps row 5 and reaches no one. With a second a step
+// down, in its path, which blows with it and sweeps row 6, the dead end has
+// no way out: with two bombs in stock strength 3 drops the first, steps
+// down, drops the second and gets out, and player 1 is caught. So it does
+// standing safe, and on the run from its own bomb far up the column, where
+// one bomb a step down would leave player 1 the way out through the mouth.
+// With one bomb in stock, standing safe, a bomb there is worth nothing and
+// it keeps it.
+TEST(ComDecide, StrengthThreeClosesADeadEndWithTwoBombs) {
+    struct Case {
+        bool onTheRun;
+        int stock;
+    };
+    for (const Case c : {Case{false, 2}, Case{true, 2}, Case{false, 1}}) {
+        OpenBombRound(12);
+        OpenFloor();
+        WriteArenaRows(std::vector<std::string>{"XXXXXXXXXX", ".........X", ".........X", "XXXXXXXXXX"}, 6, 4);
+        if (c.onTheRun) {
+            const int no = PlaceBomb(5, 1, 5, "NORMAL", 2);
+            Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 150);  // blows in 150 passes
+        }
+        players_test::Put(1, 10, 6, "NORMAL", 12).Bombs = 0;
+        Battle().FrameTiming.StepCount[0] = 5;
+        players_test::Put(2, 5, 5, "NORMAL", 12).Power = 9;
+        Battle().FrameTiming.StepCount[1] = 11;  // it acts this frame
+        Battle().Man[2].Bombs = static_cast<uint8_t>(c.stock);
+        const std::string what = std::string(c.onTheRun ? "on the run" : "safe") + ", stock " + std::to_string(c.stock);
+        const uint8_t keys = DecideWithTwoLeft(2, 3);
+        EXPECT_EQ(keys, c.stock == 2 ? com::kKeyBomb | com::kKeyDown : 0) << what << ": keys " << int(keys);
+        if (c.stock == 1) continue;
+        com::ComView v;
+        for (int frame = 0; frame < 21 * 12 + 40 && Battle().Man[1].Dead == False; ++frame) {
+            com::FillComView(Battle(), v);
+            std::array<PlayerInput, 4> in{};
+            in[0].bits = com::Decide(v, 1, 3);
+            in[1].bits = com::Decide(v, 2, 3);
+            SimulateFrame(Battle(), in, false);
+        }
+        EXPECT_NE(Battle().Man[1].Dead, False) << what;
+        EXPECT_EQ(Battle().Man[2].Dead, False) << what;
+    }
+}
+
 }  // namespace
