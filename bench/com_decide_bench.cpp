@@ -77,7 +77,7 @@ BENCHMARK(BM_ComDecideSlowestOfRounds)->Unit(benchmark::kMicrosecond);
 // The heaviest frame: an open arena with every record of the table live,
 // power-32 piercing bombs of all eight arms on every free cell, the player
 // in a corner where its next action falls in this frame.
-com::ComView HeaviestView() {
+com::ComView HeaviestView(bool opponentBeside = false) {
     RoundState s = SeededRound(1);
     for (int y = 1; y < kMapHeight - 1; ++y)
         for (int x = 1; x < kMapWidth - 1; ++x) s.Terrain(x, y) = kFloor, s.Item(x, y) = 0;
@@ -105,6 +105,7 @@ com::ComView HeaviestView() {
     }
     s.BombCount = kBombSlots - 1;
     s.Man[1].X = s.Man[1].Y = 1;
+    if (opponentBeside) s.Man[2].X = 2, s.Man[2].Y = 1;
     s.FrameTiming.StepCount[0] = static_cast<uint8_t>(s.Man[1].StepWait - 1);
     com::ComView v;
     com::FillComView(s, v);
@@ -118,6 +119,16 @@ void BM_ComDecideHeaviest(benchmark::State& state) {
     state.counters["bombs"] = static_cast<double>(v.bombs.size());
 }
 BENCHMARK(BM_ComDecideHeaviest)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The same frame with player 2 beside player 1, in the room left for it:
+// strength 3 then also asks what the bombs it thinks of leave that
+// opponent, and each such question builds a danger map of every bomb.
+void BM_ComDecideHeaviestBeside(benchmark::State& state) {
+    static const com::ComView v = HeaviestView(true);
+    const int level = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(com::Decide(v, 1, level));
+}
+BENCHMARK(BM_ComDecideHeaviestBeside)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // A frame in which the player does not act: its keys stay as they are.
 void BM_ComDecideIdleFrame(benchmark::State& state) {

@@ -172,7 +172,27 @@ struct Self {
     // there (see kBurnSteps); kHuntReach when it is further off, or cannot
     // be reached at all.
     std::array<int16_t, kCells> huntSteps{};
+    // The danger maps it may still build this decision to judge a bomb it
+    // thinks of (see kMapBudget).
+    mutable int mapsLeft = 0;
 };
+
+// Each question of what a bomb it thinks of would leave an opponent, or
+// itself, builds a danger map of every live bomb, and with the arena full
+// of bombs one such map costs as much as the rest of the decision. So it
+// builds at most kMapBudget live bombs' worth of them a decision, past its
+// own map and the way out of a bomb dropped where it stands: a dozen with
+// 40 bombs live, none with 480 or more. A question it cannot afford has
+// the answer that drops nothing: the opponent has room, the player no way
+// out, there is no pair.
+constexpr int kMapBudget = 480;
+
+// Whether one more such map may be built, and if so counts it.
+bool TakeMap(const Self& s) {
+    if (s.mapsLeft <= 0) return false;
+    --s.mapsLeft;
+    return true;
+}
 
 // The shield is trusted this many frames less than it lasts: two windows
 // of the longest blast (power 32), so a player standing in fire while it is
@@ -399,6 +419,8 @@ struct WaysOut {
     bool any = false;
 };
 WaysOut OpponentWaysOut(const Self& s, int q, const std::vector<PlannedBomb>& bombs) {
+    // Not asked: counted as roomy, so nothing is dropped for it.
+    if (!TakeMap(s)) return {kCells, true};
     const ViewMan& o = s.v.man[q];
     DangerMap d;
     BuildDangerMap(s.v, s.danger, d, bombs.data(), static_cast<int>(bombs.size()));
@@ -578,6 +600,7 @@ bool TrapsAnOpponent(const Self& s, const DangerMap& now, const std::vector<Plan
 // `pace`: its search in `mine`.
 bool WayOutAfter(const Self& s, const std::vector<PlannedBomb>& bombs, int cell, const Pace& pace,
                  SearchResult& mine) {
+    if (!TakeMap(s)) return false;
     DangerMap d2;
     BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
     SearchSafeCells(s.v, d2, cell, pace, DropWalker(s), NearestOnly(s), mine);
@@ -701,6 +724,7 @@ uint8_t PairFromHere(const Self& s, const DangerMap& d, bool alone) {
         return 0;
     const std::vector<PlannedBomb> first = BombsOfPress(s, s.cell, 0);
     if (alone && TrapsAnOpponent(s, d, first)) return 0;
+    if (!TakeMap(s)) return 0;
     DangerMap d2;
     BuildDangerMap(s.v, s.ownDanger, d2, first.data(), static_cast<int>(first.size()));
     const TrapWalkPlan plan = TrapAhead(s, d2, kPairWalk, first);
@@ -791,6 +815,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     if (s.knows && me.mode == "AUTO" && MayPress(s)) forced = BombsOfPress(s, s.cell, 0);
 
     MeasureHuntSteps(s);
+    s.mapsLeft = kMapBudget / std::max<int>(1, static_cast<int>(v.bombs.size()));
 
     DangerMap d;
     BuildDangerMap(v, s.ownDanger, d, forced.data(), static_cast<int>(forced.size()));
