@@ -9,7 +9,8 @@
 // bombs that cut an opponent's way out. Strength 3 also reads how chains
 // open the arena and where kicked bombs travel, makes use of "MUTEKI",
 // "MEGANTE" and the missile rain, and hunts: it looks a few actions ahead
-// for a bomb that leaves an opponent no way out.
+// for a bomb, or a pair of bombs that blow as one, that leaves an opponent
+// no way out.
 #pragma once
 
 #include <cstdint>
