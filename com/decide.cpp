@@ -710,9 +710,10 @@ bool InOwnPath(const Self& s) {
 // the path of the first, which blows with it. A pair closes a pocket that
 // either leaves open alone. It is looked for only with an opponent this
 // near, and the second bomb at most kPairWalk actions on; on the run from
-// its own bomb it looks as far ahead for the second.
-constexpr int kPairReach = 6;
-constexpr int kPairWalk = 3;
+// its own bomb it looks as far ahead along the path for the second. (At six
+// cells and three actions it caught fewer: see docs/performance.md.)
+constexpr int kPairReach = 8;
+constexpr int kPairWalk = 4;
 
 // The keys of the first bomb of such a pair, dropped here, and the first
 // step towards the place of the second; 0 when there is none. Where it
@@ -854,16 +855,18 @@ uint8_t Decide(const ComView& v, int p, int level) {
             // idle players than it wins).
             const int walk = s.opponents.empty() ? 0 : TrapWalk(s);
             int ahead = s.pressure >= kLingerPressure || walk >= 2 ? walk : 0;
-            // On the run from its own bomb with an opponent near by, the
-            // second bomb of a pair: a walk of up to kPairWalk actions
-            // along the path, or a pair begun with a bomb dropped here.
-            const bool pairs = walk > 0 && InOwnPath(s) && NearestOpponent(s, s.cell) <= kPairReach;
+            // With an opponent near by, a pair: on the run from its own
+            // bomb, whose fuse it has counted from the start, a walk of up
+            // to kPairWalk actions along the path for the second bomb; on
+            // the run from any blast, a pair begun with a bomb dropped here.
+            const bool near = walk > 0 && NearestOpponent(s, s.cell) <= kPairReach;
+            const bool pairs = near && InOwnPath(s);
             if (pairs) ahead = std::max(ahead, kPairWalk);
             if (ahead > 0) {
                 const uint8_t step = TrapAhead(s, d, ahead).keys;
                 if (step != 0) return step;
             }
-            if (pairs) {
+            if (near) {
                 const uint8_t keys = PairFromHere(s, d, false);
                 if (keys != 0) return keys;
             }

@@ -514,8 +514,10 @@ TEST(ComDecide, StrengthThreeLingersInItsOwnPathOnceTheWallsAreGone) {
 // mouth; a bomb dropped in the mouth blows with the blast and sweeps the
 // corridor. When the bomb it runs from is its own, whose fuse it counted
 // from the start, strength 3 walks down the path to the mouth; from
-// anyone else's it steps off the path, as before.
-TEST(ComDecide, StrengthThreeWalksItsOwnBombsPathToTheSecondOfAPair) {
+// anyone else's it drops a bomb where it stands, the first of a pair with
+// one in the mouth, and heads down. Either way player 2 is caught in the
+// corridor and player 1 gets out.
+TEST(ComDecide, StrengthThreeOnTheRunLaysTheSecondOfAPairInTheMouth) {
     for (const uint8_t owner : {1, 5}) {
         OpenBombRound(12);
         SetArena({"XXXXXXXXX", ".........", "XXXXXXXXX"}, 6, 4);
@@ -525,11 +527,19 @@ TEST(ComDecide, StrengthThreeWalksItsOwnBombsPathToTheSecondOfAPair) {
         Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
         Battle().Man[1].Bombs = 2;
         players_test::Put(2, 8, 5, "NORMAL", 12);
+        const std::string what = "bomb of player " + std::to_string(owner);
         const uint8_t keys = DecideWithTwoLeft(1, 3);
-        if (owner == 1)
-            EXPECT_EQ(keys, com::kKeyDown) << "keys " << int(keys);
-        else
-            EXPECT_TRUE(keys == com::kKeyLeft || keys == com::kKeyRight) << "keys " << int(keys);
+        EXPECT_EQ(keys, owner == 1 ? com::kKeyDown : com::kKeyBomb | com::kKeyDown) << what << ": keys " << int(keys);
+        com::ComView v;
+        for (int frame = 0; frame < 21 * 12 + 40 && Battle().Man[2].Dead == False; ++frame) {
+            com::FillComView(Battle(), v);
+            std::array<PlayerInput, 4> in{};
+            in[0].bits = com::Decide(v, 1, 3);
+            in[1].bits = com::Decide(v, 2, 3);
+            SimulateFrame(Battle(), in, false);
+        }
+        EXPECT_NE(Battle().Man[2].Dead, False) << what;
+        EXPECT_EQ(Battle().Man[1].Dead, False) << what;
     }
 }
 
