@@ -259,6 +259,11 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
     std::array<int16_t, kCells> itemGone;
     itemGone.fill(kNever);
 
+    // When each blast starts, beside the plans: most fire meets a bomb that
+    // blows before it anyway, and this is all the check needs to see it.
+    std::vector<int> startOf(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) startOf[i] = plans[i].start;
+
     Courses courses;
     using Entry = std::pair<int, int>;  // start, plan
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
@@ -334,13 +339,13 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                     burnRing(cell, reached, passOf(last));
                     break;
                 }
-                if (other >= 0 && other != idx) {
+                if (other >= 0 && other != idx && startOf[other] > reached) {
                     Plan& q = plans[other];
                     const int at = std::max(reached, q.placedAt + 1);
                     if (at <= passOf(last) && q.start > at) {
                         const int blows = at + (q.no > p.no ? 0 : 1);
                         if (blows < q.start) {
-                            q.start = blows;
+                            q.start = startOf[other] = blows;
                             q.calls = 2 * q.power + 1;
                             queue.push({q.start, other});
                         }
