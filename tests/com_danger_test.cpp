@@ -509,6 +509,22 @@ TEST(ComDecide, StrengthThreeLingersInItsOwnPathOnceTheWallsAreGone) {
     }
 }
 
+// Plays players 1 and 2 at strength 3 (3 and 4 out of the round) until
+// player `prey` dies or a whole fuse and blast have gone by: `prey` must
+// be caught, and the other player must not.
+void ExpectCaughtAtStrengthThree(int prey, const std::string& what) {
+    com::ComView v;
+    for (int frame = 0; frame < 21 * 12 + 40 && Battle().Man[prey].Dead == False; ++frame) {
+        com::FillComView(Battle(), v);
+        std::array<PlayerInput, 4> in{};
+        in[0].bits = com::Decide(v, 1, 3);
+        in[1].bits = com::Decide(v, 2, 3);
+        SimulateFrame(Battle(), in, false);
+    }
+    EXPECT_NE(Battle().Man[prey].Dead, False) << what;
+    EXPECT_EQ(Battle().Man[3 - prey].Dead, False) << what;
+}
+
 // Player 1 runs from a bomb above the mouth of the corridor beside it
 // (player 2 in it, as quick), two steps up the bomb's column from the
 // mouth; a bomb dropped in the mouth blows with the blast and sweeps the
@@ -530,16 +546,7 @@ TEST(ComDecide, StrengthThreeOnTheRunLaysTheSecondOfAPairInTheMouth) {
         const std::string what = "bomb of player " + std::to_string(owner);
         const uint8_t keys = DecideWithTwoLeft(1, 3);
         EXPECT_EQ(keys, owner == 1 ? com::kKeyDown : com::kKeyBomb | com::kKeyDown) << what << ": keys " << int(keys);
-        com::ComView v;
-        for (int frame = 0; frame < 21 * 12 + 40 && Battle().Man[2].Dead == False; ++frame) {
-            com::FillComView(Battle(), v);
-            std::array<PlayerInput, 4> in{};
-            in[0].bits = com::Decide(v, 1, 3);
-            in[1].bits = com::Decide(v, 2, 3);
-            SimulateFrame(Battle(), in, false);
-        }
-        EXPECT_NE(Battle().Man[2].Dead, False) << what;
-        EXPECT_EQ(Battle().Man[1].Dead, False) << what;
+        ExpectCaughtAtStrengthThree(2, what);
     }
 }
 
@@ -575,16 +582,7 @@ TEST(ComDecide, StrengthThreeClosesADeadEndWithTwoBombs) {
         const uint8_t keys = DecideWithTwoLeft(2, 3);
         EXPECT_EQ(keys, c.stock == 2 ? com::kKeyBomb | com::kKeyDown : 0) << what << ": keys " << int(keys);
         if (c.stock == 1) continue;
-        com::ComView v;
-        for (int frame = 0; frame < 21 * 12 + 40 && Battle().Man[1].Dead == False; ++frame) {
-            com::FillComView(Battle(), v);
-            std::array<PlayerInput, 4> in{};
-            in[0].bits = com::Decide(v, 1, 3);
-            in[1].bits = com::Decide(v, 2, 3);
-            SimulateFrame(Battle(), in, false);
-        }
-        EXPECT_NE(Battle().Man[1].Dead, False) << what;
-        EXPECT_EQ(Battle().Man[2].Dead, False) << what;
+        ExpectCaughtAtStrengthThree(1, what);
     }
 }
 
