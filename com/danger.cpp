@@ -291,7 +291,8 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
             // or a bomb there cuts it short.
             int pendingCell = -1, pendingFrom = 0, pendingTo = 0;
             auto flush = [&] {
-                if (pendingCell >= 0) out.Add(pendingCell, pendingFrom, pendingTo);
+                if (pendingCell >= 0 && !out.Holds(pendingCell, pendingFrom, pendingTo))
+                    out.Add(pendingCell, pendingFrom, pendingTo);
                 pendingCell = -1;
             };
             auto burnRing = [&](int cell, int from, int to) {
@@ -302,9 +303,13 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
             // false), the fire is feared but no wall is counted on to open
             // and no bomb to be set off.
             bool pastItem = false;
-            for (int i = 1; i <= p.power && i < limit; ++i) {
+            int steps = std::min(p.power, limit - 1);
+            if (arm.dx < 0) steps = std::min(steps, x0);
+            if (arm.dx > 0) steps = std::min(steps, kWidth - 1 - x0);
+            if (arm.dy < 0) steps = std::min(steps, y0);
+            if (arm.dy > 0) steps = std::min(steps, kHeight - 1 - y0);
+            for (int i = 1; i <= steps; ++i) {
                 const int x = x0 + arm.dx * i, y = y0 + arm.dy * i;
-                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) break;
                 if (!RingSteps(c, i, p.power, first, last)) {
                     if (i <= p.radius) continue;  // gone out already; the outer rings may burn on
                     break;                        // the front never gets here

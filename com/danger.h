@@ -31,6 +31,13 @@ public:
     // Adds a time the cell burns. A cell keeps a few separate times; past
     // that the two closest are joined, which only widens the danger.
     void Add(int cell, int from, int to);
+    // Whether the cell burns all through from..to already (to >= from),
+    // in one of the times it holds.
+    bool Holds(int cell, int from, int to) const {
+        for (int i = 0; i < count_[cell]; ++i)
+            if (burns_[cell][i].from <= from && to <= burns_[cell][i].to) return true;
+        return false;
+    }
     bool BurnsDuring(int cell, int from, int to) const;
     // The last pass the cell burns, -1 when it never does.
     int LastBurn(int cell) const { return last_[cell]; }
