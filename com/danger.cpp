@@ -17,11 +17,10 @@ void DangerMap::Clear() {
 void DangerMap::Add(int cell, int from, int to) {
     if (to < from) return;
     from = std::max(from, 0);
+    // In a crowded arena most times added are inside one already there.
+    if (Holds(cell, from, to)) return;
     std::array<Burn, kSlots>& b = burns_[cell];
     uint8_t& n = count_[cell];
-    // In a crowded arena most times added are inside one already there.
-    for (int i = 0; i < n; ++i)
-        if (b[i].from <= from && to <= b[i].to) return;
     Burn add{static_cast<int16_t>(from), static_cast<int16_t>(to)};
     // Join what overlaps or touches the new time.
     for (int i = 0; i < n;) {
