@@ -14,11 +14,7 @@ void DangerMap::Clear() {
     lastPass = -1;
 }
 
-void DangerMap::Add(int cell, int from, int to) {
-    if (to < from) return;
-    from = std::max(from, 0);
-    // In a crowded arena most times added are inside one already there.
-    if (Holds(cell, from, to)) return;
+void DangerMap::AddNew(int cell, int from, int to) {
     std::array<Burn, kSlots>& b = burns_[cell];
     uint8_t& n = count_[cell];
     Burn add{static_cast<int16_t>(from), static_cast<int16_t>(to)};
@@ -81,7 +77,6 @@ struct Plan {
     int power = 0;
     bool cross = true, diagonal = false, pierce = false;
     std::array<uint8_t, 8> reach{};
-    int start = kNever;
     int calls = 0;
     int radius = 0, burntOut = 0;  // before its next step
     float growPace = 0;
@@ -200,7 +195,12 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
     const int blowAt = 21 * f;
 
     std::vector<Plan> plans;
-    plans.reserve(v.bombs.size() + 1);
+    plans.reserve(v.bombs.size() + count);
+    // The pass each blast starts in, by plan, apart from the plans: chains
+    // bring it forward, and most fire meets a bomb that blows before it
+    // anyway, which this small array is all the check needs to see.
+    std::vector<int> startOf;
+    startOf.reserve(v.bombs.size() + count);
     for (const ViewBomb& b : v.bombs) {
         Plan p;
         p.no = b.no;
@@ -214,13 +214,13 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
         // to 21 f + 2 x Power + 1.
         const int windowEnd = blowAt + 2 * b.power + 1;
         if (b.fuse + 1 >= blowAt) {
-            p.start = 0;
+            startOf.push_back(0);
             p.calls = windowEnd - b.fuse;
             p.radius = b.radius;
             p.burntOut = b.burntOut;
             p.growPace = b.growPace;
         } else {
-            p.start = blowAt - b.fuse - 1;
+            startOf.push_back(blowAt - b.fuse - 1);
             p.calls = 2 * b.power + 2;
         }
         plans.push_back(p);
@@ -243,7 +243,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
             p.diagonal = b.diagonal;
             p.pierce = b.pierce;
             p.reach.fill(99);
-            p.start = b.placedAt + blowAt - b.startFuse;
+            startOf.push_back(b.placedAt + blowAt - b.startFuse);
             p.placedAt = b.placedAt;
             p.calls = 2 * b.power + 2;
             plans.push_back(p);
@@ -254,30 +254,25 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
     std::array<int16_t, kCells> restingAt;
     restingAt.fill(-1);
     for (size_t i = 0; i < plans.size(); ++i)
-        if (plans[i].radius == 0 && plans[i].start > 0) restingAt[plans[i].cell] = static_cast<int16_t>(i);
+        if (plans[i].radius == 0 && startOf[i] > 0) restingAt[plans[i].cell] = static_cast<int16_t>(i);
     std::array<int16_t, kCells> itemGone;
     itemGone.fill(kNever);
-
-    // When each blast starts, beside the plans: most fire meets a bomb that
-    // blows before it anyway, and this is all the check needs to see it.
-    std::vector<int> startOf(plans.size());
-    for (size_t i = 0; i < plans.size(); ++i) startOf[i] = plans[i].start;
 
     Courses courses;
     using Entry = std::pair<int, int>;  // start, plan
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    for (size_t i = 0; i < plans.size(); ++i) queue.push({plans[i].start, static_cast<int>(i)});
+    for (size_t i = 0; i < plans.size(); ++i) queue.push({startOf[i], static_cast<int>(i)});
 
     while (!queue.empty()) {
         const auto [start, idx] = queue.top();
         queue.pop();
         Plan& p = plans[idx];
-        if (p.done || start != p.start) continue;
+        if (p.done || start != startOf[idx]) continue;
         p.done = true;
-        if (restingAt[p.cell] == idx) out.bombGone[p.cell] = static_cast<int16_t>(p.start);
+        if (restingAt[p.cell] == idx) out.bombGone[p.cell] = static_cast<int16_t>(start);
 
         const Course& c = courses.Of(p, f);
-        auto passOf = [&](int k) { return p.start + k; };
+        auto passOf = [&](int k) { return start + k; };
         // The centre burns in every step of the growing front.
         int first, last;
         if (RingSteps(c, 0, p.power, first, last)) out.Add(p.cell, passOf(first), passOf(last));
@@ -290,8 +285,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
             // or a bomb there cuts it short.
             int pendingCell = -1, pendingFrom = 0, pendingTo = 0;
             auto flush = [&] {
-                if (pendingCell >= 0 && !out.Holds(pendingCell, pendingFrom, pendingTo))
-                    out.Add(pendingCell, pendingFrom, pendingTo);
+                if (pendingCell >= 0) out.Add(pendingCell, pendingFrom, pendingTo);
                 pendingCell = -1;
             };
             auto burnRing = [&](int cell, int from, int to) {
@@ -346,12 +340,12 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 if (other >= 0 && other != idx && startOf[other] > reached) {
                     Plan& q = plans[other];
                     const int at = std::max(reached, q.placedAt + 1);
-                    if (at <= passOf(last) && q.start > at) {
+                    if (at <= passOf(last) && startOf[other] > at) {
                         const int blows = at + (q.no > p.no ? 0 : 1);
-                        if (blows < q.start) {
-                            q.start = startOf[other] = blows;
+                        if (blows < startOf[other]) {
+                            startOf[other] = blows;
                             q.calls = 2 * q.power + 1;
-                            queue.push({q.start, other});
+                            queue.push({blows, other});
                         }
                         cutAt = at;
                     }

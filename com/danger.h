@@ -10,6 +10,7 @@
 // player standing on a cell at a pass when the cell burns is killed there.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -30,13 +31,14 @@ public:
     void Clear();
     // Adds a time the cell burns. A cell keeps a few separate times; past
     // that the two closest are joined, which only widens the danger.
-    void Add(int cell, int from, int to);
-    // Whether the cell burns all through from..to already (to >= from),
-    // in one of the times it holds.
-    bool Holds(int cell, int from, int to) const {
+    // In a crowded arena most times added are inside one the cell holds
+    // already: that is seen here, before the call that joins a new one in.
+    void Add(int cell, int from, int to) {
+        if (to < from) return;
+        from = std::max(from, 0);
         for (int i = 0; i < count_[cell]; ++i)
-            if (burns_[cell][i].from <= from && to <= burns_[cell][i].to) return true;
-        return false;
+            if (burns_[cell][i].from <= from && to <= burns_[cell][i].to) return;
+        AddNew(cell, from, to);
     }
     bool BurnsDuring(int cell, int from, int to) const;
     // The last pass the cell burns, -1 when it never does.
@@ -60,6 +62,9 @@ public:
     int lastPass = -1;
 
 private:
+    // Adds a time no time held already holds, joining what it overlaps.
+    void AddNew(int cell, int from, int to);
+
     static constexpr int kSlots = 4;
     std::array<std::array<Burn, kSlots>, kCells> burns_;
     std::array<uint8_t, kCells> count_;
