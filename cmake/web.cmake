@@ -12,7 +12,10 @@ endif()
 
 # 128-bit SIMD and bulk memory (every browser of the last years has both):
 # the copies and the flip's conversion about a fifth faster.
-add_compile_options(-Wall -Wextra -fexceptions -msimd128 -mbulk-memory)
+add_compile_options(-Wall -Wextra -Wshadow -fexceptions -msimd128 -mbulk-memory)
+if(PYROKIT_WERROR)
+  add_compile_options(-Werror)
+endif()
 add_link_options(-fexceptions -msimd128 -mbulk-memory)
 
 # The same layers as on a desktop; in platform/ the web's own files stand

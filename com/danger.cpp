@@ -264,7 +264,7 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
     for (size_t i = 0; i < plans.size(); ++i) queue.push({startOf[i], static_cast<int>(i)});
 
     while (!queue.empty()) {
-        const auto [start, idx] = queue.top();
+        const int start = queue.top().first, idx = queue.top().second;
         queue.pop();
         Plan& p = plans[idx];
         if (p.done || start != startOf[idx]) continue;

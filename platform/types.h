@@ -30,8 +30,8 @@ struct Rect {
 // what() carries a readable detail that names the file or the call.
 class Error : public std::runtime_error {
 public:
-    Error(int32_t number, const std::string& detail)
-        : std::runtime_error(detail), number(number) {}
+    Error(int32_t code, const std::string& detail)
+        : std::runtime_error(detail), number(code) {}
     int32_t number;
 };
 

@@ -33,7 +33,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothHeights, FrameTest, ::testing::Values<int16_t>(40, 0),
-                         [](const auto& info) { return info.param == 0 ? "Lines400" : "Lines480"; });
+                         [](const auto& tp) { return tp.param == 0 ? "Lines400" : "Lines480"; });
 
 const plat::Rect kTerrainTile[4] = {{}, {0, 0, 16, 16}, {16, 0, 32, 16}, {32, 0, 48, 16}};
 const plat::Rect kItemTile[8] = {{},

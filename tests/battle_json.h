@@ -16,24 +16,23 @@ struct Json {
     double n = 0;
     std::string s;
     std::vector<Json> a;
-    std::vector<std::pair<std::string, Json>> o;  // in the order written
+    // An object's members in the order written: keys[i] names values[i]
+    // (a vector of pairs would need Json complete here).
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 
     const Json& operator[](const std::string& key) const {
-        for (const auto& kv : o)
-            if (kv.first == key) return kv.second;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return values[i];
         throw std::runtime_error("no key " + key);
     }
     const Json& operator[](size_t i) const { return a.at(i); }
     bool Has(const std::string& key) const {
-        for (const auto& kv : o)
-            if (kv.first == key) return true;
+        for (const std::string& k : keys)
+            if (k == key) return true;
         return false;
     }
-    std::vector<std::string> Keys() const {
-        std::vector<std::string> k;
-        for (const auto& kv : o) k.push_back(kv.first);
-        return k;
-    }
+    std::vector<std::string> Keys() const { return keys; }
 };
 
 class JsonReader {
@@ -105,7 +104,8 @@ private:
                 Space();
                 std::string k = Str();
                 Expect(':');
-                v.o.emplace_back(k, Value());
+                v.keys.push_back(k);
+                v.values.push_back(Value());
             } while (Eat(','));
             Expect('}');
         } else if (c == '[') {

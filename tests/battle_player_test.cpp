@@ -34,7 +34,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothHeights, PlayerTest, ::testing::Values<int16_t>(40, 0),
-                         [](const auto& info) { return info.param == 0 ? "Lines400" : "Lines480"; });
+                         [](const auto& tp) { return tp.param == 0 ? "Lines400" : "Lines480"; });
 
 TEST_P(PlayerTest, WalkingTileByPlayerFacingAndFrame) {
     struct Case {

@@ -110,7 +110,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ReachTest, ::testing::ValuesIn(kReachCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& tp) { return tp.param.name; });
 
 TEST_P(ReachTest, TheArmBurnsAsFarAsItsLimit) {
     const ReachCase& c = GetParam();
@@ -179,7 +179,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(TableOrder, ChainTest,
                          ::testing::Values(ChainCase{"HigherNumberBlowsInTheSameFrame", true},
                                            ChainCase{"LowerNumberBlowsInTheNextFrame", false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& tp) { return tp.param.name; });
 
 TEST_P(ChainTest, ABlastSetsOffTheBombItReaches) {
     const bool first = GetParam().blowerFirst;

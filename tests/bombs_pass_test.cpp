@@ -16,7 +16,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Speeds, LifeTest, ::testing::Values(12, 1),
-                         [](const auto& info) { return "GameSpeed" + std::to_string(info.param); });
+                         [](const auto& tp) { return "GameSpeed" + std::to_string(tp.param); });
 
 // Frame k after placement: the tile shown, the blast, the sound and the
 // removal, checked on every frame of a power-3 bomb's life.
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Stoppers, BounceTest,
                          ::testing::Values(BounceCase{"Border", "........", 32, 33},
                                            BounceCase{"Block", "....X...", 28, 29},
                                            BounceCase{"BreakableWallIsNoStop", "...+....", 28, 33}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& tp) { return tp.param.name; });
 
 TEST_P(BounceTest, ABlockedBombStaysAndTurnsThenLeavesAtTheNextMove) {
     const BounceCase c = GetParam();

@@ -53,11 +53,11 @@ const KindCase kKindCases[] = {
     {"KAGEKI", 32, true, true, true, false, 13, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryWord, KindTest, ::testing::ValuesIn(kKindCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(EveryWord, KindTest, ::testing::ValuesIn(kKindCases), [](const auto& tp) {
     std::string name;
-    for (const char* c = info.param.word; *c; ++c)
+    for (const char* c = tp.param.word; *c; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name + "_" + std::to_string(info.index);
+    return name + "_" + std::to_string(tp.index);
 });
 
 void ExpectKind(const BombRecord& b, const KindCase& k) {
@@ -185,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Edges, FoldTest,
                                            FoldCase{1, 5, 1, 5}, FoldCase{5, 0, 5, 17}, FoldCase{5, -1, 5, 16},
                                            FoldCase{5, 18, 5, 1}, FoldCase{5, 19, 5, 2}, FoldCase{5, 17, 5, 17},
                                            FoldCase{-1, 19, 32, 2}),
-                         [](const auto& info) {
+                         [](const auto& tp) {
                              auto n = [](int v) { return (v < 0 ? "m" : "") + std::to_string(std::abs(v)); };
-                             return "col" + n(info.param.column) + "_row" + n(info.param.row);
+                             return "col" + n(tp.param.column) + "_row" + n(tp.param.row);
                          });
 
 TEST_P(FoldTest, BlocksNearAnEdgeGoOnAtTheOppositeSide) {

@@ -23,7 +23,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Speeds, RainPaceTest,
                          ::testing::Values(PaceCase{12, 15}, PaceCase{13, 17}, PaceCase{20, 25}, PaceCase{1, 2}),
-                         [](const auto& info) { return "GameSpeed" + std::to_string(info.param.speed); });
+                         [](const auto& tp) { return "GameSpeed" + std::to_string(tp.param.speed); });
 
 TEST_P(RainPaceTest, ARainBombFallsEveryOneAndAQuarterSteps) {
     const PaceCase c = GetParam();

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         DangerCase{"ShortFuse", {}, {{7, 7, 2, "KAGEKI"}}, 0, 12, true},
         DangerCase{"SlowFrontAtSpeedTwenty", {}, {{6, 6, 2, "NORMAL"}}, 0, 20, false},
         DangerCase{"PowerOneAtSpeedTwelve", {}, {{6, 6, 1, "NORMAL"}}, 0, 12, false}),
-    [](const ::testing::TestParamInfo<DangerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DangerCase>& tp) { return std::string(tp.param.name); });
 
 // The escape search on an arena: the player stands on its own bomb.
 struct EscapeCase {
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true, "FAST"},
         EscapeCase{"FastWithNoGap", kSidePassage, 2, 2, 9, {{5, 4, 2, "NORMAL", 2}, {7, 2, 9, "NORMAL", 0}}, 150, false,
                    "FAST"}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EscapeCase>& tp) { return std::string(tp.param.name); });
 
 // A bomb of the spare record above a corridor's mouth, at (5, 3), power 3,
 // blowing in `passes` passes.
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A door in the corridor's roof two cells in, onto the open arena:
         // room enough, and nothing is dropped.
         MouthCase{"DoorOntoTheOpen", {"XX.XXXXXXXX", "...........", "XXXXXXXXXXX"}, 60, false, false}),
-    [](const ::testing::TestParamInfo<MouthCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MouthCase>& tp) { return std::string(tp.param.name); });
 
 // Player 1 runs from a blast that sweeps its corridor (row 5, from column
 // 6, a dead end); player 2, strength 3 and quick, on the run from the same

@@ -163,6 +163,6 @@ TEST_P(FlowSession, TwoRoundsThenEscKeepsWhatTheMenuSet) {
 
 INSTANTIATE_TEST_SUITE_P(BothHeights, FlowSession,
                          ::testing::Values(Height{"Lines480", 40, {}}, Height{"Lines400", 0, {"/R"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NetSession,
                          ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // Player 4's machine ends its run early and leaves as it should; player 3's
 // dies in the round without a word.

@@ -20,7 +20,7 @@ using plat::PadButton;
 
 // Player 1's row E X S F Tab, player 2's U N H K Space.
 constexpr uint8_t kUp1 = 'E', kLeft1 = 'S', kRight1 = 'F', kDown1 = 'X', kBomb1 = plat::vk::Tab;
-constexpr uint8_t kLeft2 = 'H', kBomb2 = plat::vk::Space;
+constexpr uint8_t kLeft2 = 'H';
 
 // Runs `body` inside a screen, so key-downs reach a Form_KeyDown.
 struct Probe : plat::Screen {

@@ -27,7 +27,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothHeights, MenuTest, ::testing::Values<int16_t>(40, 0),
-                         [](const auto& info) { return info.param == 0 ? "Lines400" : "Lines480"; });
+                         [](const auto& tp) { return tp.param == 0 ? "Lines400" : "Lines480"; });
 
 struct Row {
     const char* text;
@@ -310,7 +310,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothHeights, TallyTest, ::testing::Values<int16_t>(40, 0),
-                         [](const auto& info) { return info.param == 0 ? "Lines400" : "Lines480"; });
+                         [](const auto& tp) { return tp.param == 0 ? "Lines400" : "Lines480"; });
 
 TEST_P(TallyTest, MarkersAndWinRows) {
     struct Case {

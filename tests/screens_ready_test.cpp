@@ -22,7 +22,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(BothHeights, ReadyTest, ::testing::Values<int16_t>(40, 0),
-                         [](const auto& info) { return info.param == 0 ? "Lines400" : "Lines480"; });
+                         [](const auto& tp) { return tp.param == 0 ? "Lines400" : "Lines480"; });
 
 TEST_P(ReadyTest, LegendOfEveryPlayer) {
     RunUntilHandOver(R_Ready(), 1);

@@ -106,11 +106,11 @@ TEST_F(SoundRun, ADeathRecordedToWavHasEachNoteAtItsPitchAndLength) {
     const double hz[] = {494, 440, 392, 349, 330, 294, 262};
     const std::vector<soundtest::Note> notes = soundtest::FindNotes(wav);
     ASSERT_EQ(notes.size(), 7u);
-    const double frame = 1.0 / 60;
+    const double frameSeconds = 1.0 / 60;
     for (size_t k = 0; k < 7; ++k) {
         EXPECT_NEAR(notes[k].hz, hz[k], hz[k] * 0.01) << "note " << k;
-        EXPECT_NEAR(notes[k].length, 0.050, frame) << "note " << k;
-        EXPECT_NEAR(notes[k].start, 0.050 * double(k + 1), frame) << "note " << k;
+        EXPECT_NEAR(notes[k].length, 0.050, frameSeconds) << "note " << k;
+        EXPECT_NEAR(notes[k].start, 0.050 * double(k + 1), frameSeconds) << "note " << k;
     }
 }
 
