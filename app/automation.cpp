@@ -38,7 +38,7 @@ struct Automation {
     std::vector<ScriptedKey> script;
     size_t nextKey = 0;
     plat::OutputFile trace;
-    bool endedAtFlip = false;  // the run ended right after a flip, not inside a frame
+    bool endedAtFlip = false;   // the run ended right after a flip, not inside a frame
     bool outputFailed = false;  // a --screenshot or --state file could not be written
 };
 
@@ -65,8 +65,8 @@ void AfterFlip() {
         try {
             plat::WritePng(s.path, plat::ShownPixels().data(), plat::ShownWidth(), plat::ShownHeight());
         } catch (const plat::Error& e) {
-            std::fprintf(stderr, "pyrokit: --screenshot %lld:%s: %s\n", static_cast<long long>(n),
-                         s.path.c_str(), e.what());
+            std::fprintf(stderr, "pyrokit: --screenshot %lld:%s: %s\n", static_cast<long long>(n), s.path.c_str(),
+                         e.what());
             a.outputFailed = true;
         }
     }
@@ -136,8 +136,8 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
         if (pad != 0 && !(fields >> button)) return fail("expected \"FRAME down|up " + key + " BUTTON\"");
         if (fields >> extra) return fail("expected \"FRAME down|up KEY\" or \"FRAME down|up PADn BUTTON\"");
         int64_t f = 0;
-        bool digits = !frame.empty() && frame.size() <= 10 &&
-                      frame.find_first_not_of("0123456789") == std::string::npos;
+        bool digits =
+            !frame.empty() && frame.size() <= 10 && frame.find_first_not_of("0123456789") == std::string::npos;
         if (digits) f = std::stoll(frame);
         if (!digits || f < 1 || f > INT32_MAX) return fail("\"" + frame + "\" is not a frame number of at least 1");
         for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

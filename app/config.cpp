@@ -58,11 +58,9 @@ std::string_view Trim(std::string_view s) {
 // and an optional fraction.
 struct Decimal {
     bool negative = false;
-    std::string_view whole;     // without leading zeros
+    std::string_view whole;  // without leading zeros
     std::string_view fraction;
-    bool IsZero() const {
-        return whole.empty() && fraction.find_first_not_of('0') == std::string_view::npos;
-    }
+    bool IsZero() const { return whole.empty() && fraction.find_first_not_of('0') == std::string_view::npos; }
 };
 
 bool ParseDecimal(std::string_view s, Decimal& d) {
@@ -123,8 +121,7 @@ std::string ReadWholeFile(const std::string& path) {
         int e = errno;
         if (e == ENOENT || e == ENOTDIR)
             throw plat::Error(cfgerr::FileNotFound,
-                              path + ": file not found (the game needs its settings file " +
-                                  kConfigFileName + ")");
+                              path + ": file not found (the game needs its settings file " + kConfigFileName + ")");
         throw plat::Error(cfgerr::PathAccess, path + ": cannot be read (" + std::strerror(e) + ")");
     }
     struct Closer {
@@ -134,18 +131,15 @@ std::string ReadWholeFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         throw plat::Error(cfgerr::PathAccess, path + ": cannot be read (" + std::strerror(errno) + ")");
-    if (S_ISDIR(st.st_mode))
-        throw plat::Error(cfgerr::PathAccess, path + ": is a folder, not the settings file");
-    if (!S_ISREG(st.st_mode))
-        throw plat::Error(cfgerr::PathAccess, path + ": is not a plain file");
+    if (S_ISDIR(st.st_mode)) throw plat::Error(cfgerr::PathAccess, path + ": is a folder, not the settings file");
+    if (!S_ISREG(st.st_mode)) throw plat::Error(cfgerr::PathAccess, path + ": is not a plain file");
     std::string text;
     char buf[4096];
     while (text.size() < kReadLimit) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw plat::Error(cfgerr::PathAccess,
-                              path + ": cannot be read (" + std::strerror(errno) + ")");
+            throw plat::Error(cfgerr::PathAccess, path + ": cannot be read (" + std::strerror(errno) + ")");
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
@@ -240,8 +234,7 @@ bool FindSaveTarget(const std::string& path, SaveTarget& t, std::string& why) {
         if (!S_ISLNK(t.st.st_mode)) {
             t.exists = true;
             if (followed && t.st.st_uid != me) {
-                why = "it is reached through a link, and " + t.dirName + "/" + t.name +
-                      " belongs to another user";
+                why = "it is reached through a link, and " + t.dirName + "/" + t.name + " belongs to another user";
                 return false;
             }
             return true;
@@ -276,8 +269,7 @@ int CreateTempFile(int dirFd, const std::string& name, mode_t mode, std::string&
         if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
         temp = "." + name + ".";
         for (unsigned char c : r) temp += kChars[c % 62];
-        const int fd =
-            ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -438,8 +430,8 @@ bool WriteConfigFile(const std::string& path, uint8_t gameSpeed, VBool soundOn) 
     return WriteConfigFile(path, gameSpeed, soundOn, why);
 }
 
-ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable,
-                               const std::string& userConfigDir, bool userCopyExists) {
+ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable, const std::string& userConfigDir,
+                               bool userCopyExists) {
     const std::string shipped = programDir + "/" + kConfigFileName;
     if (programDirWritable || userConfigDir.empty()) return {shipped, shipped};
     const std::string user = userConfigDir + "/" + kConfigFileName;

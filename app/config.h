@@ -17,11 +17,11 @@ constexpr const char* kConfigVersionMessage =
 // The old runtime's error numbers the reader raises (as plat::Error, with a
 // message naming the file and the line).
 namespace cfgerr {
-constexpr int32_t Overflow = 6;         // line 2 outside 0-255
-constexpr int32_t TypeMismatch = 13;    // line 2 not a number, line 3 not a Boolean
+constexpr int32_t Overflow = 6;       // line 2 outside 0-255
+constexpr int32_t TypeMismatch = 13;  // line 2 not a number, line 3 not a Boolean
 constexpr int32_t FileNotFound = 53;
-constexpr int32_t PastEndOfFile = 62;   // a line that is not there
-constexpr int32_t PathAccess = 75;      // unreadable, or a folder
+constexpr int32_t PastEndOfFile = 62;  // a line that is not there
+constexpr int32_t PathAccess = 75;     // unreadable, or a folder
 }  // namespace cfgerr
 
 struct ConfigRead {
@@ -72,8 +72,8 @@ struct ConfigPaths {
     std::string read;
     std::string save;
 };
-ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable,
-                               const std::string& userConfigDir, bool userCopyExists);
+ConfigPaths ResolveConfigPaths(const std::string& programDir, bool programDirWritable, const std::string& userConfigDir,
+                               bool userCopyExists);
 // $XDG_CONFIG_HOME/pyrokit, else $HOME/.config/pyrokit; empty if neither is set.
 std::string UserConfigDir();
 // An installed game's folder: under /usr or under `prefix` (the prefix the

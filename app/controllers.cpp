@@ -21,10 +21,8 @@ std::string ControllerListText(const std::vector<plat::ControllerInfo>& controll
         const std::string name = c.name.empty() ? "(no name)" : c.name;
         if (c.slot != 0)
             out += "pad " + std::to_string(c.slot) + ": " + name + " (player " + std::to_string(c.slot) + ")";
-        else if (c.mapped)
-            out += "no slot: " + name + " (four pads are in use)";
-        else
-            out += "no slot: " + name + " (no controller mapping: see gamecontrollerdb.txt in docs/controllers.md)";
+        else if (c.mapped) out += "no slot: " + name + " (four pads are in use)";
+        else out += "no slot: " + name + " (no controller mapping: see gamecontrollerdb.txt in docs/controllers.md)";
         out += "  " + c.guid + "\n";
     }
     return out;

@@ -1,8 +1,8 @@
 #include "app/demo.h"
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -98,8 +98,7 @@ std::string HeaderText(const Demo& d) {
 
 std::string InputLine(const DemoInput& in) {
     char buf[80];
-    if (in.close)
-        std::snprintf(buf, sizeof buf, "close %lld %d\n", static_cast<long long>(in.frame), in.yield);
+    if (in.close) std::snprintf(buf, sizeof buf, "close %lld %d\n", static_cast<long long>(in.frame), in.yield);
     else if (in.key.source != 0)
         std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X %s%d\n", static_cast<long long>(in.frame), in.yield,
                       in.key.down ? "down" : "up", in.key.vk, in.key.source > 4 ? "com" : "pad",
@@ -196,8 +195,8 @@ void WriteHeader() {
 }
 
 [[noreturn]] void Diverged(const std::string& what, int status = 1) {
-    std::fprintf(stderr, "pyrokit: %s: the playback has gone another way than the recording: %s\n",
-                 dr().name.c_str(), what.c_str());
+    std::fprintf(stderr, "pyrokit: %s: the playback has gone another way than the recording: %s\n", dr().name.c_str(),
+                 what.c_str());
     plat::EndProgram(status);
 }
 
@@ -222,11 +221,13 @@ void CheckSum(int64_t flips) {
     const uint64_t want = r.demo.sums[r.nextSum++].sum;
     const std::optional<uint64_t> sum = RoundSum();
     if (!sum)
-        Diverged("frame " + std::to_string(flips) + " has no battle running, the recording's has checksum " +
-                     SumText(want), 2);
+        Diverged(
+            "frame " + std::to_string(flips) + " has no battle running, the recording's has checksum " + SumText(want),
+            2);
     if (*sum != want)
         Diverged("the round's checksum after frame " + std::to_string(flips) + " is " + SumText(*sum) +
-                     ", the recording's " + SumText(want), 2);
+                     ", the recording's " + SumText(want),
+                 2);
 }
 
 void InjectDueInput() {
@@ -285,8 +286,8 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         }
         if (ended) return fail("\"" + w[0] + "\" after the end line");
         const std::string& word = w[0];
-        const bool isEvent = word == "key" || word == "close" || word == "reseed" || word == "sum" || word == "end" ||
-                             word == "stop";
+        const bool isEvent =
+            word == "key" || word == "close" || word == "reseed" || word == "sum" || word == "end" || word == "stop";
         if (!isEvent) {
             if (!d.input.empty() || !d.seeds.empty())
                 return fail("\"" + word + "\" is not an input, a re-seed, a checksum or the end line");
@@ -295,7 +296,8 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             const std::string& v = w[1];
             int64_t n = 0;
             if (word == "clock") {
-                if (!ParseClock(v, d.clock)) return fail("\"" + v + "\" is not seconds since midnight (0 to 86399.999)");
+                if (!ParseClock(v, d.clock))
+                    return fail("\"" + v + "\" is not seconds since midnight (0 to 86399.999)");
             } else if (word == "height") {
                 if (v != "480" && v != "400") return fail("the height \"" + v + "\" is neither 480 nor 400");
                 d.height = v == "480" ? 480 : 400;
@@ -338,9 +340,11 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             for (const DemoInput& e : d.input)
                 if (e.frame > frame) return fail("the end comes before the input of frame " + std::to_string(e.frame));
             for (const DemoSeed& e : d.seeds)
-                if (e.frame > frame) return fail("the end comes before the re-seed of frame " + std::to_string(e.frame));
+                if (e.frame > frame)
+                    return fail("the end comes before the re-seed of frame " + std::to_string(e.frame));
             for (const DemoSum& e : d.sums)
-                if (e.frame > frame) return fail("the end comes before the checksum of frame " + std::to_string(e.frame));
+                if (e.frame > frame)
+                    return fail("the end comes before the checksum of frame " + std::to_string(e.frame));
             d.last = frame;
             d.endsAtFlip = word == "end";
             ended = true;
@@ -398,7 +402,9 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         d.input.push_back(e);
     }
     ++lineNo;
-    if (!magic) return fail(std::string("not a demo: the file is empty, not \"") + kMagic + " " + std::to_string(kVersion) + "\"");
+    if (!magic)
+        return fail(std::string("not a demo: the file is empty, not \"") + kMagic + " " + std::to_string(kVersion) +
+                    "\"");
     if (!ended) return fail("the file ends without its end line (the recording was cut short)");
     out = std::move(d);
     error.clear();
@@ -415,12 +421,9 @@ std::string DemoText(const Demo& d) {
         const bool input = i < d.input.size() && d.input[i].frame <= sumFrame &&
                            (k >= d.seeds.size() || d.input[i].frame <= d.seeds[k].frame);
         const bool seed = !input && k < d.seeds.size() && d.seeds[k].frame <= sumFrame;
-        if (input)
-            s += InputLine(d.input[i++]);
-        else if (seed)
-            s += SeedLine(d.seeds[k++]);
-        else
-            s += SumLine(d.sums[c++]);
+        if (input) s += InputLine(d.input[i++]);
+        else if (seed) s += SeedLine(d.seeds[k++]);
+        else s += SumLine(d.sums[c++]);
     }
     return s + EndLine(d.endsAtFlip, d.last);
 }
@@ -550,8 +553,7 @@ bool DemoAfterFlip(int64_t flips) {
     CheckSum(flips);
     r.out.Flush();
     if (!r.playing || flips < r.demo.last) return false;
-    if (!r.demo.endsAtFlip)
-        Diverged("flip " + std::to_string(flips) + ", which the recording did not reach");
+    if (!r.demo.endsAtFlip) Diverged("flip " + std::to_string(flips) + ", which the recording did not reach");
     if (r.nextInput < r.demo.input.size() || r.nextSeed < r.demo.seeds.size() || r.nextSum < r.demo.sums.size())
         Diverged("the recording has input, re-seeds or checksums left after its last flip " + std::to_string(flips));
     return true;

@@ -26,8 +26,7 @@ void NeedDisplay(const char* what) {
 }  // namespace
 
 void CreateDisplayObject() {
-    if (!plat::DisplayIsOpen())
-        throw plat::Error(plat::err::Generic, "the display device is not open");
+    if (!plat::DisplayIsOpen()) throw plat::Error(plat::err::Generic, "the display device is not open");
     dd = std::make_unique<DisplayObject>();
 }
 
@@ -38,8 +37,7 @@ void SetCooperativeLevel(int32_t level) {
 
 void SetDisplayMode(int32_t width, int32_t height, int32_t bpp, int32_t, int32_t) {
     NeedDisplay("set display mode");
-    if (bpp != 8 || width <= 0 || height <= 0)
-        throw plat::Error(kUnsupportedMode, "unsupported display mode");
+    if (bpp != 8 || width <= 0 || height <= 0) throw plat::Error(kUnsupportedMode, "unsupported display mode");
     plat::SetDisplayMode(width, height);
     dd->width = width;
     dd->height = height;
@@ -84,18 +82,13 @@ void SetColorKey(plat::Surface& s, uint8_t low, uint8_t high) {
     s.colorKeyHigh = high;
 }
 
-void BltFast(plat::Surface& dst, int32_t x, int32_t y, const plat::Surface& src, const plat::Rect& r,
-             int32_t flags) {
+void BltFast(plat::Surface& dst, int32_t x, int32_t y, const plat::Surface& src, const plat::Rect& r, int32_t flags) {
     plat::Blt(dst, x, y, src, r, (flags & 1) != 0);
 }
 
-void DrawBox(plat::Surface& s, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    plat::FillBox(s, x1, y1, x2, y2);
-}
+void DrawBox(plat::Surface& s, int32_t x1, int32_t y1, int32_t x2, int32_t y2) { plat::FillBox(s, x1, y1, x2, y2); }
 
-void DrawText(plat::Surface& s, int32_t x, int32_t y, std::string_view text) {
-    plat::RenderText(s, x, y, text);
-}
+void DrawText(plat::Surface& s, int32_t x, int32_t y, std::string_view text) { plat::RenderText(s, x, y, text); }
 
 void SetForeColor(plat::Surface& s, uint32_t colour) { s.foreColor = colour; }
 void SetFillColor(plat::Surface& s, uint32_t colour) { s.fillColor = colour; }

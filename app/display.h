@@ -49,8 +49,7 @@ void ReleaseFlipChain();
 std::unique_ptr<plat::Surface> LoadBitmapSurface(const std::string& path);
 void SetColorKey(plat::Surface& s, uint8_t low, uint8_t high);
 
-void BltFast(plat::Surface& dst, int32_t x, int32_t y, const plat::Surface& src,
-             const plat::Rect& r, int32_t flags);
+void BltFast(plat::Surface& dst, int32_t x, int32_t y, const plat::Surface& src, const plat::Rect& r, int32_t flags);
 void DrawBox(plat::Surface& s, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void DrawText(plat::Surface& s, int32_t x, int32_t y, std::string_view text);
 void SetForeColor(plat::Surface& s, uint32_t colour);

@@ -127,10 +127,22 @@ void DrawLogoRow(int16_t x, int16_t y, std::string_view pattern) {
     for (char32_t c : plat::DecodeUtf8(pattern)) {
         int32_t left = BlankLeft, top = 0;
         switch (c) {
-            case U'4': left = 336; top = 0; break;
-            case U'5': left = 340; top = 0; break;
-            case U'1': left = 336; top = 4; break;
-            case U'2': left = 340; top = 4; break;
+            case U'4':
+                left = 336;
+                top = 0;
+                break;
+            case U'5':
+                left = 340;
+                top = 0;
+                break;
+            case U'1':
+                left = 336;
+                top = 4;
+                break;
+            case U'2':
+                left = 340;
+                top = 4;
+                break;
             default: break;
         }
         // An even tile and the odd one after it overlap by a pixel, so the
@@ -143,6 +155,5 @@ void DrawLogoRow(int16_t x, int16_t y, std::string_view pattern) {
 
 void DrawLogo() {
     static const int16_t Offsets[7] = {0, 4, 9, 13, 18, 22, 27};
-    for (int row = 0; row < 7; ++row)
-        DrawLogoRow(0, int16_t(ScreenTop + Offsets[row]), LogoRows[row]);
+    for (int row = 0; row < 7; ++row) DrawLogoRow(0, int16_t(ScreenTop + Offsets[row]), LogoRows[row]);
 }

@@ -14,9 +14,7 @@ bool& AsPressed() {
     return on;
 }
 
-std::string SlotName(int player, int which) {
-    return "p" + std::to_string(player + 1) + "_" + kBoundKeyNames[which];
-}
+std::string SlotName(int player, int which) { return "p" + std::to_string(player + 1) + "_" + kBoundKeyNames[which]; }
 
 }  // namespace
 
@@ -56,9 +54,8 @@ std::vector<std::string> DoubleBindings(const KeyBindings& bindings) {
             for (int q = 0; q <= p; ++q)
                 for (int v = 0; v < (q == p ? w : kBoundKeyCount); ++v)
                     if (BoundKey(bindings[size_t(q)], v) == key) {
-                        out.push_back(SlotName(p, w) + " and " + SlotName(q, v) + " are both " +
-                                      plat::KeyName(key) + "; " + plat::KeyName(key) + " acts for " +
-                                      SlotName(q, v));
+                        out.push_back(SlotName(p, w) + " and " + SlotName(q, v) + " are both " + plat::KeyName(key) +
+                                      "; " + plat::KeyName(key) + " acts for " + SlotName(q, v));
                         q = p + 1;  // one line for the key
                         break;
                     }

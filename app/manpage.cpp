@@ -42,12 +42,17 @@ std::string ManPage() {
     for (const OptionRow& o : OptionTable()) m += "[" + OptionTerm(o) + "]\n";
     m += "[" + Bold("/R") + "]\n";
     m += ".SH DESCRIPTION\n";
-    m += RoffText("Four players share one keyboard and one walled arena: drop bombs, burn the walls, "
-                  "take the items they leave and be the last one standing.") + "\n";
+    m += RoffText(
+             "Four players share one keyboard and one walled arena: drop bombs, burn the walls, "
+             "take the items they leave and be the last one standing.") +
+         "\n";
     m += ".PP\n" + RoffText(DescriptionText()) + "\n";
-    m += ".PP\n" + RoffText("Options that begin with -- are taken out of the command line before the "
-                            "game looks at what remains; a value follows its option as the next "
-                            "argument or after an equals sign (--frames=3).") + "\n";
+    m += ".PP\n" +
+         RoffText(
+             "Options that begin with -- are taken out of the command line before the "
+             "game looks at what remains; a value follows its option as the next "
+             "argument or after an equals sign (--frames=3).") +
+         "\n";
     m += ".SH OPTIONS\n";
     for (const char* group : OptionGroups()) {
         m += ".SS " + RoffText(group[0] != '\0' ? group : "General") + "\n";
@@ -59,20 +64,26 @@ std::string ManPage() {
     m += ".SH KEYS\n";
     m += ".TP\n" + Bold("Alt+Enter") + "\n" + RoffText("toggles between a window and full screen") + "\n";
     m += ".TP\n" + Bold("F12") + ", " + Bold("Print") + "\n" +
-         RoffText("writes a PNG of what the screen shows, named by date and time, into the pictures "
-                  "folder (xdg-user-dir PICTURES), or into the configuration folder where there is none; "
-                  "the game never sees the key") + "\n";
+         RoffText(
+             "writes a PNG of what the screen shows, named by date and time, into the pictures "
+             "folder (xdg-user-dir PICTURES), or into the configuration folder where there is none; "
+             "the game never sees the key") +
+         "\n";
     m += ".TP\n" + Bold("F5") + "\n" +
-         RoffText("on the ready screen, binds every player's keys anew, key by key (Backspace keeps a key, "
-                  "Esc cancels); they are kept in pyrokit.ini") + "\n";
+         RoffText(
+             "on the ready screen, binds every player's keys anew, key by key (Backspace keeps a key, "
+             "Esc cancels); they are kept in pyrokit.ini") +
+         "\n";
     m += ".SH FILES\n";
     m += ".TP\n" + Italic("PREFIX/lib/games/pyrokit/") + "\n" +
          RoffText("the program and its port library (pyrokit in PREFIX/games links to it)") + "\n";
     m += ".TP\n" + Italic("PREFIX/share/games/pyrokit/") + "\n" +
          RoffText("the bitmaps and the shipped Pyrokit.cfg; --data-dir names another folder") + "\n";
     m += ".TP\n" + Italic("~/.config/pyrokit/Pyrokit.cfg") + "\n" +
-         RoffText("the player's game speed and sound switch, used when the data folder cannot be "
-                  "written ($XDG_CONFIG_HOME/pyrokit when that is set)") + "\n";
+         RoffText(
+             "the player's game speed and sound switch, used when the data folder cannot be "
+             "written ($XDG_CONFIG_HOME/pyrokit when that is set)") +
+         "\n";
     m += ".SH EXIT STATUS\n" + RoffText(ExitStatusText()) + "\n";
     return m;
 }

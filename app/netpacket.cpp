@@ -146,9 +146,7 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.U8(static_cast<uint8_t>(p.slots.size()));
             for (uint8_t s : p.slots) w.U8(s);
             break;
-        case Type::Refuse:
-            w.Text(p.reason);
-            break;
+        case Type::Refuse: w.Text(p.reason); break;
         case Type::Start:
             w.U8(p.you);
             w.U8(static_cast<uint8_t>(p.slotMasks.size()));
@@ -188,12 +186,8 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.U8(p.machine);
             w.U32(p.frame);
             break;
-        case Type::Delay:
-            w.U8(p.delay);
-            break;
-        case Type::Split:
-            w.U32(p.frame);
-            break;
+        case Type::Delay: w.U8(p.delay); break;
+        case Type::Split: w.U32(p.frame); break;
     }
     return w.Take();
 }
@@ -238,9 +232,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             }
             break;
         }
-        case Type::Refuse:
-            p.reason = r.Text(kMaxText);
-            break;
+        case Type::Refuse: p.reason = r.Text(kMaxText); break;
         case Type::Start: {
             p.you = r.U8();
             const size_t n = r.U8();
@@ -280,7 +272,8 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             for (int i = 0; i < 4; ++i) p.roundWinner[i] = ((bits >> i) & 1) != 0;
             if (sound > 1) r.Fail("SoundOn neither 0 nor 1");
             else if (p.wallRate > 101 || p.itemRate > 101) r.Fail("a rate past 101");
-            else if (p.startStrength > 4 || p.hardWallPattern > 8 || p.kickMode > 2) r.Fail("a round option out of range");
+            else if (p.startStrength > 4 || p.hardWallPattern > 8 || p.kickMode > 2)
+                r.Fail("a round option out of range");
             else if (p.height != 480 && p.height != 400) r.Fail("a display height neither 480 nor 400");
             else if (bits > 0x0F) r.Fail("round winners past player 4");
             else if (p.roundNo < 0) r.Fail("a negative round number");

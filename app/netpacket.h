@@ -45,8 +45,8 @@ struct Batch {
 
 // A run of consecutive frames of one machine's batches.
 struct Section {
-    uint8_t origin = 0;       // machine 0 (the host) to 3
-    uint32_t first = 1;       // the frame of batches[0]
+    uint8_t origin = 0;  // machine 0 (the host) to 3
+    uint32_t first = 1;  // the frame of batches[0]
     std::vector<Batch> batches;
     bool operator==(const Section&) const = default;
 };
@@ -66,9 +66,9 @@ struct Packet {
     // Refuse
     std::string reason;
     // Start
-    uint8_t you = 0;                          // the receiver's machine number
-    std::vector<uint8_t> slotMasks;           // per machine, bit p-1 for player p
-    uint8_t delay = 2;                        // also Delay
+    uint8_t you = 0;                 // the receiver's machine number
+    std::vector<uint8_t> slotMasks;  // per machine, bit p-1 for player p
+    uint8_t delay = 2;               // also Delay
     uint32_t seed = 0;
     uint32_t reseeds = 0;
     std::string screen;

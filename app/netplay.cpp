@@ -43,11 +43,11 @@ constexpr double kSilenceSeconds = 3.0;   // a machine this long unheard has lef
 constexpr double kNameWaitSeconds = 1.0;  // a wait this long names whom it waits for
 constexpr double kResendSeconds = 1.0 / 60;
 constexpr double kKeepAliveSeconds = 0.25;  // the network thread's own sends when the frames pause
-constexpr double kLingerSeconds = 2.5;  // at its end, the longest a machine waits for the others to have its input
-constexpr double kConnectSeconds = 10.0;  // a joining machine's wait for the host's answer
+constexpr double kLingerSeconds = 2.5;      // at its end, the longest a machine waits for the others to have its input
+constexpr double kConnectSeconds = 10.0;    // a joining machine's wait for the host's answer
 constexpr int kStartDelay = 2;
 constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8;  // frames kept for a split's report
-constexpr int64_t kSumSends = 3;  // the newest batches of a packet that carry their checksums
+constexpr int64_t kSumSends = 3;                          // the newest batches of a packet that carry their checksums
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -57,9 +57,9 @@ struct Machine {
     int peer = -1;              // the host's peer of a joining machine; a joiner's peer of the host
     std::deque<Batch> batches;  // frames base .. have
     int64_t base = 1;
-    int64_t have = 0;           // every batch up to this frame is in
+    int64_t have = 0;  // every batch up to this frame is in
     bool left = false;
-    int64_t lastFrame = INT64_MAX;  // with left: its last batch; its keys are let go in the next frame
+    int64_t lastFrame = INT64_MAX;               // with left: its last batch; its keys are let go in the next frame
     std::set<std::pair<uint8_t, uint8_t>> held;  // (key, source) this machine holds, as applied
     Clock::time_point heard = Clock::now();
     // What the peer of this entry has acknowledged of each machine's batches.
@@ -84,8 +84,8 @@ struct Session {
 
     bool active = false;
     bool hosting = false;
-    int me = 0;        // this machine's number; 0 is the host
-    int count = 1;     // machines in the session
+    int me = 0;     // this machine's number; 0 is the host
+    int count = 1;  // machines in the session
     Machine m[netpkt::kMaxMachines];
     int delay = kStartDelay;
     bool fixedDelay = false;
@@ -95,24 +95,24 @@ struct Session {
     bool started = false;
     bool settingsIn = false;
     Packet settings;
-    std::string refusal;           // a joining machine's: why the host refused
+    std::string refusal;  // a joining machine's: why the host refused
     std::string code;
     NetOptions options;
     std::map<int, Packet> hellos;  // the host's peers that have said hello, by peer
 
     // The frames.
-    std::vector<Key> pending;      // local keys not yet in a batch
-    int64_t injected = 0;          // frames whose input is in the queue
-    int64_t flips = 0;             // the flips this machine has closed its input after
+    std::vector<Key> pending;  // local keys not yet in a batch
+    int64_t injected = 0;      // frames whose input is in the queue
+    int64_t flips = 0;         // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
-    int64_t splitFrame = 0;        // a split seen at this frame (0: none)
+    int64_t splitFrame = 0;  // a split seen at this frame (0: none)
     bool splitSent = false;
     std::map<int64_t, uint64_t> mySums;
     std::map<int64_t, uint64_t> theirSums[netpkt::kMaxMachines];
     std::deque<std::pair<int64_t, std::string>> states;
     Clock::time_point lastSend = Clock::now();
-    int lateChecks = 0;            // the host's checks in a row that asked for a longer delay
+    int lateChecks = 0;  // the host's checks in a row that asked for a longer delay
 
     // Figures.
     Clock::time_point began = Clock::now();
@@ -261,7 +261,8 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
     for (const netpkt::Section& sec : p.sections) {
         if (sec.origin >= s.count) return why = "a machine the session does not have", false;
         if (s.hosting ? sec.origin != sender : sec.origin == s.me)
-            return why = "keys of machine " + std::to_string(sec.origin) + " from machine " + std::to_string(sender), false;
+            return why = "keys of machine " + std::to_string(sec.origin) + " from machine " + std::to_string(sender),
+                   false;
         if (static_cast<int64_t>(sec.first) + static_cast<int64_t>(sec.batches.size()) - 1 > horizon)
             return why = "frames far past the present", false;
         for (const Batch& b : sec.batches)
@@ -298,7 +299,8 @@ void Leave(int machine, int64_t last) {
         x.batches.pop_back();
         --x.have;
     }
-    std::fprintf(stderr, "pyrokit: the machine of player %s has left the session; its players let go after frame %lld\n",
+    std::fprintf(stderr,
+                 "pyrokit: the machine of player %s has left the session; its players let go after frame %lld\n",
                  PlayerList(x.slots).c_str(), static_cast<long long>(x.lastFrame));
     if (s.hosting) {
         if (x.peer >= 0) s.ep->DropPeer(x.peer);
@@ -345,8 +347,10 @@ bool SameCode(const std::string& a, const std::string& b) {
 // The host's answer to a hello, before the session starts.
 void TakeHello(int peer, const Packet& p) {
     Session& s = ss();
-    if (p.version != OwnVersion()) return Refuse(peer, "another program version (" + p.version + ", the host has " + OwnVersion() + ")");
-    if (p.demoFormat != DemoFormat()) return Refuse(peer, "another demo format (" + p.demoFormat + ", the host has " + DemoFormat() + ")");
+    if (p.version != OwnVersion())
+        return Refuse(peer, "another program version (" + p.version + ", the host has " + OwnVersion() + ")");
+    if (p.demoFormat != DemoFormat())
+        return Refuse(peer, "another demo format (" + p.demoFormat + ", the host has " + DemoFormat() + ")");
     if (!SameCode(p.code, s.code)) return Refuse(peer, "wrong join code");
     uint8_t taken = s.m[0].slots;
     for (const auto& [other, h] : s.hellos)
@@ -364,7 +368,8 @@ void TakeHello(int peer, const Packet& p) {
                      uint8_t mask = 0;
                      for (uint8_t slot : h.slots) mask = static_cast<uint8_t>(mask | (1 << (slot - 1)));
                      return mask;
-                 }()).c_str());
+                 }())
+                     .c_str());
     s.hellos[peer] = h;
 }
 
@@ -470,10 +475,8 @@ void Handle(const plat::net::Event& e) {
         case Type::Delay:
             if (s.started) s.delay = std::max<int>(s.delay, p.delay);
             return;
-        case Type::Split:
-            return MarkSplit(p.frame);
-        case Type::Hello:
-            return Dropped(from, "a hello to a joining machine");
+        case Type::Split: return MarkSplit(p.frame);
+        case Type::Hello: return Dropped(from, "a hello to a joining machine");
     }
 }
 
@@ -591,7 +594,8 @@ std::string ReportFolder() {
     std::string written;
     if (!state.empty() && ReplaceFileAtomically(stem + ".json", state)) written += " " + stem + ".json";
     if (ReplaceFileAtomically(stem + ".demo", DemoSoFar(FlipCount()))) written += " " + stem + ".demo";
-    std::fprintf(stderr, "pyrokit: the session has split at frame %lld: the machines no longer agree; for a report:%s\n",
+    std::fprintf(stderr,
+                 "pyrokit: the session has split at frame %lld: the machines no longer agree; for a report:%s\n",
                  static_cast<long long>(frame), written.empty() ? " nothing could be written" : written.c_str());
     plat::EndProgram(1);
 }
@@ -971,8 +975,9 @@ void StopSession() {
                      "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
                      "%llu malformed packets dropped\n",
                      static_cast<long long>(FlipCount()), f.delay, static_cast<long long>(f.framesWaited),
-                     static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait, f.seconds > 0 ? f.bytesSent / f.seconds : 0.0,
-                     f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0, static_cast<unsigned long long>(f.malformed));
+                     static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
+                     f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
+                     static_cast<unsigned long long>(f.malformed));
     }
     // The others are told; what is still queued for them goes first.
     for (int i = 0; i < s.count; ++i)

@@ -86,7 +86,8 @@ const OptionRow kOptions[] = {
     {"--integer-scale", nullptr, "Display",
      "show the screen at whole multiples of its size only, the rest letterboxed (this run only)"},
     {"--fps", "N", "Display", "frame rate when the display gives no vsync (default 60)"},
-    {"--data-dir", "DIR", "Display", "where the bitmaps and Pyrokit.cfg are (default: beside the program; installed, PREFIX/share/games/pyrokit)"},
+    {"--data-dir", "DIR", "Display",
+     "where the bitmaps and Pyrokit.cfg are (default: beside the program; installed, PREFIX/share/games/pyrokit)"},
     {"--headless", nullptr, "Automation",
      "no window, no audio device, no pacing; a virtual clock advances 1/60 s per flip"},
     {"--clock", "HH:MM:SS", "Automation", "start of the virtual clock (headless)"},
@@ -100,8 +101,7 @@ const OptionRow kOptions[] = {
     {"--seed", "S", "Automation", "re-seed the random source from S instead of the clock"},
     {"--trace", "FILE", "Automation", "write one line per event (screens, port writes, sound effects, quit, ...)"},
     {"--wav", "FILE", "Automation", "record the emulated speaker as a WAV file (48 kHz mono), also headless"},
-    {"--list-controllers", nullptr, "Controllers",
-     "print the game controllers found and the player each one drives"},
+    {"--list-controllers", nullptr, "Controllers", "print the game controllers found and the player each one drives"},
     {"--speaker", "auto|emulated|ports", "Sound",
      "where the speaker's port writes go: ports, the PC's own speaker (needs port access); emulated, a "
      "timer chip and speaker played on the sound card; auto (the default), ports when access is granted, "
@@ -125,8 +125,7 @@ const OptionRow kOptions[] = {
     {"--host", nullptr, "Network play", "host a session on this machine (docs/netplay.md)"},
     {"--join", "HOST", "Network play", "join the session hosted on HOST"},
     {"--port", "N", "Network play", "the UDP port of the session (default 7791)"},
-    {"--players", "LIST", "Network play",
-     "the players this machine plays, e.g. 2,4 (default: the first free one)"},
+    {"--players", "LIST", "Network play", "the players this machine plays, e.g. 2,4 (default: the first free one)"},
     {"--machines", "N", "Network play", "the host starts when N machines (2-4, itself included) are in (default 2)"},
     {"--input-delay", "N", "Network play",
      "frames from a key to its effect on every machine, 1-8 (default: 2, grown as the round trip needs)"},
@@ -137,7 +136,12 @@ const OptionRow kOptions[] = {
 
 // The order of the groups in --help and the man page; the general options
 // come last.
-const char* const kGroups[] = {"Display", "Controllers", "Players", "Automation", "Sound", "Demos",
+const char* const kGroups[] = {"Display",
+                               "Controllers",
+                               "Players",
+                               "Automation",
+                               "Sound",
+                               "Demos",
 #ifdef PYROKIT_NET
                                "Network play",
 #endif
@@ -153,9 +157,7 @@ const OptionRow* FindOption(const std::string& name) {
 std::string Apply(ParsedCommandLine& r, const std::string& name, const std::string& value) {
     RunOptions& o = r.options;
     int64_t n = 0;
-    auto bad = [&](const char* expected) {
-        return name + ": \"" + value + "\" is not " + expected;
-    };
+    auto bad = [&](const char* expected) { return name + ": \"" + value + "\" is not " + expected; };
     if (name == "--help") {
         if (r.action == ParsedCommandLine::Action::Run) r.action = ParsedCommandLine::Action::Help;
     } else if (name == "--version") {
@@ -297,13 +299,14 @@ std::string CheckNetOptions(const RunOptions& o) {
                            n.inputDelay.has_value() || !n.code.empty();
         return other ? "--port, --players, --machines, --input-delay and --code need --host or --join" : "";
     }
-    if (!o.demoFile.empty()) return std::string(o.timeDemo ? "--timedemo" : "--playdemo") + " cannot be combined with a session";
+    if (!o.demoFile.empty())
+        return std::string(o.timeDemo ? "--timedemo" : "--playdemo") + " cannot be combined with a session";
     if (!n.join.empty()) {
-        const char* clash = o.seed.has_value()      ? "--seed"
-                            : !o.screen.empty()     ? "--screen"
-                            : n.machines != 2       ? "--machines"
+        const char* clash = o.seed.has_value()         ? "--seed"
+                            : !o.screen.empty()        ? "--screen"
+                            : n.machines != 2          ? "--machines"
                             : n.inputDelay.has_value() ? "--input-delay"
-                                                    : nullptr;
+                                                       : nullptr;
         if (clash != nullptr) return std::string(clash) + " is the host's to choose, not a joining machine's";
         if (n.code.empty()) return "--join needs the session's --code";
     }

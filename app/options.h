@@ -24,34 +24,34 @@ struct FrameFile {
 constexpr uint16_t kDefaultNetPort = 7791;
 struct NetOptions {
     bool host = false;
-    std::string join;                   // the host to join; empty: not joining
+    std::string join;  // the host to join; empty: not joining
     uint16_t port = kDefaultNetPort;
-    std::vector<uint8_t> players;       // slots asked for, 1 to 4; empty: the first free one
-    int machines = 2;                   // the host waits for this many, itself included
-    std::optional<int> inputDelay;      // fixed; empty: 2, grown as the round trip needs
-    std::string code;                   // the join code; empty: the host makes one
+    std::vector<uint8_t> players;   // slots asked for, 1 to 4; empty: the first free one
+    int machines = 2;               // the host waits for this many, itself included
+    std::optional<int> inputDelay;  // fixed; empty: 2, grown as the round trip needs
+    std::string code;               // the join code; empty: the host makes one
     bool Active() const { return host || !join.empty(); }
 };
 
 struct RunOptions {
     plat::DisplayOptions display;
-    std::string dataDir;                // empty: the executable's directory
-    std::optional<int64_t> frames;      // end after this flip
-    std::string screen;                 // empty: the title
+    std::string dataDir;            // empty: the executable's directory
+    std::optional<int64_t> frames;  // end after this flip
+    std::string screen;             // empty: the title
     std::string inputFile;
     std::vector<FrameFile> screenshots;
     std::vector<FrameFile> states;
     std::optional<uint32_t> seed;
     std::string traceFile;
-    std::string wavFile;                // the emulated speaker's output
+    std::string wavFile;  // the emulated speaker's output
     SpeakerSink speaker = SpeakerSink::Auto;
-    std::optional<int32_t> audioBuffer; // --audio-buffer: samples a block, 0 chosen by the game
-    std::optional<int32_t> volume;      // --volume: 0-100 for this run
-    bool speakerFilter = true;          // --speaker-filter off: the exact square wave on the sound card
-    std::string recordFile;             // --record: the demo written
-    std::string demoFile;               // --playdemo, --timedemo: the demo played
-    bool timeDemo = false;              // --timedemo: headless, as fast as it goes
-    std::optional<Seats> com;           // --com: the slots the game plays, for this run
+    std::optional<int32_t> audioBuffer;  // --audio-buffer: samples a block, 0 chosen by the game
+    std::optional<int32_t> volume;       // --volume: 0-100 for this run
+    bool speakerFilter = true;           // --speaker-filter off: the exact square wave on the sound card
+    std::string recordFile;              // --record: the demo written
+    std::string demoFile;                // --playdemo, --timedemo: the demo played
+    bool timeDemo = false;               // --timedemo: headless, as fast as it goes
+    std::optional<Seats> com;            // --com: the slots the game plays, for this run
     NetOptions net;
 };
 
@@ -103,4 +103,3 @@ bool ShortScreenRequested(const std::vector<std::string>& rest);
 // The options of this run, set once by the entry point before start-up.
 const RunOptions& CurrentRunOptions();
 void SetRunOptions(const RunOptions& options);
-

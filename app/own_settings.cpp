@@ -11,8 +11,8 @@
 #include "app/demo.h"
 #include "app/options.h"
 #include "platform/ini.h"
-#include "platform/utf8.h"
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -73,32 +73,37 @@ std::span<const OwnSettingKey> OwnSettingKeys() {
                                  return true;
                              },
                              [p, w](const OwnSettings& s) { return plat::KeyName(BoundKey(s.keys[size_t(p)], w)); }});
-        k.insert(k.end(), {
-            {"players", "com",
-             [](std::string_view v, OwnSettings& s) {
-                 std::string why;
-                 const std::optional<Seats> seats = ParseSeats(std::string(v), why);
-                 if (seats) s.players = *seats;
-                 return seats.has_value();
-             },
-             [](const OwnSettings& s) { return SeatsText(s.players); }},
-            {"sound", "volume",
-             [](std::string_view v, OwnSettings& s) {
-                 // 0 to 100, digits only.
-                 if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string_view::npos)
-                     return false;
-                 const int n = std::stoi(std::string(v));
-                 if (n > 100) return false;
-                 s.volume = n;
-                 return true;
-             },
-             [](const OwnSettings& s) { return std::to_string(s.volume); }},
-            {"sound", "audio_buffer",
-             [](std::string_view v, OwnSettings& s) { return ParseAudioBuffer(std::string(v), s.audioBuffer); },
-             [](const OwnSettings& s) { return s.audioBuffer == 0 ? std::string("auto") : std::to_string(s.audioBuffer); }},
-            {"display", "integer_scale", [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
-             [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
-        });
+        k.insert(
+            k.end(),
+            {
+                {"players", "com",
+                 [](std::string_view v, OwnSettings& s) {
+                     std::string why;
+                     const std::optional<Seats> seats = ParseSeats(std::string(v), why);
+                     if (seats) s.players = *seats;
+                     return seats.has_value();
+                 },
+                 [](const OwnSettings& s) { return SeatsText(s.players); }},
+                {"sound", "volume",
+                 [](std::string_view v, OwnSettings& s) {
+                     // 0 to 100, digits only.
+                     if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string_view::npos)
+                         return false;
+                     const int n = std::stoi(std::string(v));
+                     if (n > 100) return false;
+                     s.volume = n;
+                     return true;
+                 },
+                 [](const OwnSettings& s) { return std::to_string(s.volume); }},
+                {"sound", "audio_buffer",
+                 [](std::string_view v, OwnSettings& s) { return ParseAudioBuffer(std::string(v), s.audioBuffer); },
+                 [](const OwnSettings& s) {
+                     return s.audioBuffer == 0 ? std::string("auto") : std::to_string(s.audioBuffer);
+                 }},
+                {"display", "integer_scale",
+                 [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
+                 [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
+            });
         return k;
     }();
     return keys;
@@ -122,10 +127,8 @@ void ParseOwnSettings(std::string_view text, const std::string& name, std::span<
             continue;
         }
         OwnSettings attempt = into;
-        if (known->read(e.value, attempt))
-            into = attempt;
-        else
-            warnings.push_back(where(e.line) + "[" + e.section + "] " + e.key + " cannot be " + Quoted(e.value));
+        if (known->read(e.value, attempt)) into = attempt;
+        else warnings.push_back(where(e.line) + "[" + e.section + "] " + e.key + " cannot be " + Quoted(e.value));
     }
     while (bad < doc.badLines.size())
         warnings.push_back(where(doc.badLines[bad++]) + "not a \"key = value\" line or a [section]");

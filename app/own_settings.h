@@ -25,10 +25,10 @@ constexpr const char* kOwnSettingsFileName = "pyrokit.ini";
 // Every value of the file, with the value a missing key gives.
 struct OwnSettings {
     KeyBindings keys = kDefaultKeyBindings;  // [keys] p1_up ... p4_bomb: each player's five keys
-    Seats players{};            // [players] com: the slots the game plays, as --com writes them
-    bool integerScale = false;  // [display] integer_scale: whole multiples of the screen only
-    int32_t volume = 50;        // [sound] volume: the emulated speaker's, 0-100
-    int32_t audioBuffer = 0;    // [sound] audio_buffer: samples a block, 0 (auto) chosen by the game
+    Seats players{};                         // [players] com: the slots the game plays, as --com writes them
+    bool integerScale = false;               // [display] integer_scale: whole multiples of the screen only
+    int32_t volume = 50;                     // [sound] volume: the emulated speaker's, 0-100
+    int32_t audioBuffer = 0;                 // [sound] audio_buffer: samples a block, 0 (auto) chosen by the game
     bool operator==(const OwnSettings&) const = default;
 };
 

@@ -115,9 +115,7 @@ std::string ChooseSpeakerSink(SpeakerSink wanted, bool granted, bool headless) {
 
 bool WritingRealPorts() { return io().realPorts; }
 
-void SetPortWriteObserver(std::function<void(uint16_t, uint16_t)> observer) {
-    io().observer = std::move(observer);
-}
+void SetPortWriteObserver(std::function<void(uint16_t, uint16_t)> observer) { io().observer = std::move(observer); }
 
 void ResetPortIO() {
     PortIO& p = io();

@@ -44,4 +44,3 @@ std::string SeatsText(const Seats& s) {
     }
     return out;
 }
-

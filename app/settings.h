@@ -8,8 +8,8 @@ using VBool = int16_t;
 constexpr VBool True = -1;
 constexpr VBool False = 0;
 
-extern int16_t ScreenTop;        // 40 in the 640 x 480 mode, 0 in 640 x 400
-extern uint8_t GameSpeed;        // frames per game step; larger is slower
+extern int16_t ScreenTop;  // 40 in the 640 x 480 mode, 0 in 640 x 400
+extern uint8_t GameSpeed;  // frames per game step; larger is slower
 extern VBool SoundOn;
 extern uint8_t WallRate;         // chance out of 101 of a breakable wall
 extern uint8_t ItemRate;         // chance out of 101 that a burnt wall leaves an item

@@ -86,7 +86,7 @@ void SpeakerTone(int16_t frequency) {
         SetIO_Integer(0x61, 0xFC);  // speaker gate and data off
         return;
     }
-    SetIO_Integer(0x43, 0xB6);      // channel 2, low then high byte, mode 3, binary
+    SetIO_Integer(0x43, 0xB6);  // channel 2, low then high byte, mode 3, binary
     SetIO_Integer(0x61, 0xFC);
     const int16_t d = ToneDivisor(frequency);
     // The remainder keeps the sign of d; the quotient is rounded down. Each
@@ -95,5 +95,5 @@ void SpeakerTone(int16_t frequency) {
     const int16_t high = static_cast<int16_t>(std::floor(d / 256.0));
     SetIO_Integer(0x42, static_cast<uint16_t>(low));
     SetIO_Integer(0x42, static_cast<uint16_t>(high));
-    SetIO_Integer(0x61, 3);         // speaker gate and data on
+    SetIO_Integer(0x61, 3);  // speaker gate and data on
 }

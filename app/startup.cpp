@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "app/config.h"
-#include "app/own_settings.h"
 #include "app/demo.h"
 #include "app/display.h"
 #include "app/icon.h"
 #include "app/key_bindings.h"
+#include "app/own_settings.h"
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
 #endif

@@ -14,8 +14,7 @@
 namespace {
 
 // Terrain 1-3 and Item 1-7 tiles; row 0 of each table is "nothing drawn".
-constexpr plat::Rect kTerrainTiles[4] = {
-    {}, {0, 0, 16, 16}, {16, 0, 32, 16}, {32, 0, 48, 16}};
+constexpr plat::Rect kTerrainTiles[4] = {{}, {0, 0, 16, 16}, {16, 0, 32, 16}, {32, 0, 48, 16}};
 constexpr plat::Rect kItemTiles[8] = {
     {},
     {0, 112, 16, 128},
@@ -53,8 +52,7 @@ void DrawMap() {
             const int16_t t = s.Terrain(x, y);
             if (t >= 1 && t <= 3) BltFast(bb, px, py, *v.TileSheet, kTerrainTiles[t], DDBLTFAST_WAIT);
             const int16_t i = s.Item(x, y);
-            if (i >= 1 && i <= 7)
-                BltFast(bb, px, py, *v.SpriteSheet, kItemTiles[i], DDBLTFAST_SRCCOLORKEY_WAIT);
+            if (i >= 1 && i <= 7) BltFast(bb, px, py, *v.SpriteSheet, kItemTiles[i], DDBLTFAST_SRCCOLORKEY_WAIT);
         }
     }
 }

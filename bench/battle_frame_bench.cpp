@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/display.h"
-#include "bench_battle.h"
 #include "battle/frame.h"
 #include "battle/state.h"
+#include "bench_battle.h"
 #include "platform/window.h"
 
 namespace {

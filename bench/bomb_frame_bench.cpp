@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/display.h"
-#include "bench_battle.h"
 #include "battle/frame.h"
 #include "battle/state.h"
+#include "bench_battle.h"
 #include "bombs/bombs.h"
 #include "round/round_frame.h"
 
@@ -139,6 +139,8 @@ BENCHMARK(BombBench<BombPassOnly, Scene::Heaviest>)->Name("BM_HeaviestBombPass")
 BENCHMARK(BombBench<ComposeFrame, Scene::Typical>)->Name("BM_TypicalBombFrame")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BombBench<BombPassOnly, Scene::Typical>)->Name("BM_TypicalBombPass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BombBench<SimulatedFrame, Scene::Heaviest>)->Name("BM_SimulateHeaviestFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BombBench<SimulatedFrame, Scene::Typical>)->Name("BM_SimulateTypicalBombFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BombBench<SimulatedFrame, Scene::Typical>)
+    ->Name("BM_SimulateTypicalBombFrame")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,8 +30,7 @@ plat::Surface BattleLikeFrame() {
 
 std::shared_ptr<plat::Palette> AnyPalette() {
     auto p = std::make_shared<plat::Palette>();
-    for (int i = 0; i < 256; ++i)
-        p->entries[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+    for (int i = 0; i < 256; ++i) p->entries[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
     return p;
 }
 
@@ -68,8 +67,7 @@ void RunFlips(benchmark::State& state, bool newColours) {
         benchmark::DoNotOptimize(plat::ShownPixels().data());
     }
     auto t1 = std::chrono::steady_clock::now();
-    const double flipNs =
-        std::chrono::duration<double, std::nano>(t1 - t0).count() / double(state.iterations());
+    const double flipNs = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(state.iterations());
     // How many plain copies of the 32-bit frame one flip costs.
     state.counters["memcpy_ns"] = memcpyNs;
     state.counters["x_memcpy"] = flipNs / memcpyNs;

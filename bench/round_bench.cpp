@@ -83,8 +83,8 @@ void BM_SimulateTypicalFrame(benchmark::State& state) {
         bombs += s->BombCount;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["bombs"] = bombs / n;          // live bombs, on average
-    state.counters["rounds"] = restarts;          // rounds begun again
+    state.counters["bombs"] = bombs / n;  // live bombs, on average
+    state.counters["rounds"] = restarts;  // rounds begun again
 }
 BENCHMARK(BM_SimulateTypicalFrame);
 

@@ -17,9 +17,9 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "battle/battle_screen.h"
 #include "platform/speaker.h"
 #include "platform/window.h"
-#include "battle/battle_screen.h"
 
 namespace {
 

@@ -16,20 +16,13 @@ struct KindRule {
 };
 
 constexpr KindRule kKinds[] = {
-    {mode::MaxHyper, 32, -1, -1, 1, -1, false},
-    {mode::Max, 32, -1, -1, -1, -1, false},
-    {mode::Min, 1, -1, -1, -1, -1, false},
-    {mode::Naname, -1, 0, 1, -1, -1, false},
-    {mode::KingBomb, 32, -1, 1, -1, -1, false},
-    {mode::NanaHyp, 32, 0, 1, 1, -1, false},
-    {mode::Hyper, -1, -1, -1, 1, -1, false},
-    {mode::KingHyper, 32, -1, 1, 1, -1, false},
-    {mode::Muteki, 32, -1, 1, 1, -1, false},
-    {mode::Warp, -1, -1, -1, -1, 1, false},
-    {mode::WarpHyper, 32, -1, -1, 1, 1, false},
-    {mode::WarpKing, 32, -1, 1, -1, 1, false},
-    {mode::Megante, 32, -1, 1, 1, -1, true},
-    {mode::Kageki, 32, -1, 1, 1, -1, true},
+    {mode::MaxHyper, 32, -1, -1, 1, -1, false}, {mode::Max, 32, -1, -1, -1, -1, false},
+    {mode::Min, 1, -1, -1, -1, -1, false},      {mode::Naname, -1, 0, 1, -1, -1, false},
+    {mode::KingBomb, 32, -1, 1, -1, -1, false}, {mode::NanaHyp, 32, 0, 1, 1, -1, false},
+    {mode::Hyper, -1, -1, -1, 1, -1, false},    {mode::KingHyper, 32, -1, 1, 1, -1, false},
+    {mode::Muteki, 32, -1, 1, 1, -1, false},    {mode::Warp, -1, -1, -1, -1, 1, false},
+    {mode::WarpHyper, 32, -1, -1, 1, 1, false}, {mode::WarpKing, 32, -1, 1, -1, 1, false},
+    {mode::Megante, 32, -1, 1, 1, -1, true},    {mode::Kageki, 32, -1, 1, 1, -1, true},
 };
 
 void SetFlag(VBool& field, int value) {

@@ -65,7 +65,8 @@ void FillComView(const RoundState& s, ComView& v) {
     v.rainOn = s.RainOn != False;
     v.randomWord = s.RandomWord;
     // The blink counts 0 to 30 and back: read as one cycle of 60 frames.
-    v.blink = static_cast<uint8_t>(s.FrameTiming.BlinkFalling != False ? 60 - s.FrameTiming.Blink : s.FrameTiming.Blink);
+    v.blink =
+        static_cast<uint8_t>(s.FrameTiming.BlinkFalling != False ? 60 - s.FrameTiming.Blink : s.FrameTiming.Blink);
 }
 
 }  // namespace com

@@ -22,8 +22,8 @@ inline int YOf(int cell) { return cell / kWidth; }
 
 // Terrain codes, as on the map.
 constexpr int8_t kFloor = 0;
-constexpr int8_t kWall = 1;     // breakable
-constexpr int8_t kBlock = 2;    // unbreakable block
+constexpr int8_t kWall = 1;   // breakable
+constexpr int8_t kBlock = 2;  // unbreakable block
 constexpr int8_t kBorder = 3;
 
 // Directions as the key bits order them; kStay is no step.
@@ -32,16 +32,16 @@ constexpr int kDx[5] = {0, 0, -1, 1, 0};
 constexpr int kDy[5] = {-1, 1, 0, 0, 0};
 
 struct ViewBomb {
-    int no = 0;            // its number in the bomb table
+    int no = 0;  // its number in the bomb table
     uint8_t x = 0, y = 0;
     uint8_t power = 0;
-    int16_t fuse = 0;      // frames since placement (or since the kick)
-    int16_t radius = 0;    // while blowing: the ring the front has reached
-    int16_t burntOut = 0;  // while blowing: rings 0 to burntOut have gone out
-    float growPace = 0;    // while blowing: steps since the front grew
+    int16_t fuse = 0;                // frames since placement (or since the kick)
+    int16_t radius = 0;              // while blowing: the ring the front has reached
+    int16_t burntOut = 0;            // while blowing: rings 0 to burntOut have gone out
+    float growPace = 0;              // while blowing: steps since the front grew
     std::array<uint8_t, 8> reach{};  // per-arm limits, in the order of the bomb record
     bool cross = false, diagonal = false, pierce = false;
-    int8_t kick = kStay;   // direction of travel, kStay while resting
+    int8_t kick = kStay;  // direction of travel, kStay while resting
     uint8_t owner = 0;
 };
 
@@ -58,13 +58,13 @@ struct ComView {
     std::array<int8_t, kCells> terrain{};
     std::array<int8_t, kCells> item{};
     std::array<int16_t, kCells> bombNo{};
-    std::vector<ViewBomb> bombs;     // the live bombs, in table order
-    std::array<ViewMan, 5> man{};    // players 1-4 at index 0-3, the spare record at 4
+    std::vector<ViewBomb> bombs;   // the live bombs, in table order
+    std::array<ViewMan, 5> man{};  // players 1-4 at index 0-3, the spare record at 4
     uint8_t gameSpeed = 12;
     uint8_t kickMode = 1;
     bool rainOn = false;
-    uint32_t randomWord = 0;         // the round's random word, read, never drawn from
-    uint8_t blink = 0;               // where the frame stands in the blink's cycle, 0-59
+    uint32_t randomWord = 0;  // the round's random word, read, never drawn from
+    uint8_t blink = 0;        // where the frame stands in the blink's cycle, 0-59
 };
 
 // The one adapter: fills `v` from a round's state.

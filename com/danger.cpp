@@ -172,7 +172,8 @@ public:
                 e.growPace == p.growPace)
                 return e.course;
         if (entries_.size() == kKept) entries_.pop_back();
-        entries_.insert(entries_.begin(), Entry{p.power, p.calls, p.radius, p.burntOut, p.growPace, FrontCourse(p, gameSpeed)});
+        entries_.insert(entries_.begin(),
+                        Entry{p.power, p.calls, p.radius, p.burntOut, p.growPace, FrontCourse(p, gameSpeed)});
         return entries_.front().course;
     }
 
@@ -188,8 +189,7 @@ private:
 
 }  // namespace
 
-void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, const PlannedBomb* planned,
-                    int count) {
+void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, const PlannedBomb* planned, int count) {
     out.Clear();
     const int f = v.gameSpeed;
     const int blowAt = 21 * f;
@@ -353,7 +353,8 @@ void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, co
                 if (!o.itemsCut && !p.pierce && i > p.radius && v.item[cell] != 0) pastItem = true;
                 if (o.itemsCut && i > p.radius && v.item[cell] != 0 && !(o.wallsOpen && itemGone[cell] < reached)) {
                     cutAt = std::min(cutAt, reached);
-                    if (i == c.r[first]) itemGone[cell] = std::min<int16_t>(itemGone[cell], static_cast<int16_t>(reached));
+                    if (i == c.r[first])
+                        itemGone[cell] = std::min<int16_t>(itemGone[cell], static_cast<int16_t>(reached));
                 }
                 if (cutAt != kNever && !p.pierce) {
                     // It burns until that step; from the next the arm ends

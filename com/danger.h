@@ -95,7 +95,7 @@ struct PlannedBomb {
 };
 
 // `planned` bombs (count of them) are taken as dropped, in that order.
-void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out,
-                    const PlannedBomb* planned = nullptr, int count = 0);
+void BuildDangerMap(const ComView& v, const DangerOptions& o, DangerMap& out, const PlannedBomb* planned = nullptr,
+                    int count = 0);
 
 }  // namespace com

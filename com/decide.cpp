@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "round/round_state.h"
 #include "bombs/bombs.h"
 #include "com/danger.h"
 #include "com/escape.h"
+#include "round/round_state.h"
 
 namespace com {
 
@@ -167,7 +167,7 @@ struct Self {
     // when it is running from a blast near by (see Running), -1 when it
     // has no way out already; kNotRunning otherwise.
     std::vector<int> roomNow{};
-    float closePull = 0;         // see kClosePull
+    float closePull = 0;  // see kClosePull
     // Per cell: the steps to the nearest living opponent along the way
     // there (see kBurnSteps); kHuntReach when it is further off, or cannot
     // be reached at all.
@@ -338,8 +338,8 @@ float ItemWorth(const Self& s, int kind) {
     const ViewMan& m = s.m;
     switch (kind) {
         case 5: return m.stepWait > 1 ? kSpeedWorth[s.level - 1] : 0.0f;
-        case 6: return m.power < 8 ? 2.0f : 0.5f;     // past 8 the blocks cut most arms anyway
-        case 7: return m.bombs < 6 ? 2.0f : 0.5f;     // more walls and ways cut at once
+        case 6: return m.power < 8 ? 2.0f : 0.5f;  // past 8 the blocks cut most arms anyway
+        case 7: return m.bombs < 6 ? 2.0f : 0.5f;  // more walls and ways cut at once
         default: break;
     }
     if (!s.knows) return 1.0f;  // strength 1 takes what it finds
@@ -499,7 +499,9 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
         } else if (hit || Running(s, k)) {
             const WaysOut ways = OpponentWaysOut(s, q, bombs);
             if (!hit && !CutsOff(s, k, ways)) continue;
-            worth += !ways.any ? kTrap : kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
+            worth += !ways.any
+                         ? kTrap
+                         : kSqueeze * (1.0f - std::min(static_cast<float>(ways.near), kSqueezeRoom) / kSqueezeRoom);
         }
     }
     return worth;
@@ -598,8 +600,7 @@ bool TrapsAnOpponent(const Self& s, const DangerMap& now, const std::vector<Plan
 
 // Whether the player, dropping `bombs`, still has a way out from `cell` at
 // `pace`: its search in `mine`.
-bool WayOutAfter(const Self& s, const std::vector<PlannedBomb>& bombs, int cell, const Pace& pace,
-                 SearchResult& mine) {
+bool WayOutAfter(const Self& s, const std::vector<PlannedBomb>& bombs, int cell, const Pace& pace, SearchResult& mine) {
     if (!TakeMap(s)) return false;
     DangerMap d2;
     BuildDangerMap(s.v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
@@ -701,8 +702,8 @@ uint8_t TrapOnTheRun(const Self& s, const DangerMap& now) {
 bool InOwnPath(const Self& s) {
     return std::any_of(s.v.bombs.begin(), s.v.bombs.end(), [&](const ViewBomb& b) {
         const int dx = std::abs(b.x - s.m.x), dy = std::abs(b.y - s.m.y);
-        return b.owner == s.p && ((dx == 0 && dy <= b.power) || (dy == 0 && dx <= b.power) ||
-                                  (b.diagonal && dx == dy && dx <= b.power));
+        return b.owner == s.p &&
+               ((dx == 0 && dy <= b.power) || (dy == 0 && dx <= b.power) || (b.diagonal && dx == dy && dx <= b.power));
     });
 }
 
@@ -720,8 +721,7 @@ constexpr int kPairWalk = 4;
 // stands safe, a bomb that traps alone is weighed as any bomb here is, not
 // as a pair (`alone`).
 uint8_t PairFromHere(const Self& s, const DangerMap& d, bool alone) {
-    if (!MayPress(s) || s.m.bombs < 2 || BombsLandElsewhere(s.m.mode) || s.m.mode == "MUTEKI" ||
-        s.m.mode == "MEGANTE")
+    if (!MayPress(s) || s.m.bombs < 2 || BombsLandElsewhere(s.m.mode) || s.m.mode == "MUTEKI" || s.m.mode == "MEGANTE")
         return 0;
     const std::vector<PlannedBomb> first = BombsOfPress(s, s.cell, 0);
     if (alone && TrapsAnOpponent(s, d, first)) return 0;
@@ -882,7 +882,7 @@ uint8_t Decide(const ComView& v, int p, int level) {
     if (forced.empty() && MayPress(s)) {
         bool press = true;
         if (s.knows && mlrs) press = level >= 3 && SealedFromOpponents(s);  // the rain reaches where no bomb can
-        if (s.knows && me.mode == "MEGANTE" && level < 3) press = false;     // its own block would catch it
+        if (s.knows && me.mode == "MEGANTE" && level < 3) press = false;    // its own block would catch it
         if (press) {
             std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
             float worth = warp && s.knows ? 0.3f : WorthOfBombs(s, d, bombs);
@@ -899,7 +899,8 @@ uint8_t Decide(const ComView& v, int p, int level) {
                 BuildDangerMap(v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
                 SearchResult r2;
                 SearchSafeCells(v, d2, s.cell, s.pace, DropWalker(s), NearestOnly(s), r2);
-                if (r2.nearestSafe >= 0) best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
+                if (r2.nearestSafe >= 0)
+                    best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
             }
         }
     }

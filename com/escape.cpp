@@ -52,7 +52,8 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
 
     const int horizon = o.frozen ? 0 : std::max(d.lastPass, o.shieldUntil);
     int every = std::max(1, pace.every);
-    if ((horizon - pace.first) / every + 2 > kMaxLayers) every *= ((horizon - pace.first) / every + 2 + kMaxLayers - 1) / kMaxLayers;
+    if ((horizon - pace.first) / every + 2 > kMaxLayers)
+        every *= ((horizon - pace.first) / every + 2 + kMaxLayers - 1) / kMaxLayers;
     const int first = pace.first;
     out.layers = (horizon - first) / every + 2;
     // Action count n stands for the passes lo(n) to hi(n) on the cell it
@@ -101,7 +102,8 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         // A burnt wall may leave an item, not known until the wall is gone:
         // the cell is entered only by an action decided after that pass, when
         // the item can be seen (and stepped round, if it is not wanted).
-        if (t == kWall && !w.walls) pass = o.frozen || !w.burntWalls ? kOpenEnd : std::max<int>(pass, d.wallGone[c] + 1);
+        if (t == kWall && !w.walls)
+            pass = o.frozen || !w.burntWalls ? kOpenEnd : std::max<int>(pass, d.wallGone[c] + 1);
         if (d.bombGone[c] > 0 && !w.bombs) pass = std::max<int>(pass, o.frozen ? kOpenEnd : d.bombGone[c]);
         if (pass >= kOpenEnd) return kOpenEnd;
         return pass < 0 ? 0 : std::max(0, (pass - first + every - 1) / every);
@@ -154,7 +156,8 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         if (id >= 0 && states[id].arrive <= arrive) return;
         if (id < 0) {
             id = static_cast<int32_t>(states.size());
-            states.push_back({static_cast<int16_t>(c), static_cast<int8_t>(win), static_cast<int8_t>(move), arrive, runs[c][win]});
+            states.push_back(
+                {static_cast<int16_t>(c), static_cast<int8_t>(win), static_cast<int8_t>(move), arrive, runs[c][win]});
         } else {
             states[id].arrive = arrive;
             states[id].move = static_cast<int8_t>(move);

@@ -22,10 +22,10 @@ struct Pace {
 
 // What the player may walk into besides open floor.
 struct Walker {
-    bool walls = false;  // KYONSEE walks into breakable walls, DUMP flattens them
-    bool bombs = false;  // KYONSEE walks over bombs
+    bool walls = false;                                  // KYONSEE walks into breakable walls, DUMP flattens them
+    bool bombs = false;                                  // KYONSEE walks over bombs
     const std::array<uint8_t, kCells>* avoid = nullptr;  // cells not to step on (items it does not want)
-    bool burntWalls = true;  // may step where a wall has burnt, once it has
+    bool burntWalls = true;                              // may step where a wall has burnt, once it has
 };
 
 struct SearchOptions {
@@ -47,10 +47,10 @@ struct SearchResult {
     // comes there after; -1: it cannot), and the first move of that way.
     std::array<int16_t, kCells> safeArrive;
     std::array<int8_t, kCells> safeMove;
-    bool alive = false;      // the player's cell does not burn before it can act
-    bool safeNow = false;    // it may stay where it is for good
-    int nearestSafe = -1;    // a cell safe for good in the fewest actions, -1: none
-    int layers = 0;          // how many actions ahead the search looked
+    bool alive = false;    // the player's cell does not burn before it can act
+    bool safeNow = false;  // it may stay where it is for good
+    int nearestSafe = -1;  // a cell safe for good in the fewest actions, -1: none
+    int layers = 0;        // how many actions ahead the search looked
 };
 
 Pace PaceOf(const ViewMan& m, bool knowsOwnPace, int gameSpeed);

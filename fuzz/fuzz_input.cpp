@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string again;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].frame < 1 || (i > 0 && keys[i].frame < keys[i - 1].frame)) std::abort();
-        static const char* const kButtonNames[plat::kPadButtons] = {"UP", "DOWN", "LEFT", "RIGHT",
-                                                                     "A",  "START", "BACK"};
+        static const char* const kButtonNames[plat::kPadButtons] = {"UP", "DOWN",  "LEFT", "RIGHT",
+                                                                    "A",  "START", "BACK"};
         char line[64];
         if (keys[i].pad != 0)
             std::snprintf(line, sizeof line, "%lld %s PAD%d %s\n", static_cast<long long>(keys[i].frame),

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -145,8 +145,8 @@ public:
             p_ += 2;
             if (n > 0) {
                 if (y >= h_.height || x + n > rowLimit)
-                    Refuse(name_, "compressed run of " + Num(n) + " pixels at (" + Num(x) + ", " +
-                                      Num(y) + ") runs past the image");
+                    Refuse(name_, "compressed run of " + Num(n) + " pixels at (" + Num(x) + ", " + Num(y) +
+                                      ") runs past the image");
                 for (int i = 0; i < n; ++i) {
                     uint8_t idx = four ? ((i & 1) ? (v & 0x0F) : (v >> 4)) : v;
                     Set(x++, y, idx);
@@ -172,10 +172,9 @@ public:
             size_t bytes = four ? (v + 1u) / 2 : v;
             size_t padded = (bytes + 1) & ~size_t(1);
             if (y >= h_.height || x + v > rowLimit)
-                Refuse(name_, "compressed literal of " + Num(v) + " pixels at (" + Num(x) + ", " +
-                                  Num(y) + ") runs past the image");
-            if (size_t(end_ - p_) < bytes)
-                Refuse(name_, "compressed data runs past the end of the file");
+                Refuse(name_, "compressed literal of " + Num(v) + " pixels at (" + Num(x) + ", " + Num(y) +
+                                  ") runs past the image");
+            if (size_t(end_ - p_) < bytes) Refuse(name_, "compressed data runs past the end of the file");
             for (int i = 0; i < v; ++i) {
                 uint8_t idx = four ? ((i & 1) ? (p_[i / 2] & 0x0F) : (p_[i / 2] >> 4)) : p_[i];
                 Set(x++, y, idx);
@@ -188,8 +187,8 @@ public:
 private:
     void Set(int64_t x, int64_t y, uint8_t idx) {
         if (idx >= map_.count)
-            Refuse(name_, "pixel index " + Num(idx) + " has no colour (the palette has " +
-                              Num(map_.count) + " entries)");
+            Refuse(name_,
+                   "pixel index " + Num(idx) + " has no colour (the palette has " + Num(map_.count) + " entries)");
         if (x < h_.width) out_.Row(int32_t(h_.height - 1 - y))[x] = map_.to[idx];
     }
 
@@ -208,8 +207,7 @@ Header ReadHeader(const uint8_t* data, size_t size, const std::string& name) {
     const uint32_t s = h.infoSize;
     if (s != 12 && s != 40 && s != 52 && s != 56 && s != 108 && s != 124)
         Refuse(name, "unknown bitmap header size " + Num(s));
-    if (size < 14 + size_t(s))
-        Refuse(name, "file truncated inside its " + Num(s) + "-byte bitmap header");
+    if (size < 14 + size_t(s)) Refuse(name, "file truncated inside its " + Num(s) + "-byte bitmap header");
     const uint8_t* ih = data + 14;
     if (s == 12) {
         h.width = U16(ih + 4);
@@ -242,8 +240,7 @@ Header ReadHeader(const uint8_t* data, size_t size, const std::string& name) {
 
 }  // namespace
 
-Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
-                     const std::string& nameForErrors) {
+Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo, const std::string& nameForErrors) {
     const std::string& name = nameForErrors;
     if (data == nullptr || size == 0) Refuse(name, "the file is empty");
     if (size < 2 || data[0] != 'B' || data[1] != 'M') Refuse(name, "not a BMP file (no \"BM\" mark)");
@@ -253,8 +250,7 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
     // Some writers leave the size 0; a size beyond what is there means the
     // file lost its end.
     if (fileSize != 0 && fileSize > size)
-        Refuse(name, "file truncated: the header says " + Num(fileSize) + " bytes, there are " +
-                         Num(size));
+        Refuse(name, "file truncated: the header says " + Num(fileSize) + " bytes, there are " + Num(size));
 
     Header h = ReadHeader(data, size, name);
 
@@ -276,8 +272,7 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
             if (bpp != 4) Refuse(name, "4-bit run-length compression with " + Num(bpp) + " bits");
             break;
         case BI_BITFIELDS:
-            if (bpp != 16 && bpp != 32)
-                Refuse(name, "colour masks with " + Num(bpp) + " bits a pixel");
+            if (bpp != 16 && bpp != 32) Refuse(name, "colour masks with " + Num(bpp) + " bits a pixel");
             break;
         default: Refuse(name, "unsupported compression " + Num(h.compression));
     }
@@ -290,14 +285,11 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
         const uint32_t full = 1u << bpp;
         uint32_t n = h.colorsUsed == 0 ? full : h.colorsUsed;
         if (h.infoSize == 12) n = full;
-        if (n > full)
-            Refuse(name, "palette of " + Num(n) + " entries for " + Num(bpp) + "-bit pixels");
+        if (n > full) Refuse(name, "palette of " + Num(n) + " entries for " + Num(bpp) + "-bit pixels");
         const uint64_t tableEnd = uint64_t(h.paletteAt) + uint64_t(n) * h.paletteEntry;
-        if (tableEnd > size)
-            Refuse(name, "file truncated inside its palette of " + Num(n) + " entries");
+        if (tableEnd > size) Refuse(name, "file truncated inside its palette of " + Num(n) + " entries");
         if (offBits < tableEnd)
-            Refuse(name, "palette of " + Num(n) + " entries does not fit before the pixels at offset " +
-                             Num(offBits));
+            Refuse(name, "palette of " + Num(n) + " entries does not fit before the pixels at offset " + Num(offBits));
         map.count = n;
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* e = data + h.paletteAt + size_t(i) * h.paletteEntry;
@@ -323,8 +315,8 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
         size_t len = avail;
         if (h.sizeImage != 0) {
             if (h.sizeImage > avail)
-                Refuse(name, "file truncated: " + Num(h.sizeImage) + " bytes of compressed pixels, " +
-                                 Num(avail) + " there");
+                Refuse(name,
+                       "file truncated: " + Num(h.sizeImage) + " bytes of compressed pixels, " + Num(avail) + " there");
             len = h.sizeImage;
         }
         Surface out = makeOut();
@@ -337,8 +329,8 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
     const uint64_t stride = ((uint64_t(W) * bpp + 31) / 32) * 4;
     const uint64_t need = stride * uint64_t(H);
     if (need > avail)
-        Refuse(name, "file truncated: " + Num(need) + " bytes of pixels expected at offset " +
-                         Num(offBits) + ", " + Num(avail) + " there");
+        Refuse(name, "file truncated: " + Num(need) + " bytes of pixels expected at offset " + Num(offBits) + ", " +
+                         Num(avail) + " there");
 
     Channel ch[3];
     if (bpp == 16 || bpp == 32) {
@@ -346,18 +338,23 @@ Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
         if (h.compression == BI_BITFIELDS) {
             std::memcpy(m, h.masks, sizeof m);
         } else if (bpp == 16) {
-            m[0] = 0x7C00; m[1] = 0x03E0; m[2] = 0x001F;
+            m[0] = 0x7C00;
+            m[1] = 0x03E0;
+            m[2] = 0x001F;
         } else {
-            m[0] = 0xFF0000; m[1] = 0x00FF00; m[2] = 0x0000FF;
+            m[0] = 0xFF0000;
+            m[1] = 0x00FF00;
+            m[2] = 0x0000FF;
         }
         const uint32_t limit = bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
         for (int i = 0; i < 3; ++i)
             if ((m[i] & ~limit) != 0 || !MakeChannel(m[i], ch[i]))
-                Refuse(name, "unsupported colour mask 0x" + [&] {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "%08X", m[i]);
-                    return std::string(buf);
-                }());
+                Refuse(
+                    name, "unsupported colour mask 0x" + [&] {
+                        char buf[16];
+                        std::snprintf(buf, sizeof buf, "%08X", m[i]);
+                        return std::string(buf);
+                    }());
     }
 
     Surface out = makeOut();

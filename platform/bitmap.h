@@ -18,8 +18,7 @@ namespace plat {
 // err::PathAccess when it cannot be read, err::InvalidPicture when it is
 // malformed; the message names the file and what is wrong.
 Surface LoadBitmapFile(const std::string& path, const Palette& mapTo);
-Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo,
-                     const std::string& nameForErrors);
+Surface DecodeBitmap(const uint8_t* data, size_t size, const Palette& mapTo, const std::string& nameForErrors);
 
 // The file's bytes for an 8-bit indexed BMP of `s` with `palette`.
 std::vector<uint8_t> EncodeBitmap8(const Surface& s, const Palette& palette);

@@ -52,8 +52,7 @@ int32_t PixelSize(double points) {
 
 bool SameAscii(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -73,8 +72,7 @@ bool JapaneseFace(const FontSpec& s) {
 // Japanese faces need the fixed-pitch IPAGothic, whose half-width and
 // full-width cells match the old 8 and 16 pixels.
 std::vector<std::string> Families(const FontSpec& s) {
-    if (SameAscii(s.face, "Terminal") || SameAscii(s.face, "Fixedsys"))
-        return {"DejaVu Sans Mono", "monospace"};
+    if (SameAscii(s.face, "Terminal") || SameAscii(s.face, "Fixedsys")) return {"DejaVu Sans Mono", "monospace"};
     std::vector<std::string> f;
     if (!s.face.empty()) f.push_back(s.face);
     if (JapaneseFace(s)) f.push_back("IPAGothic");
@@ -128,14 +126,12 @@ Face* FontSystem::Resolve(const FontSpec& spec) {
     // The battle draws its banner every frame in one font: skip the lookup.
     if (haveLast && spec == lastSpec) return last;
     const int32_t px = PixelSize(spec.size);
-    std::string key = spec.face + '\x1f' + std::to_string(spec.charset) + (spec.bold ? "b" : "r") +
-                      std::to_string(px);
+    std::string key = spec.face + '\x1f' + std::to_string(spec.charset) + (spec.bold ? "b" : "r") + std::to_string(px);
     auto it = faces.find(key);
     if (it == faces.end()) it = faces.emplace(key, Load(spec, px)).first;
     if (it->second == nullptr && !warned) {
         warned = true;
-        std::fprintf(stderr, "PYROKIT: no font found for \"%s\"; its text is not drawn\n",
-                     spec.face.c_str());
+        std::fprintf(stderr, "PYROKIT: no font found for \"%s\"; its text is not drawn\n", spec.face.c_str());
     }
     lastSpec = spec;
     last = it->second.get();
@@ -165,9 +161,7 @@ std::unique_ptr<Face> FontSystem::Open(const FontFile& file, bool bold, int32_t 
         if (f->num_fixed_sizes <= 0) return nullptr;
         int best = 0;
         for (int i = 1; i < f->num_fixed_sizes; ++i)
-            if (std::abs(f->available_sizes[i].height - px) <
-                std::abs(f->available_sizes[best].height - px))
-                best = i;
+            if (std::abs(f->available_sizes[i].height - px) < std::abs(f->available_sizes[best].height - px)) best = i;
         if (FT_Select_Size(f, best) != 0) return nullptr;
     }
     face->info.family = file.family;
@@ -216,7 +210,7 @@ Glyph Face::Render(char32_t cp) const {
         const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
         uint8_t* out = g.bits.data() + static_cast<size_t>(y) * g.width;
         for (int32_t x = 0; x < w; ++x) {
-            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
+            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO   ? (row[x >> 3] >> (7 - (x & 7))) & 1
                       : bm.pixel_mode == FT_PIXEL_MODE_GRAY ? row[x] >= 128
                                                             : false;
             if (!on) continue;

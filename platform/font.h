@@ -15,11 +15,11 @@ namespace plat::font {
 struct FaceInfo {
     std::string family;  // of the font file that was found
     std::string file;
-    int32_t pixelSize = 0;  // points * 96 / 72, rounded
-    int32_t ascent = 0;     // pixels from the top of the cell to the baseline
-    int32_t height = 0;     // of the text cell
-    bool boldFace = false;     // a bold face of its own was found
-    bool emboldened = false;   // bold asked for, none found: thickened
+    int32_t pixelSize = 0;    // points * 96 / 72, rounded
+    int32_t ascent = 0;       // pixels from the top of the cell to the baseline
+    int32_t height = 0;       // of the text cell
+    bool boldFace = false;    // a bold face of its own was found
+    bool emboldened = false;  // bold asked for, none found: thickened
 };
 
 // The face a font object draws with; empty when no font can be found.

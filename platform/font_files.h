@@ -14,8 +14,8 @@ namespace plat::font {
 
 struct FontFile {
     std::string path;
-    int index = 0;        // of the face inside the file
-    std::string family;   // the file's own family name
+    int index = 0;          // of the face inside the file
+    std::string family;     // the file's own family name
     bool boldFace = false;  // the face is bold of its own (demibold or heavier)
 };
 

@@ -60,8 +60,7 @@ std::unique_ptr<FontFinder> FontFinder::Make(const std::optional<std::vector<std
     FcConfig* config = nullptr;
     if (dirs) {
         config = FcConfigCreate();
-        for (const std::string& d : *dirs)
-            FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(d.c_str()));
+        for (const std::string& d : *dirs) FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(d.c_str()));
     } else {
         config = FcInitLoadConfigAndFonts();
     }

@@ -10,10 +10,10 @@
 namespace plat {
 
 struct IniEntry {
-    int line = 0;          // 1 for the first line of the text
-    std::string section;   // as written between the brackets, "" before any
+    int line = 0;         // 1 for the first line of the text
+    std::string section;  // as written between the brackets, "" before any
     std::string key;
-    std::string value;     // blanks around it taken off
+    std::string value;  // blanks around it taken off
 };
 
 struct IniDocument {

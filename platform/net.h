@@ -17,12 +17,12 @@ struct Event {
     enum class Kind { None, Connect, Receive, Disconnect };
     Kind kind = Kind::None;
     int peer = -1;
-    bool reliable = false;       // with Receive: it came on the reliable channel
-    std::vector<uint8_t> data;   // with Receive
+    bool reliable = false;      // with Receive: it came on the reliable channel
+    std::vector<uint8_t> data;  // with Receive
 };
 
 struct Traffic {
-    uint64_t bytesSent = 0;      // ENet's datagrams, its own headers in, UDP and IP headers not
+    uint64_t bytesSent = 0;  // ENet's datagrams, its own headers in, UDP and IP headers not
     uint64_t bytesReceived = 0;
     uint64_t packetsSent = 0;
     uint64_t packetsReceived = 0;

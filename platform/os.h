@@ -7,7 +7,7 @@
 namespace plat {
 
 struct OsVersionInfo {
-    uint32_t size = 0;        // must be 276 before asking
+    uint32_t size = 0;  // must be 276 before asking
     uint32_t majorVersion = 0;
     uint32_t minorVersion = 0;
     uint32_t buildNumber = 0;

@@ -80,8 +80,7 @@ bool OutputFile::Close(std::string& error) {
     error = path_ + ": writing failed (" + std::strerror(failure_) + ")";
     // Only the very file this run opened, should the name have changed since.
     struct stat st {};
-    if (regular_ && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev_ &&
-        st.st_ino == ino_)
+    if (regular_ && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev_ && st.st_ino == ino_)
         ::unlink(path_.c_str());
     return false;
 }

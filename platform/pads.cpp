@@ -15,7 +15,7 @@ struct PadSlot {
     std::array<uint8_t, 5> keys{};     // up, down, left, right, bomb
     std::bitset<kPadButtons> buttons;  // what the pad presses now
     int stickX = 0, stickY = 0;
-    std::bitset<256> held;             // the keys this slot holds in the queue
+    std::bitset<256> held;  // the keys this slot holds in the queue
 };
 
 struct Pads {
@@ -106,9 +106,8 @@ void ReleasePad(int slot) {
 
 std::optional<PadButton> PadButtonFromName(std::string_view name) {
     static constexpr std::pair<const char*, PadButton> kNames[] = {
-        {"UP", PadButton::Up},       {"DOWN", PadButton::Down},   {"LEFT", PadButton::Left},
-        {"RIGHT", PadButton::Right}, {"A", PadButton::A},         {"START", PadButton::Start},
-        {"BACK", PadButton::Back},
+        {"UP", PadButton::Up}, {"DOWN", PadButton::Down},   {"LEFT", PadButton::Left}, {"RIGHT", PadButton::Right},
+        {"A", PadButton::A},   {"START", PadButton::Start}, {"BACK", PadButton::Back},
     };
     std::string n;
     for (char c : name) n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -18,15 +18,32 @@ namespace {
 // Variables that name a file, a folder or a library to load.
 constexpr const char* kNames[] = {
     // SDL
-    "SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_VULKAN_LIBRARY",
-    "SDL_DYNAMIC_API", "SDL_GAMECONTROLLERCONFIG_FILE", "SDL_DISKAUDIOFILE", "SDL_JOYSTICK_DEVICE",
-    "SDL_PATH_DSP", "AUDIODEV",
+    "SDL_OPENGL_LIBRARY",
+    "SDL_VIDEO_GL_DRIVER",
+    "SDL_VIDEO_EGL_DRIVER",
+    "SDL_VULKAN_LIBRARY",
+    "SDL_DYNAMIC_API",
+    "SDL_GAMECONTROLLERCONFIG_FILE",
+    "SDL_DISKAUDIOFILE",
+    "SDL_JOYSTICK_DEVICE",
+    "SDL_PATH_DSP",
+    "AUDIODEV",
     // OpenGL, EGL, Vulkan and their drivers
-    "LIBGL_DRIVERS_PATH", "LIBGL_DRIVERS_DIR", "EGL_DRIVERS_PATH", "GBM_BACKENDS_PATH", "VK_ICD_FILENAMES",
-    "VK_DRIVER_FILES", "VK_ADD_DRIVER_FILES", "VK_LAYER_PATH", "VK_ADD_LAYER_PATH", "VK_INSTANCE_LAYERS",
-    "LIBVA_DRIVERS_PATH", "LIBVA_DRIVER_NAME",
+    "LIBGL_DRIVERS_PATH",
+    "LIBGL_DRIVERS_DIR",
+    "EGL_DRIVERS_PATH",
+    "GBM_BACKENDS_PATH",
+    "VK_ICD_FILENAMES",
+    "VK_DRIVER_FILES",
+    "VK_ADD_DRIVER_FILES",
+    "VK_LAYER_PATH",
+    "VK_ADD_LAYER_PATH",
+    "VK_INSTANCE_LAYERS",
+    "LIBVA_DRIVERS_PATH",
+    "LIBVA_DRIVER_NAME",
     // PipeWire's plug-ins
-    "SPA_PLUGIN_DIR", "SPA_DATA_DIR",
+    "SPA_PLUGIN_DIR",
+    "SPA_DATA_DIR",
 };
 // Families of them, every member of which names or shapes what is loaded.
 constexpr const char* kPrefixes[] = {"__GLX_", "__EGL_", "MESA_", "GALLIUM_", "ALSA_", "PULSE_", "PIPEWIRE_"};

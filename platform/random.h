@@ -14,8 +14,8 @@ float Rnd();
 // run sets x := (S + 7919 * k) mod 2^24.
 void Randomize();
 void SetFixedSeed(std::optional<uint32_t> seed);  // resets the re-seed count
-uint32_t RandomState();          // x, for tests and the state dump
-void SetRandomState(uint32_t x); // for tests
+uint32_t RandomState();                           // x, for tests and the state dump
+void SetRandomState(uint32_t x);                  // for tests
 uint32_t ReseedCount();
 // Demos: `seen` is told the value every re-seed sets; while `source` gives
 // values, they replace the clock and the fixed seed. Null hooks: neither.

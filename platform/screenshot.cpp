@@ -19,8 +19,8 @@ namespace plat {
 
 std::string ScreenshotFileName(const std::tm& t, int attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, "pyrokit-%04d-%02d-%02d_%02d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(name, sizeof name, "pyrokit-%04d-%02d-%02d_%02d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
     std::string s = name;
     if (attempt > 0) s += "-" + std::to_string(attempt + 1);
     return s + ".png";

@@ -18,8 +18,8 @@ std::string ScreenshotFileName(const std::tm& local, int attempt);
 // is an absolute path of a folder that exists and is not the home folder
 // itself (xdg-user-dir's answer when no pictures folder is set up); else the
 // configuration folder. Empty when there is neither.
-std::string ChooseScreenshotFolder(const std::string& picturesAnswer, bool answerIsFolder,
-                                   const std::string& home, const std::string& configDir);
+std::string ChooseScreenshotFolder(const std::string& picturesAnswer, bool answerIsFolder, const std::string& home,
+                                   const std::string& configDir);
 
 // The folder for this user and machine (runs xdg-user-dir).
 std::string ScreenshotFolder();

@@ -65,10 +65,10 @@ int StopSignal() { return received.load(); }
 
 const char* StopSignalName(int signal) {
     switch (signal) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    case SIGHUP: return "SIGHUP";
-    default: break;
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: break;
     }
     static thread_local std::string other;
     other = "signal " + std::to_string(signal);
@@ -99,7 +99,9 @@ bool RunInChildUntilStopSignal(const std::function<void()>& body) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) return true;
         if (StopSignal() != 0) break;
-        struct pollfd p {wakeRead, POLLIN, 0};
+        struct pollfd p {
+            wakeRead, POLLIN, 0
+        };
         // The wake-up pipe answers a signal at once; the time-out notices
         // the child's end.
         ::poll(&p, wakeRead >= 0 ? 1 : 0, 50);

@@ -12,45 +12,44 @@ int16_t SpeakerChip::AmplitudeForVolume(int32_t volume) {
 
 void SpeakerChip::Write(uint16_t port, uint8_t value) {
     switch (port) {
-    case 0x43: {
-        // Bits 7-6 choose the counter: anything but channel 2 (a latch of
-        // channel 0, the read-back command) leaves channel 2 alone.
-        if ((value >> 6) != 2) return;
-        const uint8_t access = (value >> 4) & 3;
-        if (access == 0) return;  // latching channel 2's count: no change
-        access_ = access;
-        uint8_t mode = (value >> 1) & 7;
-        mode_ = mode >= 6 ? mode - 4 : mode;
-        highNext_ = false;
-        // A control word stops the counter until a new count arrives; in
-        // mode 3 the output waits high.
-        counting_ = false;
-        phase_ = 0;
-        break;
-    }
-    case 0x42:
-        if (access_ == 1) {
-            Load(value);
-        } else if (access_ == 2) {
-            Load(uint32_t(value) << 8);
-        } else if (!highNext_) {
-            low_ = value;
-            highNext_ = true;
-        } else {
+        case 0x43: {
+            // Bits 7-6 choose the counter: anything but channel 2 (a latch of
+            // channel 0, the read-back command) leaves channel 2 alone.
+            if ((value >> 6) != 2) return;
+            const uint8_t access = (value >> 4) & 3;
+            if (access == 0) return;  // latching channel 2's count: no change
+            access_ = access;
+            uint8_t mode = (value >> 1) & 7;
+            mode_ = mode >= 6 ? mode - 4 : mode;
             highNext_ = false;
-            Load(low_ | (uint32_t(value) << 8));
+            // A control word stops the counter until a new count arrives; in
+            // mode 3 the output waits high.
+            counting_ = false;
+            phase_ = 0;
+            break;
         }
-        break;
-    case 0x61: {
-        const bool gate = (value & 1) != 0;
-        // A rising gate starts the count again from the top.
-        if (gate && !gate_) phase_ = 0;
-        gate_ = gate;
-        data_ = (value & 2) != 0;
-        break;
-    }
-    default:
-        break;
+        case 0x42:
+            if (access_ == 1) {
+                Load(value);
+            } else if (access_ == 2) {
+                Load(uint32_t(value) << 8);
+            } else if (!highNext_) {
+                low_ = value;
+                highNext_ = true;
+            } else {
+                highNext_ = false;
+                Load(low_ | (uint32_t(value) << 8));
+            }
+            break;
+        case 0x61: {
+            const bool gate = (value & 1) != 0;
+            // A rising gate starts the count again from the top.
+            if (gate && !gate_) phase_ = 0;
+            gate_ = gate;
+            data_ = (value & 2) != 0;
+            break;
+        }
+        default: break;
     }
 }
 

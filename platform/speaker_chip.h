@@ -8,8 +8,8 @@
 
 namespace plat {
 
-constexpr int32_t kSpeakerRate = 48000;     // samples per second
-constexpr int32_t kTimerClock = 1193182;    // the timer chip's input, Hz
+constexpr int32_t kSpeakerRate = 48000;   // samples per second
+constexpr int32_t kTimerClock = 1193182;  // the timer chip's input, Hz
 
 class SpeakerChip {
 public:
@@ -40,14 +40,14 @@ private:
     uint64_t HighWithin(uint64_t start, uint64_t length) const;
 
     int16_t amplitude_ = 4096;
-    uint8_t access_ = 3;   // 1 low byte only, 2 high byte only, 3 low then high
+    uint8_t access_ = 3;  // 1 low byte only, 2 high byte only, 3 low then high
     uint8_t mode_ = 3;
     bool highNext_ = false;
     uint8_t low_ = 0;
     uint32_t count_ = 0;
     bool counting_ = false;
-    bool gate_ = false;    // port 0x61 bit 0: channel 2 gate
-    bool data_ = false;    // port 0x61 bit 1: speaker data
+    bool gate_ = false;  // port 0x61 bit 0: channel 2 gate
+    bool data_ = false;  // port 0x61 bit 1: speaker data
     // Where the output is in its period, in timer clocks times kSpeakerRate,
     // so that one sample is exactly kTimerClock units and nothing drifts.
     uint64_t phase_ = 0;

@@ -32,8 +32,7 @@ uint8_t NearestEntry(const Palette* palette, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 uint8_t NearestEntry(const Palette* palette, uint32_t colour) {
-    return NearestEntry(palette, uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF),
-                        uint8_t((colour >> 16) & 0xFF));
+    return NearestEntry(palette, uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF));
 }
 
 namespace {
@@ -58,8 +57,14 @@ void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, 
     int64_t sl = std::max<int64_t>(r.left, 0), st = std::max<int64_t>(r.top, 0);
     int64_t sr = std::min<int64_t>(r.right, src.width), sb = std::min<int64_t>(r.bottom, src.height);
     int64_t dx = int64_t(x) + (sl - r.left), dy = int64_t(y) + (st - r.top);
-    if (dx < 0) { sl -= dx; dx = 0; }
-    if (dy < 0) { st -= dy; dy = 0; }
+    if (dx < 0) {
+        sl -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        st -= dy;
+        dy = 0;
+    }
     sr = std::min<int64_t>(sr, sl + (dst.width - dx));
     sb = std::min<int64_t>(sb, st + (dst.height - dy));
     const int64_t w = sr - sl, h = sb - st;
@@ -87,8 +92,7 @@ void Blt(Surface& dst, int32_t x, int32_t y, const Surface& src, const Rect& r, 
             for (int64_t row = 0; row < h; ++row) std::memcpy(dstRow(row), srcRow(row), 16);
             return;
         }
-        for (int64_t row = 0; row < h; ++row)
-            std::memcpy(dstRow(row), srcRow(row), static_cast<size_t>(w));
+        for (int64_t row = 0; row < h; ++row) std::memcpy(dstRow(row), srcRow(row), static_cast<size_t>(w));
         return;
     }
     const uint8_t lo = src.colorKeyLow, hi = src.colorKeyHigh;
@@ -115,8 +119,7 @@ void FillClipped(Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, uint8_t
     r = std::min<int64_t>(r, s.width);
     b = std::min<int64_t>(b, s.height);
     if (l >= r || t >= b) return;
-    for (int64_t y = t; y < b; ++y)
-        std::memset(s.Row(static_cast<int32_t>(y)) + l, index, static_cast<size_t>(r - l));
+    for (int64_t y = t; y < b; ++y) std::memset(s.Row(static_cast<int32_t>(y)) + l, index, static_cast<size_t>(r - l));
 }
 }  // namespace
 

@@ -32,7 +32,7 @@ struct FontSpec {
 struct Surface {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> pixels;  // row after row, pitch == width
+    std::vector<uint8_t> pixels;       // row after row, pitch == width
     std::shared_ptr<Palette> palette;  // may be null: then colours map to entry 0
 
     // Source colour key: indices in [colorKeyLow, colorKeyHigh] are skipped

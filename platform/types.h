@@ -30,17 +30,16 @@ struct Rect {
 // what() carries a readable detail that names the file or the call.
 class Error : public std::runtime_error {
 public:
-    Error(int32_t code, const std::string& detail)
-        : std::runtime_error(detail), number(code) {}
+    Error(int32_t code, const std::string& detail) : std::runtime_error(detail), number(code) {}
     int32_t number;
 };
 
 // Error numbers the platform raises.
 namespace err {
-constexpr int32_t FileNotFound = 53;       // a file that should be there is not
-constexpr int32_t PathAccess = 75;         // a file or folder that cannot be opened
-constexpr int32_t InvalidPicture = 481;    // a bitmap file we refuse to read
-constexpr int32_t InvalidParams = 5;       // a call given a value it cannot take
+constexpr int32_t FileNotFound = 53;     // a file that should be there is not
+constexpr int32_t PathAccess = 75;       // a file or folder that cannot be opened
+constexpr int32_t InvalidPicture = 481;  // a bitmap file we refuse to read
+constexpr int32_t InvalidParams = 5;     // a call given a value it cannot take
 constexpr int32_t OutOfMemory = 7;
 constexpr int32_t Generic = static_cast<int32_t>(0x80004005u);  // unspecified failure
 }  // namespace err

@@ -18,7 +18,10 @@ public:
     // Runs the screen's frame loop; it leaves only through a hand-over
     // (ShowScreen) or the end of the program (EndProgram).
     virtual void Form_Activate() = 0;
-    virtual void Form_KeyDown(int16_t keyCode, int16_t shift) { (void)keyCode; (void)shift; }
+    virtual void Form_KeyDown(int16_t keyCode, int16_t shift) {
+        (void)keyCode;
+        (void)shift;
+    }
     // The player closes the window: runs before the close-request hook, so
     // a screen that keeps something on leaving can keep it (and end the
     // program itself).
@@ -129,7 +132,7 @@ public:
 
     void SetInterval(int32_t milliseconds);  // starts a new grid of due times
     int32_t Interval() const { return interval_; }
-    void SetEnabled(bool enabled);            // enabling starts a new grid
+    void SetEnabled(bool enabled);  // enabling starts a new grid
     bool Enabled() const { return enabled_; }
     std::function<void()> onTick;
 

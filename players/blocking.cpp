@@ -11,8 +11,8 @@ namespace {
 
 struct Wrap {
     const char* direction;
-    int dx, dy;          // the step; undoing it goes the other way
-    int wrapX, wrapY;    // the arrival cell through the border; -1 keeps X or Y
+    int dx, dy;        // the step; undoing it goes the other way
+    int wrapX, wrapY;  // the arrival cell through the border; -1 keeps X or Y
 };
 
 constexpr Wrap kWraps[4] = {

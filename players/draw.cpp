@@ -93,8 +93,14 @@ void DrawText_G(int p, int pulse) {
     if (!IsPlainMode(m.Mode)) {
         const uint32_t v = static_cast<uint32_t>(pulse);
         switch (m.ModeClass) {
-            case 1: slot = 17; colour = plat::Rgb(v, 0, 0); break;
-            case 2: slot = 19; colour = plat::Rgb(v, v, 0); break;
+            case 1:
+                slot = 17;
+                colour = plat::Rgb(v, 0, 0);
+                break;
+            case 2:
+                slot = 19;
+                colour = plat::Rgb(v, v, 0);
+                break;
             case 3: {
                 // Halves go to the even neighbour: 54, 108, 161 for the pulses.
                 const auto g = static_cast<uint32_t>(std::nearbyint(pulse / 1.58));
@@ -102,7 +108,10 @@ void DrawText_G(int p, int pulse) {
                 colour = plat::Rgb(0, g, v);
                 break;
             }
-            case 4: slot = 16; colour = plat::Rgb(0, v, 0); break;
+            case 4:
+                slot = 16;
+                colour = plat::Rgb(0, v, 0);
+                break;
             default: break;  // no group: drawn like NORMAL
         }
     }

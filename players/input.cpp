@@ -1,9 +1,8 @@
-#include "round/player_input.h"
-
 #include <array>
 
 #include "app/player_keys.h"
 #include "platform/window.h"
+#include "round/player_input.h"
 
 namespace {
 std::array<std::optional<uint8_t>, 4> holders;

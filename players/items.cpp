@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "players/cells.h"
 #include "platform/random.h"
+#include "players/cells.h"
 #include "round/rule_words.h"
 #include "round/rules.h"
 
@@ -21,14 +21,34 @@ struct ModeGift {
 
 // What a mode box of kind 1-4 gives for r = 1 to 7.
 constexpr ModeGift kModeBoxes[4][7] = {
-    {{mode::Auto, 30, false}, {mode::Stop, 30, false}, {mode::Daiku, 30, false}, {mode::Sheeld, 60, true},
-     {mode::Warp, 90, false}, {mode::WarpKing, 90, false}, {mode::Megante, 30, false}},
-    {{mode::Min, 20, false}, {mode::MaxHyper, 99, false}, {mode::Kyonsee, 99, false}, {mode::Naname, 99, false},
-     {mode::WarpHyper, 30, false}, {mode::Mlrs, 99, false}, {mode::Arara, 20, false}},
-    {{mode::Fast, 99, false}, {mode::Dump, 99, false}, {mode::Overheat, 30, false}, {mode::Hyper, 99, false},
-     {mode::Muteki, 45, true}, {mode::Hazure, 20, false}, {mode::Kageki, 20, false}},
-    {{mode::Max, 99, false}, {mode::Mahi, 99, false}, {mode::KingBomb, 99, false}, {mode::NanaHyp, 99, false},
-     {mode::KingHyper, 99, false}, {mode::Kick, 99, false}, {mode::Tunnel, 99, false}},
+    {{mode::Auto, 30, false},
+     {mode::Stop, 30, false},
+     {mode::Daiku, 30, false},
+     {mode::Sheeld, 60, true},
+     {mode::Warp, 90, false},
+     {mode::WarpKing, 90, false},
+     {mode::Megante, 30, false}},
+    {{mode::Min, 20, false},
+     {mode::MaxHyper, 99, false},
+     {mode::Kyonsee, 99, false},
+     {mode::Naname, 99, false},
+     {mode::WarpHyper, 30, false},
+     {mode::Mlrs, 99, false},
+     {mode::Arara, 20, false}},
+    {{mode::Fast, 99, false},
+     {mode::Dump, 99, false},
+     {mode::Overheat, 30, false},
+     {mode::Hyper, 99, false},
+     {mode::Muteki, 45, true},
+     {mode::Hazure, 20, false},
+     {mode::Kageki, 20, false}},
+    {{mode::Max, 99, false},
+     {mode::Mahi, 99, false},
+     {mode::KingBomb, 99, false},
+     {mode::NanaHyp, 99, false},
+     {mode::KingHyper, 99, false},
+     {mode::Kick, 99, false},
+     {mode::Tunnel, 99, false}},
 };
 constexpr int kKickDraw = 6;
 

@@ -14,12 +14,12 @@
 #endif
 #include "app/options.h"
 #include "app/startup.h"
+#include "com/com_player.h"
 #include "platform/display.h"
 #include "platform/privileges.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/types.h"
-#include "com/com_player.h"
 #include "platform/window.h"
 #include "program/screen_table.h"
 
@@ -30,12 +30,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParsedCommandLine cl = ParseCommandLine(args);
     switch (cl.action) {
-        case ParsedCommandLine::Action::Help:
-            std::fputs(HelpText().c_str(), stdout);
-            return 0;
-        case ParsedCommandLine::Action::Version:
-            std::fputs(VersionText().c_str(), stdout);
-            return 0;
+        case ParsedCommandLine::Action::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+        case ParsedCommandLine::Action::Version: std::fputs(VersionText().c_str(), stdout); return 0;
         case ParsedCommandLine::Action::ListControllers:
             SetUpControllers();
             try {
@@ -48,8 +44,7 @@ int main(int argc, char** argv) {
         case ParsedCommandLine::Action::Error:
             std::fprintf(stderr, "pyrokit: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
             return 2;
-        case ParsedCommandLine::Action::Run:
-            break;
+        case ParsedCommandLine::Action::Run: break;
     }
     SetRunOptions(cl.options);
     plat::CatchStopSignals();

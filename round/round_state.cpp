@@ -227,7 +227,8 @@ void RequestSound(uint8_t effect) {
 }
 
 QuietRound::QuietRound(RoundState& s)
-    : rules_((Round(), round_detail::rules)), quiet_(round_detail::quiet),
+    : rules_((Round(), round_detail::rules)),
+      quiet_(round_detail::quiet),
       random_(plat::BindRandom({&s.RandomWord, &s.Reseeds, false})) {
     round_detail::rules = &s;
     round_detail::quiet = true;

@@ -26,8 +26,8 @@ struct FixedWord {
     char text[N] = {};
 
     constexpr FixedWord() = default;
-    FixedWord(std::string_view s) { Set(s); }  // NOLINT: a word is written like its text
-    FixedWord(const char* s) { Set(s); }       // NOLINT
+    FixedWord(std::string_view s) { Set(s); }    // NOLINT: a word is written like its text
+    FixedWord(const char* s) { Set(s); }         // NOLINT
     FixedWord(const std::string& s) { Set(s); }  // NOLINT
     FixedWord& operator=(std::string_view s) {
         Set(s);
@@ -64,53 +64,53 @@ using DirectionWord = FixedWord<4>;  // "↑", "↓", "→", "←" or "" (three 
 // (rain bombs, the MUTEKI and MEGANTE blocks). The fields are ordered so
 // the record has no padding.
 struct ManRecord {
-    int16_t ModeTimer = 0;     // timer units left in the mode
-    int16_t DeathCount = 0;    // frames since death, held at 30 x GameSpeed
+    int16_t ModeTimer = 0;   // timer units left in the mode
+    int16_t DeathCount = 0;  // frames since death, held at 30 x GameSpeed
     VBool Dead = False;
-    VBool Shield = False;      // blasts do not kill
+    VBool Shield = False;  // blasts do not kill
     uint8_t X = 0;
     uint8_t Y = 0;
-    uint8_t Power = 0;         // blast power of each new bomb, at most 32
-    uint8_t Bombs = 0;         // bombs in stock, at most 99
-    uint8_t StepWait = 0;      // frames between two steps
-    uint8_t TimerTick = 0;     // paces ModeTimer
-    uint8_t AnimCount = 0;     // paces the walking animation
-    uint8_t AnimFrame = 0;     // walking frame 0 or 1
-    uint8_t ModeClass = 0;     // item kind 1-4 that gave the mode
-    ModeWord Mode;             // "NORMAL", an item mode word, or "- DIE -"
-    DirectionWord Direction;   // "↑", "↓", "→" or "←"
+    uint8_t Power = 0;        // blast power of each new bomb, at most 32
+    uint8_t Bombs = 0;        // bombs in stock, at most 99
+    uint8_t StepWait = 0;     // frames between two steps
+    uint8_t TimerTick = 0;    // paces ModeTimer
+    uint8_t AnimCount = 0;    // paces the walking animation
+    uint8_t AnimFrame = 0;    // walking frame 0 or 1
+    uint8_t ModeClass = 0;    // item kind 1-4 that gave the mode
+    ModeWord Mode;            // "NORMAL", an item mode word, or "- DIE -"
+    DirectionWord Direction;  // "↑", "↓", "→" or "←"
 };
 
 struct BombRecord {
-    float GrowPace = 0;        // frames since the blast front last grew
-    int16_t Fuse = 0;          // frames since placement
-    int16_t Radius = 0;        // ring reached by the blast front
-    int16_t BurntOut = 0;      // rings 0 .. BurntOut have burnt out
-    VBool Warning = False;     // drawn from the second sprite row
+    float GrowPace = 0;     // frames since the blast front last grew
+    int16_t Fuse = 0;       // frames since placement
+    int16_t Radius = 0;     // ring reached by the blast front
+    int16_t BurntOut = 0;   // rings 0 .. BurntOut have burnt out
+    VBool Warning = False;  // drawn from the second sprite row
     VBool Cross = False;
     VBool Diagonal = False;
     VBool Pierce = False;
     VBool Warp = False;
     uint8_t X = 0;
     uint8_t Y = 0;
-    uint8_t SpriteFrame = 0;   // animation frame 0-3
-    uint8_t Power = 0;         // blast power in rings
-    uint8_t Owner = 0;         // 0 free slot, 1-4 a player, 5 the spare record
+    uint8_t SpriteFrame = 0;  // animation frame 0-3
+    uint8_t Power = 0;        // blast power in rings
+    uint8_t Owner = 0;        // 0 free slot, 1-4 a player, 5 the spare record
     // Per-arm limits: left, up, right, down, up-left, up-right, down-left,
     // down-right.
     std::array<uint8_t, 8> Reach{};
-    ModeWord Kind;             // the mode word the bomb was made with
+    ModeWord Kind;                // the mode word the bomb was made with
     DirectionWord KickDirection;  // "" while resting
 };
 
 // The fields of the frame timing the rules use. The clock readings of the
 // frame-rate banner are the view's (RoundView).
 struct FrameTimingRecord {
-    int16_t FrameCount = 0;        // frames since the last rate measurement
-    int16_t Blink = 0;             // 0 to 30 and back
+    int16_t FrameCount = 0;  // frames since the last rate measurement
+    int16_t Blink = 0;       // 0 to 30 and back
     VBool BlinkFalling = False;
     std::array<uint8_t, 4> StepCount{};  // per player, counted up to StepWait
-    float ShrinkPace = 0;          // paces the burning out of every blast
+    float ShrinkPace = 0;                // paces the burning out of every blast
 };
 
 static_assert(std::is_trivially_copyable_v<ManRecord> && sizeof(ManRecord) == 36, "ManRecord has padding");

@@ -17,7 +17,7 @@ struct RoundView {
     int16_t PlayfieldX = 40;
     int16_t PlayfieldY = 0;
 
-    float LastTime = 0;         // clock at the last rate measurement; 0 before the first
+    float LastTime = 0;  // clock at the last rate measurement; 0 before the first
     float FramesPerSecond = 0;
 };
 

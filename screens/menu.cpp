@@ -156,8 +156,7 @@ public:
                 WallRate = kRateValues[m.WallChoice < 5 ? m.WallChoice : 0];
                 plat::ShowScreen(R_Ready());
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 

@@ -249,12 +249,9 @@ struct ReadyKey {
     void (ReadyScreen::*act)();
 };
 constexpr ReadyKey kReadyKeys[] = {
-    {plat::vk::Enter, &ReadyScreen::StartBattle},
-    {plat::vk::Escape, &ReadyScreen::BackToMenu},
-    {plat::vk::F5, &ReadyScreen::StartRemap},
-    {plat::vk::F1, &ReadyScreen::CyclePlayer1},
-    {plat::vk::F1 + 1, &ReadyScreen::CyclePlayer2},
-    {plat::vk::F1 + 2, &ReadyScreen::CyclePlayer3},
+    {plat::vk::Enter, &ReadyScreen::StartBattle},   {plat::vk::Escape, &ReadyScreen::BackToMenu},
+    {plat::vk::F5, &ReadyScreen::StartRemap},       {plat::vk::F1, &ReadyScreen::CyclePlayer1},
+    {plat::vk::F1 + 1, &ReadyScreen::CyclePlayer2}, {plat::vk::F1 + 2, &ReadyScreen::CyclePlayer3},
     {plat::vk::F1 + 3, &ReadyScreen::CyclePlayer4},
 };
 

@@ -33,9 +33,7 @@ std::string RoundHeaderText(int32_t roundNo) {
     return "ROUND  " + n;
 }
 
-void DrawRoundHeader() {
-    DrawFontText(RoundHeaderText(RoundNo), 348, int16_t(ScreenTop + 0), 15, kWhite);
-}
+void DrawRoundHeader() { DrawFontText(RoundHeaderText(RoundNo), 348, int16_t(ScreenTop + 0), 15, kWhite); }
 
 void DrawLegend(const plat::Surface& sprites, int32_t flags) {
     plat::Surface& bb = *BackBuffer;

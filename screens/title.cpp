@@ -194,8 +194,7 @@ bool FadeBandColour(int32_t v, uint32_t& colour) {
     auto c = [](int32_t x) { return uint32_t(std::clamp(x, 0, 255)); };
     if (v >= 0 && v <= 255) colour = plat::Rgb(c(v), 0, 0);
     else if (v >= 256 && v <= 511) colour = plat::Rgb(0, c(v - 255), 0);
-    else if (v >= 512 && v <= 767)
-        colour = plat::Rgb(0, c(int32_t(std::nearbyint((v - 511) / 1.57))), c(v - 511));
+    else if (v >= 512 && v <= 767) colour = plat::Rgb(0, c(int32_t(std::nearbyint((v - 511) / 1.57))), c(v - 511));
     else if (v >= 768 && v <= 1023) colour = plat::Rgb(c(v - 767), c(v - 767), 0);
     else return false;
     return true;

@@ -41,8 +41,7 @@ void bltWinner() {
         if (row.count) {
             // In the colour of the player's name on the same row.
             const PlayerLabel& c = kPlayerLabels[i - 1];
-            DrawFontText(std::to_string(Wins[i - 1]), int16_t(kRowX + 16 * row.icons), int16_t(y), c.slot,
-                         c.colour);
+            DrawFontText(std::to_string(Wins[i - 1]), int16_t(kRowX + 16 * row.icons), int16_t(y), c.slot, c.colour);
         }
     }
 }

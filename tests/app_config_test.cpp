@@ -2,6 +2,7 @@
 // never leaves a broken file.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
@@ -14,8 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/config.h"
 #include "app/startup.h"
@@ -51,7 +50,7 @@ struct BadFile {
     const char* name;
     const char* content;  // null: no file at all
     int32_t number;
-    const char* says;     // part of the message
+    const char* says;  // part of the message
 };
 
 const BadFile kBadFiles[] = {
@@ -134,14 +133,14 @@ struct GoodFile {
 
 const GoodFile kGoodFiles[] = {
     {"V01L93\r\n 12 \r\nTrue\r\n", 12, True},
-    {"V01L93\n 12 \nTrue\n", 12, True},            // LF alone
+    {"V01L93\n 12 \nTrue\n", 12, True},  // LF alone
     {"V01L93\r\n 7 \r\nFalse\r\n", 7, False},
     {"V01L93\r\n7\r\nFalse\r\n", 7, False},
-    {"V01L93\r\n\t7\t\r\nFalse", 7, False},       // tabs, no final line end
+    {"V01L93\r\n\t7\t\r\nFalse", 7, False},  // tabs, no final line end
     {"V01L93\r\n 0 \r\nTrue\r\n", 0, True},
     {"V01L93\r\n 255 \r\nTrue\r\n", 255, True},
     {"V01L93\r\n 007 \r\nTrue\r\n", 7, True},
-    {"V01L93\r\n 12.5 \r\nTrue\r\n", 12, True},   // halves to the even number
+    {"V01L93\r\n 12.5 \r\nTrue\r\n", 12, True},  // halves to the even number
     {"V01L93\r\n 13.5 \r\nTrue\r\n", 14, True},
     {"V01L93\r\n 12.51 \r\nTrue\r\n", 13, True},
     {"V01L93\r\n -0.4 \r\nTrue\r\n", 0, True},
@@ -167,8 +166,8 @@ TEST(ConfigRead, GoodFiles) {
 
 TEST(ConfigRead, OnlyTheExactTagIsAccepted) {
     // A wrong tag stops the reading: what follows it is never looked at.
-    const char* const tags[] = {"v01l93", "V01L93 ", " V01L93", "V01L94", "V01L9", "V01L93\r",
-                                "\xEF\xBB\xBFV01L93", "V01L93\t"};
+    const char* const tags[] = {"v01l93",  "V01L93 ", " V01L93", "V01L94", "V01L9", "V01L93\r", "\xEF\xBB\xBFV01L93",
+                                "V01L93\t"};
     for (const char* tag : tags) {
         SCOPED_TRACE(tag);
         TempDir dir;
@@ -391,8 +390,7 @@ TEST(ConfigWrite, ALinkPlantedBetweenTheReadAndTheSaveIsNeverWrittenThrough) {
     std::thread swapper([&] {
         // Both names swap with the settings file by turns (renameat2 exchange).
         for (int i = 0; !stop; ++i)
-            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (dir / (i % 2 ? "file" : "link")).c_str(),
-                        RENAME_EXCHANGE);
+            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (dir / (i % 2 ? "file" : "link")).c_str(), RENAME_EXCHANGE);
     });
     int saved = 0;
     for (int i = 0; i < 400; ++i) saved += WriteConfigFile(path, 12, True) ? 1 : 0;
@@ -443,7 +441,9 @@ TEST(ConfigWrite, AFailedSaveSaysWhy) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit r {4, 4};
+        struct rlimit r {
+            4, 4
+        };
         ::setrlimit(RLIMIT_FSIZE, &r);
         std::string w;
         const bool ok = WriteConfigFile(path, 12, True, w);
@@ -472,9 +472,9 @@ TEST(ConfigSave, LeftOverTempFilesOlderThanAMinuteAreRemoved) {
     make(".other.cfg.a1B2c3", 120);
     ASSERT_EQ(::symlink("Pyrokit.cfg", (dir / ".Pyrokit.cfg.LnK123").c_str()), 0);
     RemoveLeftoverTempFiles(path);
-    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{".Pyrokit.cfg.LnK123", ".Pyrokit.cfg.Zz9Yy8",
-                                                             ".Pyrokit.cfg.a1B2c3d", ".Pyrokit.cfg.short",
-                                                             ".other.cfg.a1B2c3", "Pyrokit.cfg"}));
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{".Pyrokit.cfg.LnK123", ".Pyrokit.cfg.Zz9Yy8", ".Pyrokit.cfg.a1B2c3d",
+                                        ".Pyrokit.cfg.short", ".other.cfg.a1B2c3", "Pyrokit.cfg"}));
 }
 
 TEST(ConfigPaths, AnInstalledGameNeverSavesIntoItsFolderEvenAsRoot) {

@@ -78,8 +78,8 @@ TEST(DemoText, ReadsBackAsWritten) {
 TEST(DemoText, CommentsBlankLinesNamesAndCrLfAreRead) {
     Demo d;
     std::string error;
-    ASSERT_TRUE(ParseDemo("# made by hand\r\n" + kHeader + "\n key 2 0 down esc  # Esc\r\nstop 2\r\n", "d.txt", d,
-                          error))
+    ASSERT_TRUE(
+        ParseDemo("# made by hand\r\n" + kHeader + "\n key 2 0 down esc  # Esc\r\nstop 2\r\n", "d.txt", d, error))
         << error;
     ASSERT_EQ(d.input.size(), 1u);
     EXPECT_EQ(d.input[0].key.vk, 0x1B);
@@ -154,8 +154,8 @@ TEST_F(DemoProgram, PlaybackEndsWithTheSameTraceAndState) {
               "80 down UP\n95 up UP\n");
     // A clock-seeded run on the short screen: the re-seed comes from the
     // clock, and the height from the "/R" the playback is not given.
-    auto rec = Run({"--clock", "13:14:15", "--screen", "battle", "--input", "keys.txt", "--record", "d.txt",
-                    "--trace", "t1.txt", "--state", "150:s1.json", "--frames", "150", "/R"});
+    auto rec = Run({"--clock", "13:14:15", "--screen", "battle", "--input", "keys.txt", "--record", "d.txt", "--trace",
+                    "t1.txt", "--state", "150:s1.json", "--frames", "150", "/R"});
     ASSERT_EQ(rec.status, 0) << rec.err;
     const std::string demo = File("d.txt");
     EXPECT_NE(demo.find("height 400\n"), std::string::npos) << demo;
@@ -179,8 +179,8 @@ TEST_F(DemoProgram, PlaybackEndsWithTheSameTraceAndState) {
 // A round of computer players, seeded, repeats; its demo holds their keys
 // with their slots and plays back to the same end.
 TEST_F(DemoProgram, ComputerPlayersRepeatAndTheirDemoPlaysBack) {
-    const std::vector<std::string> round = {"--screen", "battle", "--com", "1:3,2:2,3:1,4:3", "--seed", "7",
-                                            "--frames", "1500"};
+    const std::vector<std::string> round = {"--screen", "battle", "--com",    "1:3,2:2,3:1,4:3",
+                                            "--seed",   "7",      "--frames", "1500"};
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> a = round;
         a.insert(a.end(), more.begin(), more.end());
@@ -228,9 +228,9 @@ TEST_F(DemoProgram, TheMenusEscInAPlaybackSavesNothingAndCallsThatNoFailure) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 5 \r\nTrue\r\n");
     WriteFile(dir_ / "keys.txt", "3 down F1\n3 up F1\n5 down ESC\n5 up ESC\n");
-    auto rec = RunGame({"--headless", "--data-dir", data.path(), "--screen", "menu", "--input", "keys.txt",
-                        "--record", "d.txt"},
-                       dir_.path());
+    auto rec = RunGame(
+        {"--headless", "--data-dir", data.path(), "--screen", "menu", "--input", "keys.txt", "--record", "d.txt"},
+        dir_.path());
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), "V01L93\r\n 4 \r\nTrue\r\n");
     WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 5 \r\nTrue\r\n");
@@ -293,8 +293,8 @@ TEST(DemoSession, TitleMenuReadyAndBattlePlayBackTheSame) {
         args.insert(args.begin(), {"--headless", "--data-dir", data.path()});
         return RunGame(args, work.path());
     };
-    auto rec = run({"--clock", "21:00:00", "--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt",
-                    "--state", "200:s1.json", "--frames", "200"});
+    auto rec = run({"--clock", "21:00:00", "--input", "keys.txt", "--record", "d.txt", "--trace", "t1.txt", "--state",
+                    "200:s1.json", "--frames", "200"});
     ASSERT_EQ(rec.status, 0) << rec.err;
     const std::string trace = ReadFile(work / "t1.txt");
     EXPECT_NE(trace.find("screen R_Battle"), std::string::npos) << trace;
@@ -431,7 +431,8 @@ TEST_F(DemoProgram, EverySixtiethBattleFrameIsCheckedOnPlayback) {
     // Another checksum at frame 120: the playback stops there.
     std::string changed = demo;
     const size_t at = changed.find(sums[1]);
-    changed.replace(at + 8, 16, sums[1].substr(8, 15) == std::string(15, '0') ? "1111111111111111" : "0000000000000000");
+    changed.replace(at + 8, 16,
+                    sums[1].substr(8, 15) == std::string(15, '0') ? "1111111111111111" : "0000000000000000");
     WriteFile(dir_ / "changed.txt", changed);
     auto off = Run({"--playdemo", "changed.txt", "--trace", "t.txt"});
     EXPECT_EQ(off.status, 2);

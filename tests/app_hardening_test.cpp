@@ -4,6 +4,7 @@
 // must not outlive the port start.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -17,8 +18,6 @@
 #include <map>
 #include <optional>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/automation.h"
 #include "app/demo.h"
@@ -108,7 +107,9 @@ TEST(HostileInput, ScriptsAndDemosAreReadAsPlainFilesOfAtMost64MiB) {
         // (not for AddressSanitizer, which reserves far more to start with).
         Game g(data.Args(c.args), work.path(), [] {
 #ifndef __SANITIZE_ADDRESS__
-            struct rlimit r {1u << 30, 1u << 30};
+            struct rlimit r {
+                1u << 30, 1u << 30
+            };
             ::setrlimit(RLIMIT_AS, &r);
 #endif
         });
@@ -218,7 +219,9 @@ TEST(LostOutput, APartialFileIsRemoved) {
             ::close(p[0]);
             ::close(p[1]);
             ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit r {10, RLIM_INFINITY};
+            struct rlimit r {
+                10, RLIM_INFINITY
+            };
             ::setrlimit(RLIMIT_FSIZE, &r);
         });
         ASSERT_EQ(g.Wait(), 1) << g.Err();
@@ -259,9 +262,9 @@ TEST(StopSignal, HeadlessTheFrameIsFinishedEveryOutputClosedNothingSaved) {
         TempDir work;
         const auto before = apptest::ListDir(data.dir.path());
         // The menu, where leaving saves: a signal must not.
-        Game g(data.Args({"--screen", "menu", "--seed", "5", "--trace", "t.txt", "--record", "d.txt", "--wav",
-                          "s.wav"}),
-               work.path());
+        Game g(
+            data.Args({"--screen", "menu", "--seed", "5", "--trace", "t.txt", "--record", "d.txt", "--wav", "s.wav"}),
+            work.path());
         ASSERT_TRUE(WaitForText(work / "t.txt", "screen R_Menu"));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(g.pid(), sig);
@@ -448,10 +451,18 @@ TEST(Privileges, EveryCapabilityIsDroppedEvenTheBoundingSetAsRoot) {
 TEST(Privileges, TheVariablesNamingLibrariesOrFilesAreScrubbed) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        const char* gone[] = {"SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_DYNAMIC_API",
-                              "SDL_GAMECONTROLLERCONFIG_FILE", "LIBGL_DRIVERS_PATH", "__EGL_VENDOR_LIBRARY_FILENAMES",
-                              "MESA_LOADER_DRIVER_OVERRIDE", "ALSA_CONFIG_PATH", "PULSE_CLIENTCONFIG",
-                              "VK_ICD_FILENAMES", "SPA_PLUGIN_DIR"};
+        const char* gone[] = {"SDL_OPENGL_LIBRARY",
+                              "SDL_VIDEO_GL_DRIVER",
+                              "SDL_VIDEO_EGL_DRIVER",
+                              "SDL_DYNAMIC_API",
+                              "SDL_GAMECONTROLLERCONFIG_FILE",
+                              "LIBGL_DRIVERS_PATH",
+                              "__EGL_VENDOR_LIBRARY_FILENAMES",
+                              "MESA_LOADER_DRIVER_OVERRIDE",
+                              "ALSA_CONFIG_PATH",
+                              "PULSE_CLIENTCONFIG",
+                              "VK_ICD_FILENAMES",
+                              "SPA_PLUGIN_DIR"};
         const char* kept[] = {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "HOME", "XDG_CONFIG_HOME"};
         for (const char* n : gone) ::setenv(n, "/tmp/evil.so", 1);
         for (const char* n : kept) ::setenv(n, "x", 1);
@@ -491,12 +502,15 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
 
     const std::string display = x.display();
     auto run = [&](const std::string& exe, bool privileged) {
-        Game g(data.Args({"--frames", "5", "--scale", "1"}, false), game.path(), [&] {
-            WindowEnvironment(display);
-            ::setenv("SDL_OPENGL_LIBRARY", probe.c_str(), 1);
-            ::setenv("SDL_VIDEO_GL_DRIVER", probe.c_str(), 1);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-        }, exe);
+        Game g(
+            data.Args({"--frames", "5", "--scale", "1"}, false), game.path(),
+            [&] {
+                WindowEnvironment(display);
+                ::setenv("SDL_OPENGL_LIBRARY", probe.c_str(), 1);
+                ::setenv("SDL_VIDEO_GL_DRIVER", probe.c_str(), 1);
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+            },
+            exe);
         const std::optional<int> status = g.Wait();
 #ifdef __SANITIZE_ADDRESS__
         // A privileged process may not read its own environment, so its

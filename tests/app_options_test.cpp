@@ -1,7 +1,7 @@
 // Our own options, the game's command-line rule, and input scripts.
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app/automation.h"
 #include "app/options.h"
@@ -18,18 +18,21 @@ TEST(Options, ValidCommandLines) {
         std::function<void(const ParsedCommandLine&)> check;
     };
     const Case cases[] = {
-        {{}, [](auto& r) {
+        {{},
+         [](auto& r) {
              EXPECT_TRUE(r.options.display.fullscreen);
              EXPECT_FALSE(r.options.display.headless);
              EXPECT_FALSE(r.options.frames);
              EXPECT_TRUE(r.rest.empty());
          }},
-        {{"--headless", "/R", "--frames", "3"}, [](auto& r) {
+        {{"--headless", "/R", "--frames", "3"},
+         [](auto& r) {
              EXPECT_TRUE(r.options.display.headless);
              EXPECT_EQ(r.options.frames, 3);
              EXPECT_EQ(r.rest, Args{"/R"});
          }},
-        {{"--window", "--scale", "2", "--fps=75"}, [](auto& r) {
+        {{"--window", "--scale", "2", "--fps=75"},
+         [](auto& r) {
              EXPECT_FALSE(r.options.display.fullscreen);
              EXPECT_EQ(r.options.display.scale, 2);
              EXPECT_EQ(r.options.display.fps, 75);
@@ -37,7 +40,8 @@ TEST(Options, ValidCommandLines) {
         {{"--window", "--fullscreen"}, [](auto& r) { EXPECT_TRUE(r.options.display.fullscreen); }},
         {{"--clock", "23:59:58"}, [](auto& r) { EXPECT_EQ(r.options.display.clockStart, 86398.0); }},
         {{"--clock", "7:05:00"}, [](auto& r) { EXPECT_EQ(r.options.display.clockStart, 25500.0); }},
-        {{"--screenshot", "3:a.png", "--screenshot", "5:dir/b:c.png", "--state", "3:s.json"}, [](auto& r) {
+        {{"--screenshot", "3:a.png", "--screenshot", "5:dir/b:c.png", "--state", "3:s.json"},
+         [](auto& r) {
              ASSERT_EQ(r.options.screenshots.size(), 2u);
              EXPECT_EQ(r.options.screenshots[1].frame, 5);
              EXPECT_EQ(r.options.screenshots[1].path, "dir/b:c.png");
@@ -55,16 +59,20 @@ TEST(Options, ValidCommandLines) {
         {{}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Auto); }},
         {{"--speaker", "ports"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Ports); }},
         {{"--speaker=emulated"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Emulated); }},
-        {{"--speaker", "emulated", "--speaker", "auto"}, [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Auto); }},
-        {{}, [](auto& r) {
+        {{"--speaker", "emulated", "--speaker", "auto"},
+         [](auto& r) { EXPECT_EQ(r.options.speaker, SpeakerSink::Auto); }},
+        {{},
+         [](auto& r) {
              EXPECT_FALSE(r.options.volume.has_value());
              EXPECT_FALSE(r.options.audioBuffer.has_value());
          }},
-        {{"--volume", "0", "--audio-buffer", "1024"}, [](auto& r) {
+        {{"--volume", "0", "--audio-buffer", "1024"},
+         [](auto& r) {
              EXPECT_EQ(r.options.volume, 0);
              EXPECT_EQ(r.options.audioBuffer, 1024);
          }},
-        {{"--volume=100", "--audio-buffer=auto"}, [](auto& r) {
+        {{"--volume=100", "--audio-buffer=auto"},
+         [](auto& r) {
              EXPECT_EQ(r.options.volume, 100);
              EXPECT_EQ(r.options.audioBuffer, 0);
              EXPECT_TRUE(r.options.speakerFilter);
@@ -75,21 +83,27 @@ TEST(Options, ValidCommandLines) {
         {{"--screen", "battle"}, [](auto& r) { EXPECT_EQ(r.options.screen, "battle"); }},
         {{"--screen", "menu"}, [](auto& r) { EXPECT_EQ(r.options.screen, "menu"); }},
         {{"--screen", "ready"}, [](auto& r) { EXPECT_EQ(r.options.screen, "ready"); }},
-        {{"x", "/r", "-R"}, [](auto& r) { EXPECT_EQ(r.rest, (Args{"x", "/r", "-R"})); }},
+        {{"x", "/r", "-R"},
+         [](auto& r) {
+             EXPECT_EQ(r.rest, (Args{"x", "/r", "-R"}));
+         }},
         {{"--help", "--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Help); }},
         {{"--version"}, [](auto& r) { EXPECT_EQ(r.action, Action::Version); }},
         {{"--record", "d.txt", "--seed", "5"}, [](auto& r) { EXPECT_EQ(r.options.recordFile, "d.txt"); }},
-        {{"--playdemo", "d.txt", "--frames", "9"}, [](auto& r) {
+        {{"--playdemo", "d.txt", "--frames", "9"},
+         [](auto& r) {
              EXPECT_EQ(r.options.demoFile, "d.txt");
              EXPECT_FALSE(r.options.timeDemo);
              EXPECT_FALSE(r.options.display.headless);
          }},
-        {{"--timedemo=d.txt"}, [](auto& r) {
+        {{"--timedemo=d.txt"},
+         [](auto& r) {
              EXPECT_TRUE(r.options.timeDemo);
              EXPECT_TRUE(r.options.display.headless);
          }},
 #ifdef PYROKIT_NET
-        {{}, [](auto& r) {
+        {{},
+         [](auto& r) {
              EXPECT_FALSE(r.options.net.Active());
              EXPECT_EQ(r.options.net.port, 7791);
              EXPECT_EQ(r.options.net.machines, 2);
@@ -104,7 +118,8 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.net.inputDelay, 5);
              EXPECT_EQ(r.options.net.code, "x-1");
          }},
-        {{"--join", "lan-box", "--code", "c", "--players=3", "--record", "s.demo"}, [](auto& r) {
+        {{"--join", "lan-box", "--code", "c", "--players=3", "--record", "s.demo"},
+         [](auto& r) {
              EXPECT_EQ(r.options.net.join, "lan-box");
              EXPECT_EQ(r.options.net.players, std::vector<uint8_t>{3});
          }},
@@ -194,10 +209,26 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
 
 TEST(Options, HelpNamesEveryOption) {
     const std::string help = HelpText();
-    for (const char* o : {"--help", "--version", "--window", "--fullscreen", "--scale N", "--fps N",
-                          "--data-dir DIR", "--headless", "--clock HH:MM:SS", "--frames N", "--screen",
-                          "--input FILE", "--screenshot N:FILE", "--state N:FILE", "--seed S",
-                          "--trace FILE", "--wav FILE", "--speaker auto|emulated|ports", "--record FILE", "--playdemo FILE",
+    for (const char* o : {"--help",
+                          "--version",
+                          "--window",
+                          "--fullscreen",
+                          "--scale N",
+                          "--fps N",
+                          "--data-dir DIR",
+                          "--headless",
+                          "--clock HH:MM:SS",
+                          "--frames N",
+                          "--screen",
+                          "--input FILE",
+                          "--screenshot N:FILE",
+                          "--state N:FILE",
+                          "--seed S",
+                          "--trace FILE",
+                          "--wav FILE",
+                          "--speaker auto|emulated|ports",
+                          "--record FILE",
+                          "--playdemo FILE",
                           "--timedemo FILE"})
         EXPECT_NE(help.find(o), std::string::npos) << o;
     EXPECT_EQ(help.rfind(UsageLine(), 0), 0u);
@@ -205,10 +236,9 @@ TEST(Options, HelpNamesEveryOption) {
 
 TEST(CommandLineRule, OnlyASlashRAloneGivesTheShortScreen) {
     const std::pair<Args, bool> cases[] = {
-        {{"/R"}, true},       {{"/r"}, true},          {{"/R", "x"}, false}, {{"R"}, false},
-        {{}, false},          {{""}, false},           {{"/R", ""}, false},  {{"/R", "/R"}, false},
-        {{"/RR"}, false},     {{"-R"}, false},         {{" /R"}, false},     {{"/R "}, false},
-        {{"x", "/R"}, false},
+        {{"/R"}, true},   {{"/r"}, true},      {{"/R", "x"}, false},  {{"R"}, false},   {{}, false},
+        {{""}, false},    {{"/R", ""}, false}, {{"/R", "/R"}, false}, {{"/RR"}, false}, {{"-R"}, false},
+        {{" /R"}, false}, {{"/R "}, false},    {{"x", "/R"}, false},
     };
     for (const auto& [args, shortScreen] : cases)
         EXPECT_EQ(ShortScreenRequested(args), shortScreen) << ::testing::PrintToString(args);

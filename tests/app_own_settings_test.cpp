@@ -27,15 +27,20 @@ const ParseCase kCases[] = {
     {"on", "[display]\ninteger_scale = on\n", true, {}},
     {"crlf, comments and letter case", "; mine\r\n[display]\r\ninteger_scale=TRUE ; inline\r\n# end\r\n", true, {}},
     {"the last line wins", "[display]\ninteger_scale = on\ninteger_scale = off\n", false, {}},
-    {"bad value keeps the good one", "[display]\ninteger_scale = on\ninteger_scale = sometimes\n", true,
+    {"bad value keeps the good one",
+     "[display]\ninteger_scale = on\ninteger_scale = sometimes\n",
+     true,
      {"ini:3: [display] integer_scale cannot be \"sometimes\""}},
     {"unknown key and section, the rest applies",
-     "[display]\nsharpness = 3\n[moon]\ninteger_scale = off\n[display]\ninteger_scale = yes\n", true,
+     "[display]\nsharpness = 3\n[moon]\ninteger_scale = off\n[display]\ninteger_scale = yes\n",
+     true,
      {"ini:2: unknown key \"sharpness\" in [display]", "ini:4: unknown key \"integer_scale\" in [moon]"}},
     {"a broken line", "[display]\nthis is no entry\ninteger_scale = 1\n", true, {"ini:2: not a \"key = value\""}},
     {"a key before any section", "integer_scale = on\n", false, {"ini:1: unknown key \"integer_scale\" in []"}},
     {"control bytes are shown escaped", "[display]\ninteger_scale = \x1b[31m\n", false, {"\"\\x1B[31m\""}},
-    {"an overlong line", ("[display]\nx = " + std::string(400, 'y') + "\ninteger_scale = on\n"), true,
+    {"an overlong line",
+     ("[display]\nx = " + std::string(400, 'y') + "\ninteger_scale = on\n"),
+     true,
      {"ini:2: not a"}},
 };
 
@@ -47,7 +52,8 @@ TEST(OwnSettingsFile, BadLinesAreWarnedOnceAndTheRestApplies) {
         ParseOwnSettings(c.text, "ini", OwnSettingKeys(), s, warnings);
         EXPECT_EQ(s.integerScale, c.integerScale);
         ASSERT_EQ(warnings.size(), c.warnings.size());
-        for (size_t i = 0; i < warnings.size(); ++i) EXPECT_NE(warnings[i].find(c.warnings[i]), std::string::npos) << warnings[i];
+        for (size_t i = 0; i < warnings.size(); ++i)
+            EXPECT_NE(warnings[i].find(c.warnings[i]), std::string::npos) << warnings[i];
     }
 }
 
@@ -95,10 +101,11 @@ TEST(OwnSettingsFile, WhatTheGameWritesReadsBackTheSame) {
 TEST(OwnSettingsKeys, KeyNamesAsInInputScriptsReservedKeysRefused) {
     OwnSettings s;
     std::vector<std::string> warnings;
-    ParseOwnSettings("[keys]\np1_up = w\np1_bomb = Space\np2_bomb = numpad5\np3_up = 0xBA\n"
-                     "p4_up = ESC\np4_down = F5\np4_left = backspace\np4_right = nonsense\np4_bomb = 0x13\n"
-                     "p5_up = A\n",
-                     "ini", OwnSettingKeys(), s, warnings);
+    ParseOwnSettings(
+        "[keys]\np1_up = w\np1_bomb = Space\np2_bomb = numpad5\np3_up = 0xBA\n"
+        "p4_up = ESC\np4_down = F5\np4_left = backspace\np4_right = nonsense\np4_bomb = 0x13\n"
+        "p5_up = A\n",
+        "ini", OwnSettingKeys(), s, warnings);
     const KeyBindings want = {PlayerKeys{'W', 'X', 'S', 'F', 0x20}, PlayerKeys{'U', 'N', 'H', 'K', 0x65},
                               PlayerKeys{0xBA, 0x28, 0x25, 0x27, 0x11}, kPlayerKeys[3]};
     EXPECT_EQ(s.keys, want);
@@ -140,7 +147,8 @@ TEST(OwnSettingsKeys, TheTranslationTurnsBoundKeysIntoDefaultKeysAndDropsTheFree
     EXPECT_EQ(t[0x11], 0);     // player 3's old bomb
     EXPECT_EQ(t[0x1B], 0x1B);
     EXPECT_EQ(t['P'], 'P');
-    EXPECT_EQ(DoubleBindings(b), std::vector<std::string>{"p3_bomb and p2_bomb are both SPACE; SPACE acts for p2_bomb"});
+    EXPECT_EQ(DoubleBindings(b),
+              std::vector<std::string>{"p3_bomb and p2_bomb are both SPACE; SPACE acts for p2_bomb"});
 }
 
 TEST(OwnSettingsFile, AChangeIsSavedBesidePyrokitCfgAndLeavesNothingElse) {

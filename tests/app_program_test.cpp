@@ -79,8 +79,11 @@ TEST(Program, TitleOnScreenAndInTheStateDump) {
         EXPECT_EQ(s["ScreenTop"].integer(), h.top);
         EXPECT_EQ(s["GameSpeed"].integer(), 12);
         EXPECT_TRUE(s["SoundOn"].boolean());
-        for (auto [key, value] : {std::pair{"WallRate", 67}, {"ItemRate", 67}, {"StartStrength", 4},
-                                  {"HardWallPattern", 4}, {"KickMode", 1}})
+        for (auto [key, value] : {std::pair{"WallRate", 67},
+                                  {"ItemRate", 67},
+                                  {"StartStrength", 4},
+                                  {"HardWallPattern", 4},
+                                  {"KickMode", 1}})
             EXPECT_EQ(s[key].integer(), value) << key;
         EXPECT_EQ(j["tally"]["Wins"].size(), 4u);
         EXPECT_FALSE(j["tally"]["RoundWinner"][0].boolean());
@@ -110,8 +113,7 @@ TEST(Program, EscOnTheTitleQuitsWithStatusZeroAndLeavesTheSettingsFile) {
     TempDir work;
     WriteFile(work / "keys.txt", "# Esc in the second frame\n2 down ESC\n2 up ESC\n");
     // --frames only as a safety net: the trace tells which end it was.
-    RunResult r = RunGame(data.Args({"--input", "keys.txt", "--trace", "trace.txt", "--frames", "50"}),
-                          work.path());
+    RunResult r = RunGame(data.Args({"--input", "keys.txt", "--trace", "trace.txt", "--frames", "50"}), work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(work / "trace.txt"), "1 screen R_Title\n2 quit\n");
     EXPECT_EQ(ReadFile(data.dir / "Pyrokit.cfg"), kGoodConfig);
@@ -129,8 +131,8 @@ TEST(Program, FramesEndsQuietly) {
 TEST(Program, AFileThatCannotBeWrittenIsReportedTheRunGoesOnAndEndsWithStatus1) {
     DataDir data;
     TempDir work;
-    RunResult r = RunGame(data.Args({"--frames", "2", "--screenshot", "1:no-such/a.png", "--state",
-                                     "1:no-such/a.json", "--screenshot", "2:ok.png"}),
+    RunResult r = RunGame(data.Args({"--frames", "2", "--screenshot", "1:no-such/a.png", "--state", "1:no-such/a.json",
+                                     "--screenshot", "2:ok.png"}),
                           work.path());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("no-such/a.png"), std::string::npos) << r.err;
@@ -159,7 +161,7 @@ TEST(Program, AGameThatCannotStartSaysWhyAndEndsNonZero) {
         SCOPED_TRACE(c.name);
         DataDir data(c.config, false);
         if (c.font != nullptr) {
-            std::string bytes = std::string(c.font).empty() ? font
+            std::string bytes = std::string(c.font).empty()          ? font
                                 : std::string(c.font) == "truncated" ? truncated
                                                                      : std::string(c.font);
             WriteFile(data.dir / "FONT.bmp", bytes);
@@ -178,8 +180,9 @@ TEST(Program, ASettingsFileOfAnotherVersionGetsTheMessageBox) {
         TempDir work;
         RunResult r = RunGame(data.Args({"--frames", "3"}), work.path());
         EXPECT_EQ(r.status, 1) << tag;
-        EXPECT_NE(r.err.find("PYROKIT: ファイル\"Pyrokit.cfg\"のバージョンが古いか新しいか、又は無効です。終わります。"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("PYROKIT: ファイル\"Pyrokit.cfg\"のバージョンが古いか新しいか、又は無効です。終わります。"),
+            std::string::npos)
             << r.err;
         // And which copy it read.
         EXPECT_NE(r.err.find("\n" + data.dir / "Pyrokit.cfg"), std::string::npos) << r.err;
@@ -222,9 +225,8 @@ TEST(Program, TheSameSeedAndKeysGiveTheSameDump) {
     DataDir data;
     TempDir a, b;
     for (const TempDir* w : {&a, &b}) {
-        RunResult r = RunGame(data.Args({"--seed", "42", "--clock", "12:00:00", "--frames", "4", "--state",
-                                         "4:s.json"}),
-                              w->path());
+        RunResult r = RunGame(
+            data.Args({"--seed", "42", "--clock", "12:00:00", "--frames", "4", "--state", "4:s.json"}), w->path());
         ASSERT_EQ(r.status, 0) << r.err;
     }
     EXPECT_EQ(ReadFile(a / "s.json"), ReadFile(b / "s.json"));

@@ -1,7 +1,7 @@
 // Error descriptions and the operating-system query of start-up.
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "app/display.h"
 #include "app/errortext.h"
@@ -36,10 +36,10 @@ TEST(ErrorText, NumbersNotInTheTable) {
 
 TEST(ErrorText, AllKeysInTableOrderEachWithItsOwnText) {
     std::vector<uint32_t> expected = {0, 5, 7, 0x80004001u, 0x80004005u, 0x800401F0u};
-    for (uint32_t code : {5, 10, 20, 40, 55, 90, 95, 100, 110, 120, 130, 145, 150, 160, 170, 180, 205, 210,
-                          212, 215, 220, 222, 225, 230, 240, 250, 255, 260, 280, 290, 310, 316, 317, 320,
-                          330, 335, 340, 350, 360, 380, 382, 384, 387, 400, 410, 420, 430, 435, 440, 450,
-                          460, 470, 480, 490, 510, 520, 537, 540})
+    for (uint32_t code :
+         {5,   10,  20,  40,  55,  90,  95,  100, 110, 120, 130, 145, 150, 160, 170, 180, 205, 210, 212, 215,
+          220, 222, 225, 230, 240, 250, 255, 260, 280, 290, 310, 316, 317, 320, 330, 335, 340, 350, 360, 380,
+          382, 384, 387, 400, 410, 420, 430, 435, 440, 450, 460, 470, 480, 490, 510, 520, 537, 540})
         expected.push_back(0x88760000u + code);
     for (uint32_t code = 561; code <= 592; ++code) expected.push_back(0x88760000u + code);
     for (uint32_t code : {600, 601, 620, 630, 640, 660, 680, 690, 695, 699}) expected.push_back(0x88760000u + code);

@@ -3,16 +3,16 @@
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,8 +100,8 @@ inline void CopyGameBitmaps(const TempDir& dir) {
 // outlives the test's patience or the object.
 class RunningGame {
 public:
-    RunningGame(const std::vector<std::string>& args, const std::string& cwd,
-                const std::function<void()>& inChild = {}, std::string exe = GameExecutable()) {
+    RunningGame(const std::vector<std::string>& args, const std::string& cwd, const std::function<void()>& inChild = {},
+                std::string exe = GameExecutable()) {
         out_ = io_ / "out";
         err_ = io_ / "err";
         pid_ = ::fork();

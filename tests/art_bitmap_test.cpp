@@ -1,5 +1,6 @@
 // The bitmap loader against files an editor wrote, and against broken ones.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -7,8 +8,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/palette.h"
 #include "platform/bitmap.h"
@@ -82,10 +81,9 @@ TEST(ArtBitmap, EveryEditorVariantLoadsToTheSamePixels) {
         bool twoColours;
     };
     const Case cases[] = {
-        {"pic-1bit.bmp", true},         {"pic-4bit.bmp", false},  {"pic-4bit-core.bmp", false},
-        {"pic-8bit.bmp", false},        {"pic-8bit-v5.bmp", false}, {"pic-rle8.bmp", false},
-        {"pic-24bit.bmp", false},       {"pic-24bit-topdown.bmp", false},
-        {"pic-32bit.bmp", false},
+        {"pic-1bit.bmp", true},   {"pic-4bit.bmp", false},          {"pic-4bit-core.bmp", false},
+        {"pic-8bit.bmp", false},  {"pic-8bit-v5.bmp", false},       {"pic-rle8.bmp", false},
+        {"pic-24bit.bmp", false}, {"pic-24bit-topdown.bmp", false}, {"pic-32bit.bmp", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -102,11 +100,10 @@ TEST(ArtBitmap, EveryEditorVariantLoadsToTheSamePixels) {
 std::vector<uint8_t> RunLength4() {
     const uint8_t colours[7][3] = {{0, 65, 165}, {255, 0, 0},  {0, 255, 0}, {255, 255, 255},
                                    {0, 0, 0},    {20, 20, 20}, {0, 113, 0}};
-    const std::vector<uint8_t> runs = {
-        2, 0x12, 0, 2, 2, 0,  // bottom row: 1 2, then jump over two pixels
-        0, 0,                 // end of line
-        0, 4, 0x34, 0x56,     // top row: four pixels given one by one
-        0, 1};                // end of picture
+    const std::vector<uint8_t> runs = {2, 0x12, 0,    2,    2, 0,  // bottom row: 1 2, then jump over two pixels
+                                       0, 0,                       // end of line
+                                       0, 4,    0x34, 0x56,        // top row: four pixels given one by one
+                                       0, 1};                      // end of picture
     std::vector<uint8_t> d(14 + 40 + 16 * 4, 0);
     d[0] = 'B';
     d[1] = 'M';
@@ -148,8 +145,7 @@ TEST(ArtBitmap, OurOwnFileMapsToItselfAndBlackBecomesEntryZero) {
 
     // Black written at index 200 of the file still lands on entry 0, and a
     // repeated colour (255 shares 15's white) on the lowest index.
-    s.pixels = {200, 255, 13, 20, 0, 15, 22, 200, 255, 13, 20, 0, 15, 22,
-                200, 255, 13, 20, 0, 15, 22};
+    s.pixels = {200, 255, 13, 20, 0, 15, 22, 200, 255, 13, 20, 0, 15, 22, 200, 255, 13, 20, 0, 15, 22};
     file = plat::EncodeBitmap8(s, pal);
     back = plat::DecodeBitmap(file.data(), file.size(), pal, "own");
     EXPECT_EQ(back.pixels[0], 0);
@@ -178,10 +174,21 @@ TEST(ArtBitmap, MalformedFilesAreRefusedWithTheirNameAndReason) {
         {"empty", &p8, [](auto& d) { d.clear(); }, "empty"},
         {"not a bitmap", &p8, [](auto& d) { d[0] = 'P'; }, "BM"},
         {"cut in the header", &p8, [](auto& d) { d.resize(30); }, "truncated"},
-        {"cut in the pixels", &p8, [](auto& d) { d.resize(d.size() - 10); Put32(d, 2, 0); }, "truncated"},
+        {"cut in the pixels", &p8,
+         [](auto& d) {
+             d.resize(d.size() - 10);
+             Put32(d, 2, 0);
+         },
+         "truncated"},
         {"file size lies", &p8, [](auto& d) { Put32(d, 2, uint32_t(d.size() + 1)); }, "truncated"},
         {"header size lies", &p8, [](auto& d) { Put32(d, 14, 41); }, "header size"},
-        {"header bigger than the file", &p24, [](auto& d) { Put32(d, 14, 124); d.resize(100); Put32(d, 2, 0); }, "truncated"},
+        {"header bigger than the file", &p24,
+         [](auto& d) {
+             Put32(d, 14, 124);
+             d.resize(100);
+             Put32(d, 2, 0);
+         },
+         "truncated"},
         {"offset past the end", &p8, [](auto& d) { Put32(d, 10, 5000); }, "offset"},
         {"offset inside the palette", &p8, [](auto& d) { Put32(d, 10, 60); }, "palette"},
         {"offset inside the headers", &p24, [](auto& d) { Put32(d, 10, 20); }, "headers"},
@@ -190,16 +197,43 @@ TEST(ArtBitmap, MalformedFilesAreRefusedWithTheirNameAndReason) {
         {"height 0", &p8, [](auto& d) { Put32(d, 22, 0); }, "height"},
         {"absurd width", &p8, [](auto& d) { Put32(d, 18, 20000); }, "absurd"},
         {"absurd height", &p8, [](auto& d) { Put32(d, 22, uint32_t(-20000)); }, "absurd"},
-        {"absurd pixel count", &p8, [](auto& d) { Put32(d, 18, 16000); Put32(d, 22, 16000); }, "absurd"},
+        {"absurd pixel count", &p8,
+         [](auto& d) {
+             Put32(d, 18, 16000);
+             Put32(d, 22, 16000);
+         },
+         "absurd"},
         {"depth 7", &p8, [](auto& d) { Put16(d, 28, 7); }, "depth"},
         {"compression 4", &p8, [](auto& d) { Put32(d, 30, 4); }, "compression"},
         {"RLE8 at 4 bits", &p4, [](auto& d) { Put32(d, 30, 1); }, "compression"},
         {"palette longer than the depth allows", &p4, [](auto& d) { Put32(d, 46, 17); }, "palette"},
         {"pixel beyond a short palette", &p4, [](auto& d) { Put32(d, 46, 2); }, "palette has 2"},
         {"RLE run past the row", &rle, [=](auto& d) { d[rleData] = 17; }, "past the image"},
-        {"RLE run past the last row", &rle, [=](auto& d) { d[rleData] = 0; d[rleData + 1] = 2; d[rleData + 2] = 0; d[rleData + 3] = 6; d[rleData + 4] = 1; d[rleData + 5] = 0; }, "past the image"},
-        {"RLE literal past the row", &rle, [=](auto& d) { d[rleData] = 0; d[rleData + 1] = 200; }, "past the image"},
-        {"RLE literal past the file", &rle, [](auto& d) { d.resize(1078 + 4); d[1078] = 0; d[1079] = 10; Put32(d, 2, 0); Put32(d, 34, 0); }, "past the end"},
+        {"RLE run past the last row", &rle,
+         [=](auto& d) {
+             d[rleData] = 0;
+             d[rleData + 1] = 2;
+             d[rleData + 2] = 0;
+             d[rleData + 3] = 6;
+             d[rleData + 4] = 1;
+             d[rleData + 5] = 0;
+         },
+         "past the image"},
+        {"RLE literal past the row", &rle,
+         [=](auto& d) {
+             d[rleData] = 0;
+             d[rleData + 1] = 200;
+         },
+         "past the image"},
+        {"RLE literal past the file", &rle,
+         [](auto& d) {
+             d.resize(1078 + 4);
+             d[1078] = 0;
+             d[1079] = 10;
+             Put32(d, 2, 0);
+             Put32(d, 34, 0);
+         },
+         "past the end"},
         {"RLE stored top-down", &rle, [](auto& d) { Put32(d, 22, uint32_t(-6)); }, "top-down"},
         {"RLE size beyond the file", &rle, [](auto& d) { Put32(d, 34, 5000); }, "truncated"},
     };

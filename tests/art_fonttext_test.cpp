@@ -41,9 +41,9 @@ protected:
                 uint8_t want = f != 0 ? f : kFloor;
                 uint8_t got = back.Row(y + v)[x + u];
                 if (got != want)
-                    return testing::AssertionFailure() << "pixel (" << x + u << ", " << y + v << ") is "
-                                                       << int(got) << ", the font's (" << left + u << ", "
-                                                       << top + v << ") gives " << int(want);
+                    return testing::AssertionFailure()
+                           << "pixel (" << x + u << ", " << y + v << ") is " << int(got) << ", the font's (" << left + u
+                           << ", " << top + v << ") gives " << int(want);
             }
         return testing::AssertionSuccess();
     }
@@ -62,12 +62,31 @@ TEST_F(FontText, EachCharacterDrawsItsGlyph) {
         int left, row;
     };
     const Case cases[] = {
-        {"0", 0, 0},    {"7", 112, 0},  {"9", 144, 0},  {"-", 192, 0},  {":", 208, 0},
-        {";", 224, 0},  {",", 240, 0},  {".", 256, 0},  {"←", 272, 0},  {"↓", 288, 0},
-        {"→", 304, 0},  {"↑", 320, 0},  {"A", 0, 1},    {"M", 192, 1},  {"Z", 400, 1},
+        {"0", 0, 0},
+        {"7", 112, 0},
+        {"9", 144, 0},
+        {"-", 192, 0},
+        {":", 208, 0},
+        {";", 224, 0},
+        {",", 240, 0},
+        {".", 256, 0},
+        {"←", 272, 0},
+        {"↓", 288, 0},
+        {"→", 304, 0},
+        {"↑", 320, 0},
+        {"A", 0, 1},
+        {"M", 192, 1},
+        {"Z", 400, 1},
         // Everything else, small letters first, is the one "unknown" glyph.
-        {"a", 176, 0},  {"z", 176, 0},  {"@", 176, 0},  {"[", 176, 0},  {"_", 176, 0},
-        {"ä", 176, 0},  {"あ", 176, 0}, {"漢", 176, 0}, {"\xff", 176, 0},
+        {"a", 176, 0},
+        {"z", 176, 0},
+        {"@", 176, 0},
+        {"[", 176, 0},
+        {"_", 176, 0},
+        {"ä", 176, 0},
+        {"あ", 176, 0},
+        {"漢", 176, 0},
+        {"\xff", 176, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -163,8 +182,7 @@ TEST_F(FontText, LogoRowPairsOverlapByOnePixel) {
     struct Spot {
         int x, left, top;
     };
-    const Spot spots[] = {{101, 336, 0}, {104, 340, 0}, {109, 336, 4}, {112, 340, 4},
-                          {120, 336, 0}, {128, 340, 0}};
+    const Spot spots[] = {{101, 336, 0}, {104, 340, 0}, {109, 336, 4}, {112, 340, 4}, {120, 336, 0}, {128, 340, 0}};
     for (const Spot& s : spots) {
         SCOPED_TRACE(s.x);
         const bool sharesRight = s.x == 101 || s.x == 109;

@@ -1,9 +1,8 @@
 // The desktop icon the art tool writes: every size of the icon theme, each
 // the same sprite scaled by a whole multiple with square pixels, on a
 // transparent ground.
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -56,8 +55,7 @@ TEST(Icon, EverySizeIsTheSmallestScaledUp) {
         const int k = n / 16;
         int differ = 0;
         for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                differ += std::memcmp(icon.At(x, y), base.At(x / k, y / k), 4) != 0;
+            for (int x = 0; x < n; ++x) differ += std::memcmp(icon.At(x, y), base.At(x / k, y / k), 4) != 0;
         EXPECT_EQ(differ, 0);
     }
 }
@@ -74,7 +72,8 @@ TEST(Icon, TheWindowsIconIsTheDesktopIcon) {
         for (int x = 0; x < 64; ++x) {
             const uint8_t* d = desktop.At(x, y);
             const uint32_t p = window[size_t(y) * 64 + x];
-            const uint32_t want = d[3] == 0 ? 0u : (uint32_t(d[3]) << 24) | (uint32_t(d[0]) << 16) | (uint32_t(d[1]) << 8) | d[2];
+            const uint32_t want =
+                d[3] == 0 ? 0u : (uint32_t(d[3]) << 24) | (uint32_t(d[0]) << 16) | (uint32_t(d[1]) << 8) | d[2];
             differ += p != want;
         }
     EXPECT_EQ(differ, 0);

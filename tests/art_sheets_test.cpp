@@ -30,8 +30,7 @@ TEST(ArtSheets, SizesHoldEveryRectangleTheGameCopies) {
         const char* file;
         int width, height;
     };
-    const Case cases[] = {{"FONT.bmp", 416, 288}, {"spr_R.bmp", 128, 152}, {"surf_r.bmp", 48, 16},
-                          {"kop.bmp", 80, 39}};
+    const Case cases[] = {{"FONT.bmp", 416, 288}, {"spr_R.bmp", 128, 152}, {"surf_r.bmp", 48, 16}, {"kop.bmp", 80, 39}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         plat::Surface s = Load(c.file);
@@ -128,8 +127,8 @@ TEST(ArtSheets, EachPlayerWearsItsColour) {
                 for (int x = 16 * col; x < 16 * col + 16; ++x) ++count[s.Row(y)[x]];
             count.erase(0);
             count.erase(13);
-            auto most = std::max_element(count.begin(), count.end(),
-                                         [](auto& a, auto& b) { return a.second < b.second; });
+            auto most =
+                std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; });
             ASSERT_NE(most, count.end());
             EXPECT_EQ(most->first, suit[p]) << "column " << col;
         }

@@ -43,9 +43,8 @@ TEST_F(ArenaTest, EveryCellTakesItsDrawsInRowOrder) {
         uint32_t seed;
         int pattern, wallRate;
     };
-    const Case cases[] = {{1, 0, 67}, {2, 1, 67}, {3, 2, 40}, {4, 3, 67}, {5, 4, 67},
-                          {6, 5, 90}, {7, 6, 67}, {8, 7, 10}, {9, 8, 67}, {12345, 4, 67},
-                          {0xFFFFFF, 8, 101}, {0, 0, 0}};
+    const Case cases[] = {{1, 0, 67}, {2, 1, 67}, {3, 2, 40}, {4, 3, 67},     {5, 4, 67},         {6, 5, 90},
+                          {7, 6, 67}, {8, 7, 10}, {9, 8, 67}, {12345, 4, 67}, {0xFFFFFF, 8, 101}, {0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + " pattern " + std::to_string(c.pattern));
         HardWallPattern = static_cast<uint8_t>(c.pattern);

@@ -23,8 +23,7 @@ struct Pattern {
     int threshold, spacing;
 };
 // OFF, NORMAL, HALF, QUATE, RAND30, RAND99, HASH30, HASH50, HASH70.
-const Pattern kPatterns[9] = {{0, 1}, {101, 2}, {101, 3}, {101, 4}, {15, 1},
-                              {50, 1}, {30, 2}, {50, 2}, {70, 2}};
+const Pattern kPatterns[9] = {{0, 1}, {101, 2}, {101, 3}, {101, 4}, {15, 1}, {50, 1}, {30, 2}, {50, 2}, {70, 2}};
 
 using Arena = std::array<std::array<int, 35>, 19>;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,14 +12,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/display.h"
-#include "com/com_player.h"
 #include "app/palette.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "battle/state.h"
+#include "com/com_player.h"
 #include "platform/bitmap.h"
 #include "platform/display.h"
 #include "platform/random.h"
@@ -131,9 +130,7 @@ inline void OpenBattleDisplay(int16_t screenTop, double clockStart = 0) {
     TakeOverDisplay(screenTop == 0);
 }
 
-inline void FillBackBuffer(uint8_t index) {
-    std::fill(BackBuffer->pixels.begin(), BackBuffer->pixels.end(), index);
-}
+inline void FillBackBuffer(uint8_t index) { std::fill(BackBuffer->pixels.begin(), BackBuffer->pixels.end(), index); }
 
 // True when the 16 x 16 square at (x, y) of the back buffer shows `tile` of
 // `sheet` copied with the colour key over a square of `under`.
@@ -160,7 +157,7 @@ inline bool ShowsOnly(int x, int y, uint8_t index) {
 // Stops at the first cell that is background only. `slot` gets the band.
 struct ReadText {
     std::string text;
-    int slot = 0;       // band of the first glyph; -1 when bands differ
+    int slot = 0;  // band of the first glyph; -1 when bands differ
 };
 inline ReadText ReadFontText(int x, int y, uint8_t under = kGreen) {
     static const char* row0[21] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", " ",

@@ -153,8 +153,8 @@ TEST_P(FrameTest, BannerIsDrawnInWhiteAtItsLine) {
     ref.font = BackBuffer->font;
     ref.foreColor = plat::Rgb(255, 255, 255);
     ref.fontTransparent = true;
-    const std::string text = Top() == 0 ? "<PYROKIT V01L93> 640*400*8  speed:59.88/sec"
-                                        : "<PYROKIT V01L93> 640*480*8  speed:59.88/sec";
+    const std::string text =
+        Top() == 0 ? "<PYROKIT V01L93> 640*400*8  speed:59.88/sec" : "<PYROKIT V01L93> 640*480*8  speed:59.88/sec";
     plat::RenderText(ref, 0, y0, text);
     int white = 0;
     for (int y = y0; y < Height(); ++y)
@@ -171,9 +171,9 @@ TEST(FrameRate, RateFormat) {
         const char* text;
     };
     const Case cases[] = {
-        {0.0f, ".00"},      {0.75f, ".75"},       {60.0f, "60.00"},   {1.0f, "1.00"},
-        {0.125f, ".12"},    {0.375f, ".38"},      {59.999f, "60.00"}, {123.456f, "123.46"},
-        {0.004f, ".00"},    {-0.000347f, "-.00"}, {-60.0f, "-60.00"}, {-0.5f, "-.50"},
+        {0.0f, ".00"},   {0.75f, ".75"},       {60.0f, "60.00"},   {1.0f, "1.00"},
+        {0.125f, ".12"}, {0.375f, ".38"},      {59.999f, "60.00"}, {123.456f, "123.46"},
+        {0.004f, ".00"}, {-0.000347f, "-.00"}, {-60.0f, "-60.00"}, {-0.5f, "-.50"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatRate(c.rate), c.text) << c.rate;
 }

@@ -24,8 +24,8 @@ using apptest::WriteFile;
 // The round's own state: everything of the battle but the banner's rate,
 // which measures the wall of time and starts again after a pause.
 bool SameRound(const Json& a, const Json& b) {
-    for (const char* k : {"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount", "RainOn", "RainTick", "RainWave",
-                          "Checksum"})
+    for (const char* k :
+         {"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount", "RainOn", "RainTick", "RainWave", "Checksum"})
         if (!(a["battle"][k] == b["battle"][k])) return false;
     for (const char* k : {"FrameCount", "Blink", "BlinkFalling", "StepCount", "ShrinkPace"})
         if (!(a["battle"]["FrameTiming"][k] == b["battle"]["FrameTiming"][k])) return false;
@@ -52,9 +52,8 @@ std::string Keys(int shift, int pause) {
     struct Event {
         int frame;
         const char* what;
-    } events[] = {{2, "down F"}, {2, "down H"}, {4, "down TAB"}, {6, "up TAB"},   {12, "down SPACE"},
-                  {14, "up SPACE"}, {30, "up F"}, {30, "down X"}, {45, "down TAB"}, {47, "up TAB"},
-                  {60, "up X"},   {60, "up H"}};
+    } events[] = {{2, "down F"}, {2, "down H"},  {4, "down TAB"},  {6, "up TAB"},  {12, "down SPACE"}, {14, "up SPACE"},
+                  {30, "up F"},  {30, "down X"}, {45, "down TAB"}, {47, "up TAB"}, {60, "up X"},       {60, "up H"}};
     std::string s;
     for (const Event& e : events)
         s += std::to_string(e.frame >= shift ? e.frame + pause : e.frame) + " " + e.what + "\n";
@@ -70,7 +69,7 @@ struct BattleRun {
         WriteFile(dir / "Pyrokit.cfg", "V01L93\r\n 12 \r\nTrue\r\n");
         if (!ini.empty()) WriteFile(dir / "pyrokit.ini", ini);
         WriteFile(dir / "keys.txt", keys);
-        std::vector<std::string> args{"--headless", "--data-dir", dir.path(), "--screen", "battle", "--seed",
+        std::vector<std::string> args{"--headless", "--data-dir", dir.path(), "--screen", "battle",   "--seed",
                                       "11",         "--input",    "keys.txt", "--trace",  "trace.txt"};
         args.insert(args.end(), more.begin(), more.end());
         result = RunGame(args, dir.path());
@@ -83,13 +82,13 @@ TEST(Pause, StopsTheRoundWhereItStandsAndGoesOnFromThere) {
     // P pauses at frame 20 (with the default keys nobody uses P), Pause goes
     // on at frame 50: frames 20 to 49 are the pause, so frame N + 30 of the
     // paused run is frame N of the plain one.
-    BattleRun plain(Keys(20, 0), {"--frames", "80", "--state", "19:s19.json", "--state", "80:s80.json",
-                            "--screenshot", "80:p80.png"});
+    BattleRun plain(Keys(20, 0), {"--frames", "80", "--state", "19:s19.json", "--state", "80:s80.json", "--screenshot",
+                                  "80:p80.png"});
     ASSERT_EQ(plain.result.status, 0) << plain.result.err;
     BattleRun paused(Keys(20, 30) + "20 down P\n20 up P\n50 down PAUSE\n50 up PAUSE\n",
-               {"--frames", "110", "--state", "19:s19.json", "--state", "35:s35.json", "--state", "110:s110.json",
-                "--screenshot", "19:p19.png", "--screenshot", "20:p20.png", "--screenshot", "49:p49.png",
-                "--screenshot", "110:p110.png"});
+                     {"--frames", "110", "--state", "19:s19.json", "--state", "35:s35.json", "--state", "110:s110.json",
+                      "--screenshot", "19:p19.png", "--screenshot", "20:p20.png", "--screenshot", "49:p49.png",
+                      "--screenshot", "110:p110.png"});
     ASSERT_EQ(paused.result.status, 0) << paused.result.err;
 
     const Json before = paused.State("s19.json");
@@ -140,8 +139,7 @@ TEST(Pause, ADemoWithAPausePlaysBackTheSame) {
 }
 
 TEST(Pause, EscLeavesAPausedRoundForTheMenu) {
-    BattleRun r("10 down PAUSE\n10 up PAUSE\n30 down ESC\n30 up ESC\n",
-          {"--frames", "40", "--state", "40:s40.json"});
+    BattleRun r("10 down PAUSE\n10 up PAUSE\n30 down ESC\n30 up ESC\n", {"--frames", "40", "--state", "40:s40.json"});
     ASSERT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_EQ(ReadFile(r.dir / "trace.txt"), "1 screen R_Battle\n30 round abandoned\n30 screen R_Menu\n");
     EXPECT_EQ(r.State("s40.json")["screen"].str(), "R_Menu");

@@ -38,7 +38,8 @@ protected:
     }
     // Runs the program from the temporary folder; returns its exit status.
     int Run(const std::string& args) {
-        const std::string cmd = "cd '" + dir_.string() + "' && '" + kGame.string() + "' " + args + " >out.txt 2>err.txt";
+        const std::string cmd =
+            "cd '" + dir_.string() + "' && '" + kGame.string() + "' " + args + " >out.txt 2>err.txt";
         const int rc = std::system(cmd.c_str());
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }

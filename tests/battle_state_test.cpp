@@ -34,7 +34,8 @@ TEST(BattleStateDump, EveryFieldUnderItsOwnName) {
     s.Man[2].Mode = "- DIE -";
     s.Man[5].Mode = "M.L.R.S";
     BombRecord& bomb1 = s.Bomb[1];
-    bomb1.Fuse = 5, bomb1.X = 1, bomb1.Y = 1, bomb1.Kind = "NORMAL", bomb1.GrowPace = 0.5f, bomb1.Radius = 2, bomb1.BurntOut = 1;
+    bomb1.Fuse = 5, bomb1.X = 1, bomb1.Y = 1, bomb1.Kind = "NORMAL", bomb1.GrowPace = 0.5f, bomb1.Radius = 2,
+    bomb1.BurntOut = 1;
     bomb1.SpriteFrame = 3, bomb1.Warning = True, bomb1.Power = 4, bomb1.Reach = {99, 99, 3, 99, 0, 0, 0, 0};
     bomb1.KickDirection = "→", bomb1.Cross = True, bomb1.Diagonal = False, bomb1.Pierce = False, bomb1.Warp = False;
     bomb1.Owner = 1;
@@ -49,8 +50,8 @@ TEST(BattleStateDump, EveryFieldUnderItsOwnName) {
     View().FramesPerSecond = 59.75f;
 
     const Json b = DumpBattle();
-    EXPECT_EQ(b.Keys(), (std::vector<std::string>{"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount",
-                                                  "RainOn", "RainTick", "RainWave", "FrameTiming", "Checksum"}));
+    EXPECT_EQ(b.Keys(), (std::vector<std::string>{"Terrain", "Item", "BombNo", "Man", "Bomb", "BombCount", "RainOn",
+                                                  "RainTick", "RainWave", "FrameTiming", "Checksum"}));
     for (const char* layer : {"Terrain", "Item", "BombNo"}) {
         const int k = std::string(layer) == "Terrain" ? 0 : std::string(layer) == "Item" ? 1 : 2;
         ASSERT_EQ(b[layer].a.size(), 19u) << layer;
@@ -82,8 +83,8 @@ TEST(BattleStateDump, EveryFieldUnderItsOwnName) {
     ASSERT_EQ(b["Bomb"].a.size(), 2u) << "live records only";
     const Json& b1 = b["Bomb"][0];
     EXPECT_EQ(b1.Keys(), (std::vector<std::string>{"No", "Fuse", "X", "Y", "Kind", "GrowPace", "Radius", "BurntOut",
-                                                   "SpriteFrame", "Warning", "Power", "Reach", "KickDirection",
-                                                   "Cross", "Diagonal", "Pierce", "Warp", "Owner"}));
+                                                   "SpriteFrame", "Warning", "Power", "Reach", "KickDirection", "Cross",
+                                                   "Diagonal", "Pierce", "Warp", "Owner"}));
     EXPECT_EQ(b1["No"].n, 1);
     EXPECT_EQ(b1["Fuse"].n, 5);
     EXPECT_EQ(b1["GrowPace"].n, 0.5);
@@ -102,8 +103,8 @@ TEST(BattleStateDump, EveryFieldUnderItsOwnName) {
     EXPECT_EQ(b["RainTick"].n, 4);
     EXPECT_EQ(b["RainWave"].n, 19);
     const Json& t = b["FrameTiming"];
-    EXPECT_EQ(t.Keys(), (std::vector<std::string>{"FrameCount", "LastTime", "FramesPerSecond", "Blink",
-                                                  "BlinkFalling", "StepCount", "ShrinkPace"}));
+    EXPECT_EQ(t.Keys(), (std::vector<std::string>{"FrameCount", "LastTime", "FramesPerSecond", "Blink", "BlinkFalling",
+                                                  "StepCount", "ShrinkPace"}));
     EXPECT_EQ(t["FramesPerSecond"].n, 59.75);
     EXPECT_TRUE(t["BlinkFalling"].b);
     EXPECT_EQ(t["StepCount"][3].n, 4);

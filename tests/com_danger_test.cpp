@@ -34,7 +34,7 @@ struct DangerCase {
     std::vector<PlacedBomb> bombs;  // in this order, so numbered 1, 2, ...
     int passesBefore;               // bomb passes run before the map is made
     uint8_t speed;
-    bool exact;                     // else the map may only add danger
+    bool exact;  // else the map may only add danger
 };
 
 void MakeArena(const DangerCase& c) {
@@ -119,35 +119,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DangerCase{"OpenFloor", {}, {{6, 6, 3, "NORMAL"}}, 0, 12, true},
         DangerCase{"WallItemAndBlock",
-                   {".............",
-                    ".....+.......",
-                    ".............",
-                    ".............",
-                    ".............",
-                    "...6.....X...",
-                    ".............",
-                    ".............",
-                    "............."},
-                   {{6, 6, 5, "NORMAL"}}, 0, 12, true},
+                   {".............", ".....+.......", ".............", ".............", ".............",
+                    "...6.....X...", ".............", ".............", "............."},
+                   {{6, 6, 5, "NORMAL"}},
+                   0,
+                   12,
+                   true},
         DangerCase{"PierceGoesThroughWalls",
                    {".....+.......", ".....+.......", ".............", ".............", "....+X+......"},
-                   {{6, 4, 4, "HYPER"}}, 0, 12, true},
-        DangerCase{"DiagonalArms", {"..+..........", ".............", "...........X."},
-                   {{5, 4, 4, "NANAME"}}, 0, 12, true},
+                   {{6, 4, 4, "HYPER"}},
+                   0,
+                   12,
+                   true},
+        DangerCase{
+            "DiagonalArms", {"..+..........", ".............", "...........X."}, {{5, 4, 4, "NANAME"}}, 0, 12, true},
         DangerCase{"ChainToAHigherNumber", {}, {{4, 6, 3, "NORMAL", 100}, {6, 6, 3, "NORMAL"}}, 0, 12, true},
         DangerCase{"ChainToALowerNumber", {}, {{6, 6, 3, "NORMAL"}, {4, 6, 3, "NORMAL", 100}}, 0, 12, true},
-        DangerCase{"LaterBlastFindsTheWallBurnt",
-                   {".............", ".............", ".............", ".............", ".............",
-                    ".........+..."},
-                   {{12, 6, 2, "NORMAL", 100}, {8, 6, 4, "NORMAL"}}, 0, 12, true},
+        DangerCase{
+            "LaterBlastFindsTheWallBurnt",
+            {".............", ".............", ".............", ".............", ".............", ".........+..."},
+            {{12, 6, 2, "NORMAL", 100}, {8, 6, 4, "NORMAL"}},
+            0,
+            12,
+            true},
         // A warped bomb may lie inside a wall: a piercing arm burns the
         // wall, then finds the bomb on open floor a step later.
-        DangerCase{"APiercingArmSetsOffABombInAWall",
-                   {".............", ".............", ".............", ".............", ".............",
-                    ".......+....."},
-                   {{5, 6, 4, "HYPER", 100}, {8, 6, 3, "NORMAL"}}, 0, 12, true},
-        DangerCase{"ABombDroppedIntoTheFireBlows", {}, {{6, 6, 5, "NORMAL"}, {8, 6, 3, "NORMAL", 0, 255}}, 0, 12,
-                   true},
+        DangerCase{
+            "APiercingArmSetsOffABombInAWall",
+            {".............", ".............", ".............", ".............", ".............", ".......+....."},
+            {{5, 6, 4, "HYPER", 100}, {8, 6, 3, "NORMAL"}},
+            0,
+            12,
+            true},
+        DangerCase{"ABombDroppedIntoTheFireBlows", {}, {{6, 6, 5, "NORMAL"}, {8, 6, 3, "NORMAL", 0, 255}}, 0, 12, true},
         DangerCase{"HalfwayThroughTheBlast", {".......+....."}, {{6, 4, 4, "NORMAL"}}, 253, 12, true},
         DangerCase{"ShortFuse", {}, {{7, 7, 2, "KAGEKI"}}, 0, 12, true},
         DangerCase{"SlowFrontAtSpeedTwenty", {}, {{6, 6, 2, "NORMAL"}}, 0, 20, false},
@@ -162,7 +166,7 @@ struct EscapeCase {
     std::vector<PlacedBomb> others;  // the spare record's, blowing `blowAfter` passes from the start
     int blowAfter;                   // (less each one's `sooner`)
     bool escapes;
-    const char* mode = "NORMAL";     // the player's
+    const char* mode = "NORMAL";  // the player's
 };
 
 // Walks the search's way out with the game's own rules, one action at a
@@ -227,25 +231,50 @@ TEST_P(EscapeTest, AWayOutFoundIsAWayOutWalked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arenas, EscapeTest,
-    ::testing::Values(
-        EscapeCase{"OpenFloor", {}, 5, 5, 3, {}, 0, true},
-        EscapeCase{"RoundTheCorner", {"+++++++", "+.....+", "++++.++", "+++++++"}, 2, 2, 9, {}, 0, true},
-        EscapeCase{"DeadEnd", {"+++++", "+...+", "+++++"}, 2, 2, 3, {}, 0, false},
-        EscapeCase{"TooFarToRun", {std::string(25, '+'), "+" + std::string(23, '.') + "+", std::string(23, '+') + ".+"}, 2, 2, 23, {}, 0,
-                   false},
-        // The way out crosses the arm of a bomb that blows as the player
-        // gets there: it waits for that blast to burn out before it goes on.
-        EscapeCase{"WaitsForTheOtherBlast", {"++++++++++++", "+..........+", "++++++++++.+"}, 2, 2, 9,
-                   {{11, 5, 3, "NORMAL"}}, 110, true},
-        // A "FAST" player, which acts every frame, in a corridor that a
-        // bomb in it will sweep; the one place out of its way is down the
-        // side passage, whose mouth another blast burns just before. The
-        // gap between the two is a few passes, long after the search
-        // starts: it steps through it, and with no gap it has no way out.
-        EscapeCase{"FastThroughAShortGap", kSidePassage, 2, 2, 9, {{5, 4, 2, "NORMAL", 4}, {7, 2, 9, "NORMAL", 0}}, 150,
-                   true, "FAST"},
-        EscapeCase{"FastWithNoGap", kSidePassage, 2, 2, 9, {{5, 4, 2, "NORMAL", 2}, {7, 2, 9, "NORMAL", 0}}, 150, false,
-                   "FAST"}),
+    ::testing::Values(EscapeCase{"OpenFloor", {}, 5, 5, 3, {}, 0, true},
+                      EscapeCase{"RoundTheCorner", {"+++++++", "+.....+", "++++.++", "+++++++"}, 2, 2, 9, {}, 0, true},
+                      EscapeCase{"DeadEnd", {"+++++", "+...+", "+++++"}, 2, 2, 3, {}, 0, false},
+                      EscapeCase{"TooFarToRun",
+                                 {std::string(25, '+'), "+" + std::string(23, '.') + "+", std::string(23, '+') + ".+"},
+                                 2,
+                                 2,
+                                 23,
+                                 {},
+                                 0,
+                                 false},
+                      // The way out crosses the arm of a bomb that blows as the player
+                      // gets there: it waits for that blast to burn out before it goes on.
+                      EscapeCase{"WaitsForTheOtherBlast",
+                                 {"++++++++++++", "+..........+", "++++++++++.+"},
+                                 2,
+                                 2,
+                                 9,
+                                 {{11, 5, 3, "NORMAL"}},
+                                 110,
+                                 true},
+                      // A "FAST" player, which acts every frame, in a corridor that a
+                      // bomb in it will sweep; the one place out of its way is down the
+                      // side passage, whose mouth another blast burns just before. The
+                      // gap between the two is a few passes, long after the search
+                      // starts: it steps through it, and with no gap it has no way out.
+                      EscapeCase{"FastThroughAShortGap",
+                                 kSidePassage,
+                                 2,
+                                 2,
+                                 9,
+                                 {{5, 4, 2, "NORMAL", 4}, {7, 2, 9, "NORMAL", 0}},
+                                 150,
+                                 true,
+                                 "FAST"},
+                      EscapeCase{"FastWithNoGap",
+                                 kSidePassage,
+                                 2,
+                                 2,
+                                 9,
+                                 {{5, 4, 2, "NORMAL", 2}, {7, 2, 9, "NORMAL", 0}},
+                                 150,
+                                 false,
+                                 "FAST"}),
     [](const ::testing::TestParamInfo<EscapeCase>& tp) { return std::string(tp.param.name); });
 
 // A bomb of the spare record above a corridor's mouth, at (5, 3), power 3,
@@ -332,8 +361,8 @@ TEST(ComDecide, StrengthThreeWalksAheadToAChainedTrapOnlyWhenQuicker) {
     };
     for (const Case c : {Case{3, 1, true}, Case{3, 12, false}, Case{2, 1, false}}) {
         const uint8_t keys = DecideBesideTheCorridor(7, c.level, c.wait);
-        EXPECT_EQ(keys == com::kKeyUp, c.walks) << "strength " << c.level << ", step wait " << int(c.wait)
-                                                << ": keys " << int(keys);
+        EXPECT_EQ(keys == com::kKeyUp, c.walks)
+            << "strength " << c.level << ", step wait " << int(c.wait) << ": keys " << int(keys);
     }
 }
 
@@ -498,7 +527,7 @@ TEST(ComDecide, StrengthThreeLingersInItsOwnPathOnceTheWallsAreGone) {
         players_test::Put(1, 10, 9, "NORMAL", 12).Bombs = 2;
         const int no = PlaceBomb(10, 7, 5, "NORMAL", 1);
         Battle().Bomb[no].Fuse = static_cast<int16_t>(21 * 12 - 100);  // blows in 100 passes
-        Battle().FrameTiming.StepCount[0] = 11;  // it acts this frame
+        Battle().FrameTiming.StepCount[0] = 11;                        // it acts this frame
         players_test::Put(2, 14, 9, "NORMAL", 12);
         Battle().Man[3].Dead = Battle().Man[4].Dead = True;
         com::ComView v;

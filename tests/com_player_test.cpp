@@ -2,10 +2,11 @@
 // and --com chooses them (app_demo_test.cpp plays a round of them, seeded,
 // twice and from its demo).
 
+#include "com/com_player.h"
+
 #include <gtest/gtest.h>
 
 #include "app/options.h"
-#include "com/com_player.h"
 #include "platform/window.h"
 #include "round/player_input.h"
 

@@ -94,11 +94,11 @@ TEST_P(FlowSession, TwoRoundsThenEscKeepsWhatTheMenuSet) {
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     WriteFile(work / "keys.txt", kSession);
 
-    std::vector<std::string> args{"--headless", "--data-dir", data.path(), "--seed", "5",
-                                  "--input", "keys.txt", "--trace", "trace.txt", "--frames", "400",
-                                  "--state", "195:draw.json", "--state", "250:alone.json",
-                                  "--state", "305:win.json", "--screenshot", "195:draw.png",
-                                  "--screenshot", "305:win.png"};
+    std::vector<std::string> args{"--headless", "--data-dir",   data.path(),     "--seed",       "5",
+                                  "--input",    "keys.txt",     "--trace",       "trace.txt",    "--frames",
+                                  "400",        "--state",      "195:draw.json", "--state",      "250:alone.json",
+                                  "--state",    "305:win.json", "--screenshot",  "195:draw.png", "--screenshot",
+                                  "305:win.png"};
     args.insert(args.end(), h.args.begin(), h.args.end());
     RunResult r = RunGame(args, work.path());
     ASSERT_EQ(r.status, 0) << r.err;

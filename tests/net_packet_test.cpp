@@ -106,7 +106,10 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
         {"frame 2147483648 out of range", [](Packet& p) { p.sections[0].first = 0x80000000u; }},
         {"frames past the last", [](Packet& p) { p.sections[0].first = 0x7FFFFFFFu; }},
         {"more than 64 frames", [](Packet& p) { p.sections[0].batches.resize(65); }},
-        {"too many key events", [](Packet& p) { p.sections[0].batches[1].keys.resize(33, {0x41, true, 0}); }},
+        {"too many key events",
+         [](Packet& p) {
+             p.sections[0].batches[1].keys.resize(33, {0x41, true, 0});
+         }},
         {"key code 0 is no key", [](Packet& p) { p.sections[0].batches[0].keys[0].vk = 0; }},
         {"key source 5 out of range", [](Packet& p) { p.sections[0].batches[0].keys[0].source = 5; }},
         {"a checksum of a frame not before its batch", [](Packet& p) { p.sections[0].batches[2].sumFrame = 42; }},
@@ -141,7 +144,8 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
     b[2] = 2;
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     b = netpkt::Encode(Input());
-    b[4 + 1 + 1 + 4 + 1] = 2;  // the first frame's flags: after the head, the count, origin, first frame and frame count
+    b[4 + 1 + 1 + 4 + 1] =
+        2;  // the first frame's flags: after the head, the count, origin, first frame and frame count
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     EXPECT_EQ(why, "unknown frame flags");
 }
@@ -153,19 +157,34 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         std::function<void(Packet&)> spoil;
     };
     const Case cases[] = {
-        {"a player taken by two machines", Type::Start, [](Packet& p) { p.slotMasks = {1, 3}; }},
-        {"a machine without players", Type::Start, [](Packet& p) { p.slotMasks = {1, 0}; }},
-        {"a machine without players, or past player 4", Type::Start, [](Packet& p) { p.slotMasks = {1, 0x10}; }},
+        {"a player taken by two machines", Type::Start,
+         [](Packet& p) {
+             p.slotMasks = {1, 3};
+         }},
+        {"a machine without players", Type::Start,
+         [](Packet& p) {
+             p.slotMasks = {1, 0};
+         }},
+        {"a machine without players, or past player 4", Type::Start,
+         [](Packet& p) {
+             p.slotMasks = {1, 0x10};
+         }},
         {"receiver's machine number", Type::Start, [](Packet& p) { p.you = 2; }},
         {"input delay out of range", Type::Start, [](Packet& p) { p.delay = 9; }},
         {"unknown first screen", Type::Start, [](Packet& p) { p.screen = "credits"; }},
-        {"a session of 5 machines", Type::Start, [](Packet& p) { p.slotMasks = {1, 2, 4, 8, 0}; }},
+        {"a session of 5 machines", Type::Start,
+         [](Packet& p) {
+             p.slotMasks = {1, 2, 4, 8, 0};
+         }},
         {"a rate past 101", Type::Settings, [](Packet& p) { p.itemRate = 102; }},
         {"a round option out of range", Type::Settings, [](Packet& p) { p.kickMode = 3; }},
         {"a display height neither 480 nor 400", Type::Settings, [](Packet& p) { p.height = 600; }},
         {"a negative win count", Type::Settings, [](Packet& p) { p.wins[2] = -1; }},
         {"a negative round number", Type::Settings, [](Packet& p) { p.roundNo = -4; }},
-        {"player 2 asked for twice", Type::Hello, [](Packet& p) { p.slots = {2, 2}; }},
+        {"player 2 asked for twice", Type::Hello,
+         [](Packet& p) {
+             p.slots = {2, 2};
+         }},
         {"player 5 out of range", Type::Hello, [](Packet& p) { p.slots = {5}; }},
         {"a text with a control or non-ASCII byte", Type::Hello, [](Packet& p) { p.code = "ab\ncd"; }},
         {"a text longer than 32", Type::Hello, [](Packet& p) { p.code = std::string(33, 'a'); }},

@@ -111,9 +111,17 @@ void UntilHosting(const Game& host) {
 }
 
 std::vector<std::string> Common(const TempDir& data, const std::string& name) {
-    return {"--headless", "--data-dir", data.path(), "--frames", std::to_string(kFrames),
-            "--trace", name + ".trace", "--state", std::to_string(kFrames) + ":" + name + ".json",
-            "--input", name + ".keys"};
+    return {"--headless",
+            "--data-dir",
+            data.path(),
+            "--frames",
+            std::to_string(kFrames),
+            "--trace",
+            name + ".trace",
+            "--state",
+            std::to_string(kFrames) + ":" + name + ".json",
+            "--input",
+            name + ".keys"};
 }
 
 struct Size {
@@ -169,13 +177,11 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         if (i == 0)
             args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
                                      "--input-delay", std::to_string(z.delay)});
-        else
-            args.insert(args.end(), {"--join", "127.0.0.1"});
+        else args.insert(args.end(), {"--join", "127.0.0.1"});
         games.push_back(Start(args, work.path()));
         if (i == 0) UntilHosting(games[0]);
     }
-    for (int i = 0; i < z.machines; ++i)
-        EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
+    for (int i = 0; i < z.machines; ++i) EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
 
     std::vector<std::string> one = Common(data, "one");
     one.insert(one.end(), {"--seed", "77"});
@@ -199,8 +205,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
     EXPECT_EQ(ReadFile(work / "back.json"), state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loopback, NetSession,
-                         ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
+INSTANTIATE_TEST_SUITE_P(Loopback, NetSession, ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
 // Player 4's machine ends its run early and leaves as it should; player 3's
@@ -217,8 +222,8 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         if (i == 0) k.insert(k.begin(), kMenuKeys.begin(), kMenuKeys.end());
         WriteFile(work / (name + ".keys"), Script(k, 0));
         std::vector<std::string> args = Common(data, name);
-        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1),
-                                 "--state", "150:" + name + "-150.json"});
+        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1), "--state",
+                                 "150:" + name + "-150.json"});
         if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
         if (i == 3) args.insert(args.end(), {"--frames", "120"});
@@ -230,12 +235,12 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(games[2]->pid(), SIGKILL);
     EXPECT_EQ(Wait(games[2]), -SIGKILL);
-    for (int i : {0, 1, 3})
-        EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
+    for (int i : {0, 1, 3}) EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
     const std::string host = games[0]->Err();
     EXPECT_NE(host.find("the machine of player 3 has left the session"), std::string::npos) << host;
     EXPECT_NE(host.find("the machine of player 4 has left the session; its players let go after frame 12"),
-              std::string::npos) << host;
+              std::string::npos)
+        << host;
     EXPECT_EQ(ReadFile(work / "m0.trace"), ReadFile(work / "m1.trace"));
     EXPECT_EQ(ReadFile(work / "m0.json"), ReadFile(work / "m1.json"));
     EXPECT_NE(ReadFile(work / "m0.json").find("{\"frame\":700,"), std::string::npos);
@@ -246,9 +251,9 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const std::string port = std::to_string(FreePort());
-    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port,
-                              "--code", "right"},
-                             work.path());
+    const Game host =
+        Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port, "--code", "right"},
+              work.path());
     UntilHosting(host);
     RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
                                "--port", port, "--code", "wrong"},
@@ -309,10 +314,10 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const uint16_t port = FreePort();
-    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port",
-                              std::to_string(port), "--code", "c", "--screen", "battle", "--seed", "4",
-                              "--input-delay", "2"},
-                             work.path());
+    const Game host =
+        Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port", std::to_string(port),
+               "--code", "c", "--screen", "battle", "--seed", "4", "--input-delay", "2"},
+              work.path());
     UntilHosting(host);
     auto ep = plat::net::Connect("127.0.0.1", port);
     auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
@@ -335,8 +340,7 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
             if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
             netpkt::Packet p;
             std::string why;
-            if (e.kind == plat::net::Event::Kind::Receive && netpkt::Decode(e.data.data(), e.data.size(), p, why))
-            {
+            if (e.kind == plat::net::Event::Kind::Receive && netpkt::Decode(e.data.data(), e.data.size(), p, why)) {
                 started = started || p.type == netpkt::Type::Settings;
                 told = told || (p.type == netpkt::Type::Split && p.frame == 1);
             }
@@ -357,8 +361,8 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     const std::string err = host->Err();
     EXPECT_NE(err.find("the session has split at frame 1:"), std::string::npos) << err;
     EXPECT_NE(ReadFile(data / "split-1-player1.json").find("{\"frame\":1,"), std::string::npos);
-    RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", data / "split-1-player1.demo"},
-                             work.path());
+    RunResult back =
+        RunGame({"--headless", "--data-dir", data.path(), "--playdemo", data / "split-1-player1.demo"}, work.path());
     EXPECT_EQ(back.status, 0) << back.err;
 }
 

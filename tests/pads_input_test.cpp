@@ -205,17 +205,16 @@ TEST(PadScript, PadLinesGoThroughThePadsSlot) {
 TEST(PadScript, BackOnPadOneIsEscOnTheTitle) {
     apptest::TempDir work;
     apptest::WriteFile(work / "keys.txt", "2 down PAD1 BACK\n2 up PAD1 BACK\n");
-    apptest::RunResult r = apptest::RunGame({"--headless", "--data-dir", PYROKIT_GAME_DIR, "--input", "keys.txt",
-                                             "--trace", "trace.txt", "--frames", "50"},
-                                            work.path());
+    apptest::RunResult r = apptest::RunGame(
+        {"--headless", "--data-dir", PYROKIT_GAME_DIR, "--input", "keys.txt", "--trace", "trace.txt", "--frames", "50"},
+        work.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(apptest::ReadFile(work / "trace.txt"), "1 screen R_Title\n2 quit\n");
 }
 
 TEST(PadList, SaysWhichPlayerEachPadDrives) {
-    std::vector<plat::ControllerInfo> list = {{1, true, "Pad One", "0300aa"},
-                                              {0, false, "Old Stick", "0300bb"},
-                                              {2, true, "", "0300cc"}};
+    std::vector<plat::ControllerInfo> list = {
+        {1, true, "Pad One", "0300aa"}, {0, false, "Old Stick", "0300bb"}, {2, true, "", "0300cc"}};
     std::string text = ControllerListText(list);
     EXPECT_NE(text.find("pad 1: Pad One (player 1)  0300aa\n"), std::string::npos) << text;
     EXPECT_NE(text.find("no slot: Old Stick (no controller mapping"), std::string::npos) << text;

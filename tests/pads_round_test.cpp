@@ -14,11 +14,11 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "battle/battle_screen.h"
 #include "battle/state.h"
 #include "platform/keys.h"
 #include "platform/random.h"
 #include "sdl_pads.h"
-#include "battle/battle_screen.h"
 
 namespace {
 
@@ -87,45 +87,42 @@ TEST_F(PadsRound, TwoPadsAndTheKeyboardPlayOneRoundAndAPadComesAndGoes) {
     const int status = RunBattle(100, [&](int flip) {
         seen[flip] = {Cell{}, Where(1), Where(2), Where(3), Where(4)};
         switch (flip) {
-        case 1:  // everyone walks out of the corner
-            Button(one, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-            Button(two, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-            Key(true, plat::vk::Right);
-            Key(true, plat::vk::Numpad4);
-            break;
-        case 20:  // out while it holds right, a step short of the wall
-            Unplug(one);
-            break;
-        case 22:
-            heldAfterUnplug = {false, plat::KeyHeld('F'), plat::KeyHeld('H'), plat::KeyHeld(plat::vk::Right),
-                               plat::KeyHeld(plat::vk::Numpad4)};
-            break;
-        case 50:
-            one = Plug();  // the same pad back: slot 1 again
-            break;
-        case 52:
-            Button(one, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-            break;
-        case 80:  // everyone drops a bomb where they stand
-            Button(one, SDL_CONTROLLER_BUTTON_A, true);
-            Button(two, SDL_CONTROLLER_BUTTON_A, true);
-            Key(true, plat::vk::Control);
-            Key(true, plat::vk::Numpad0);
-            break;
-        case 90:
-            Button(one, SDL_CONTROLLER_BUTTON_A, false);
-            Button(two, SDL_CONTROLLER_BUTTON_A, false);
-            Key(false, plat::vk::Control);
-            Key(false, plat::vk::Numpad0);
-            bombsAt = flip;
-            break;
-        case 99:
-            for (const BombRecord& b : Battle().Bomb)
-                if (b.Owner != 0) bombs.push_back(b);
-            men = Battle().Man;
-            break;
-        default:
-            break;
+            case 1:  // everyone walks out of the corner
+                Button(one, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+                Button(two, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+                Key(true, plat::vk::Right);
+                Key(true, plat::vk::Numpad4);
+                break;
+            case 20:  // out while it holds right, a step short of the wall
+                Unplug(one);
+                break;
+            case 22:
+                heldAfterUnplug = {false, plat::KeyHeld('F'), plat::KeyHeld('H'), plat::KeyHeld(plat::vk::Right),
+                                   plat::KeyHeld(plat::vk::Numpad4)};
+                break;
+            case 50:
+                one = Plug();  // the same pad back: slot 1 again
+                break;
+            case 52: Button(one, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true); break;
+            case 80:  // everyone drops a bomb where they stand
+                Button(one, SDL_CONTROLLER_BUTTON_A, true);
+                Button(two, SDL_CONTROLLER_BUTTON_A, true);
+                Key(true, plat::vk::Control);
+                Key(true, plat::vk::Numpad0);
+                break;
+            case 90:
+                Button(one, SDL_CONTROLLER_BUTTON_A, false);
+                Button(two, SDL_CONTROLLER_BUTTON_A, false);
+                Key(false, plat::vk::Control);
+                Key(false, plat::vk::Numpad0);
+                bombsAt = flip;
+                break;
+            case 99:
+                for (const BombRecord& b : Battle().Bomb)
+                    if (b.Owner != 0) bombs.push_back(b);
+                men = Battle().Man;
+                break;
+            default: break;
         }
     });
     ASSERT_EQ(status, 0);

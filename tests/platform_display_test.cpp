@@ -161,10 +161,8 @@ protected:
     void TearDown() override {
         plat::CloseDisplay();
         plat::ResetWindowSystem();
-        if (saved_)
-            setenv("SDL_VIDEODRIVER", saved_->c_str(), 1);
-        else
-            unsetenv("SDL_VIDEODRIVER");
+        if (saved_) setenv("SDL_VIDEODRIVER", saved_->c_str(), 1);
+        else unsetenv("SDL_VIDEODRIVER");
     }
     std::optional<std::string> saved_;
 };
@@ -191,8 +189,8 @@ TEST_F(SdlDummy, OpensAWindowShowsFramesAndGivesTheDesktopBack) {
         EXPECT_GE(c, 0.0);
         EXPECT_LT(c, 86400.0);
         plat::RestoreDisplayMode();
-        plat::RestoreDisplayMode();   // twice is harmless
-        plat::Present(back, pal);     // no window: nothing to show, no failure
+        plat::RestoreDisplayMode();    // twice is harmless
+        plat::Present(back, pal);      // no window: nothing to show, no failure
         plat::SetDisplayMode(64, 40);  // and the screen can be taken again
         plat::Present(back, pal);
         plat::CloseDisplay();

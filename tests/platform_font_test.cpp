@@ -34,8 +34,8 @@ plat::Surface Canvas(int32_t w, int32_t h, const plat::FontSpec& font, bool tran
     return s;
 }
 
-plat::Surface Drawn(const plat::FontSpec& font, std::string_view text, int32_t x = 0, int32_t y = 0,
-                    int32_t w = 96, int32_t h = 24) {
+plat::Surface Drawn(const plat::FontSpec& font, std::string_view text, int32_t x = 0, int32_t y = 0, int32_t w = 96,
+                    int32_t h = 24) {
     plat::Surface s = Canvas(w, h, font);
     plat::RenderText(s, x, y, text);
     return s;
@@ -80,8 +80,7 @@ TEST(SystemFont, PixelSizeIsPointsAt96Dpi) {
     struct Case {
         double points;
         int32_t pixels;
-    } cases[] = {{12, 16}, {6, 8}, {16, 21}, {9, 12}, {7.5, 10}, {10.5, 14}, {0, 16}, {-4, 16},
-                 {NAN, 16}};
+    } cases[] = {{12, 16}, {6, 8}, {16, 21}, {9, 12}, {7.5, 10}, {10.5, 14}, {0, 16}, {-4, 16}, {NAN, 16}};
     for (const Case& c : cases) {
         plat::FontSpec spec = kTerminal;
         spec.size = c.points;
@@ -95,7 +94,7 @@ TEST(SystemFont, HalfWidthIs8AndFullWidthIs16Pixels) {
     struct Case {
         const char* ch;
         int32_t advance;
-    } cases[] = {{"A", 8}, {"|", 8}, {"9", 8}, {"ｱ", 8},  // half-width katakana
+    } cases[] = {{"A", 8},  {"|", 8},   {"9", 8},   {"ｱ", 8},  // half-width katakana
                  {"■", 16}, {"卒", 16}, {"ア", 16}, {"━", 16}, {"┏", 16}, {"　", 16}};
     for (const Case& c : cases) {
         EXPECT_EQ(plat::font::TextWidth(kGothic, c.ch), c.advance) << c.ch;
@@ -104,8 +103,7 @@ TEST(SystemFont, HalfWidthIs8AndFullWidthIs16Pixels) {
         plat::Surface one = Drawn(kGothic, c.ch), pair = Drawn(kGothic, two);
         for (int y = 0; y < one.height; ++y)
             for (int x = 0; x < one.width; ++x) {
-                bool ink = one.Row(y)[x] == kFore ||
-                           (x >= c.advance && one.Row(y)[x - c.advance] == kFore);
+                bool ink = one.Row(y)[x] == kFore || (x >= c.advance && one.Row(y)[x - c.advance] == kFore);
                 ASSERT_EQ(pair.Row(y)[x] == kFore, ink) << c.ch << " at " << x << "," << y;
             }
     }
@@ -186,8 +184,7 @@ TEST(SystemFont, TextIsClippedToTheSurface) {
                     << "window " << win.x << "," << win.y << " at " << x << "," << y;
     }
     // Far off the surface in every direction: nothing drawn, nothing touched.
-    for (auto [x, y] : {std::pair{INT32_MIN, 0}, {INT32_MAX, 0}, {0, INT32_MIN}, {0, INT32_MAX},
-                        {-1000, -1000}}) {
+    for (auto [x, y] : {std::pair{INT32_MIN, 0}, {INT32_MAX, 0}, {0, INT32_MIN}, {0, INT32_MAX}, {-1000, -1000}}) {
         plat::Surface s = Canvas(16, 16, kGothic, false);
         plat::RenderText(s, x, y, text);
         EXPECT_EQ(Count(s, kBack), 256) << x << "," << y;

@@ -47,10 +47,8 @@ TEST_F(RandomSource, FixedSeedReseedsFromSeedAndCount) {
         uint32_t seed;
         std::vector<uint32_t> states;  // after re-seed k = 0, 1, 2, ...
     } cases[] = {
-        {1000, {1000, 8919, 16838}},
-        {0, {0, 7919, 15838}},
-        {0xFFFFFF, {0xFFFFFF, 7918, 15837}},                   // wraps at 2^24
-        {0xFFFFFFFFu, {0xFFFFFF, 7918}},                      // a seed of more than 24 bits
+        {1000, {1000, 8919, 16838}},     {0, {0, 7919, 15838}}, {0xFFFFFF, {0xFFFFFF, 7918, 15837}},  // wraps at 2^24
+        {0xFFFFFFFFu, {0xFFFFFF, 7918}},  // a seed of more than 24 bits
         {16777216 + 5, {5, 7924}},
     };
     for (const Case& c : cases) {
@@ -76,17 +74,44 @@ TEST(KeyFromName, NamesAndCodes) {
         const char* name;
         std::optional<uint8_t> vk;
     } cases[] = {
-        {"ESC", 0x1B},    {"esc", 0x1B},      {"Enter", 0x0D},    {"F1", 0x70},
-        {"f12", 0x7B},    {"F24", 0x87},      {"TAB", 0x09},      {"SPACE", 0x20},
-        {"CTRL", 0x11},   {"SHIFT", 0x10},    {"UP", 0x26},       {"DOWN", 0x28},
-        {"LEFT", 0x25},   {"RIGHT", 0x27},    {"NUMPAD0", 0x60},  {"numpad8", 0x68},
-        {"A", 0x41},      {"z", 0x5A},        {"F", 0x46},        {"7", 0x37},
-        {"PAUSE", 0x13},  {"pause", 0x13},
-        {"0x1B", 0x1B},   {"0X0d", 0x0D},     {"0xff", 0xFF},     {"0x0", 0x00},
-        {"", std::nullopt},        {"F0", std::nullopt},     {"F25", std::nullopt},
-        {"F123", std::nullopt},    {"0x", std::nullopt},     {"0x123", std::nullopt},
-        {"0xG1", std::nullopt},    {"NUMPAD", std::nullopt}, {"NUMPAD10", std::nullopt},
-        {"ESC ", std::nullopt},    {"!", std::nullopt},      {"FOO", std::nullopt},
+        {"ESC", 0x1B},
+        {"esc", 0x1B},
+        {"Enter", 0x0D},
+        {"F1", 0x70},
+        {"f12", 0x7B},
+        {"F24", 0x87},
+        {"TAB", 0x09},
+        {"SPACE", 0x20},
+        {"CTRL", 0x11},
+        {"SHIFT", 0x10},
+        {"UP", 0x26},
+        {"DOWN", 0x28},
+        {"LEFT", 0x25},
+        {"RIGHT", 0x27},
+        {"NUMPAD0", 0x60},
+        {"numpad8", 0x68},
+        {"A", 0x41},
+        {"z", 0x5A},
+        {"F", 0x46},
+        {"7", 0x37},
+        {"PAUSE", 0x13},
+        {"pause", 0x13},
+        {"0x1B", 0x1B},
+        {"0X0d", 0x0D},
+        {"0xff", 0xFF},
+        {"0x0", 0x00},
+        {"", std::nullopt},
+        {"F0", std::nullopt},
+        {"F25", std::nullopt},
+        {"F123", std::nullopt},
+        {"0x", std::nullopt},
+        {"0x123", std::nullopt},
+        {"0xG1", std::nullopt},
+        {"NUMPAD", std::nullopt},
+        {"NUMPAD10", std::nullopt},
+        {"ESC ", std::nullopt},
+        {"!", std::nullopt},
+        {"FOO", std::nullopt},
         {"\xC3\xA9", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(plat::KeyFromName(c.name), c.vk) << '"' << c.name << '"';
@@ -110,10 +135,17 @@ TEST(KeyNames, EveryCodeHasANameThatReadsBackAndALabelTheCapsCanShow) {
         const char* label;
         const char* small;
     } cases[] = {
-        {'E', "E", "E", "E"},                {'7', "7", "7", "7"},          {0x68, "NUMPAD8", "KP8", "KP8"},
-        {0x09, "TAB", "TAB", "TAB"},         {0x20, "SPACE", "SPC", "SPC"}, {0x11, "CTRL", "CTRL", "CTL"},
-        {0x26, "UP", "↑", "↑"},              {0xBA, "SEMICOLON", ";", ";"}, {0x7C, "F13", "F13", "F13"},
-        {0x22, "PAGEDOWN", "PGDN", "PGD"},   {0xE2, "0xE2", "0XE2", "XE2"},
+        {'E', "E", "E", "E"},
+        {'7', "7", "7", "7"},
+        {0x68, "NUMPAD8", "KP8", "KP8"},
+        {0x09, "TAB", "TAB", "TAB"},
+        {0x20, "SPACE", "SPC", "SPC"},
+        {0x11, "CTRL", "CTRL", "CTL"},
+        {0x26, "UP", "↑", "↑"},
+        {0xBA, "SEMICOLON", ";", ";"},
+        {0x7C, "F13", "F13", "F13"},
+        {0x22, "PAGEDOWN", "PGDN", "PGD"},
+        {0xE2, "0xE2", "0XE2", "XE2"},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(plat::KeyName(k.code), k.name);
@@ -129,21 +161,42 @@ TEST(WindowKeys, ScancodesMapToVirtualKeys) {
         uint8_t vk;
         const char* key;
     } cases[] = {
-        {4, 0x41, "A"},          {29, 0x5A, "Z"},          {30, 0x31, "1"},
-        {38, 0x39, "9"},         {39, 0x30, "0"},          {58, 0x70, "F1"},
-        {69, 0x7B, "F12"},       {79, 0x27, "Right"},      {80, 0x25, "Left"},
-        {81, 0x28, "Down"},      {82, 0x26, "Up"},         {224, 0x11, "left Ctrl"},
-        {228, 0x11, "right Ctrl"}, {225, 0x10, "left Shift"}, {229, 0x10, "right Shift"},
-        {226, 0x12, "left Alt"}, {230, 0x12, "right Alt"}, {41, 0x1B, "Esc"},
-        {40, 0x0D, "Enter"},     {88, 0x0D, "keypad Enter"}, {43, 0x09, "Tab"},
-        {44, 0x20, "Space"},     {98, 0x60, "keypad 0"},   {89, 0x61, "keypad 1"},
-        {90, 0x62, "keypad 2"},  {92, 0x64, "keypad 4"},   {94, 0x66, "keypad 6"},
-        {96, 0x68, "keypad 8"},  {97, 0x69, "keypad 9"},   {42, 0x08, "Backspace"},
-        {76, 0x2E, "Delete"},    {0, 0, "no key"},         {1, 0, "error roll-over"},
+        {4, 0x41, "A"},
+        {29, 0x5A, "Z"},
+        {30, 0x31, "1"},
+        {38, 0x39, "9"},
+        {39, 0x30, "0"},
+        {58, 0x70, "F1"},
+        {69, 0x7B, "F12"},
+        {79, 0x27, "Right"},
+        {80, 0x25, "Left"},
+        {81, 0x28, "Down"},
+        {82, 0x26, "Up"},
+        {224, 0x11, "left Ctrl"},
+        {228, 0x11, "right Ctrl"},
+        {225, 0x10, "left Shift"},
+        {229, 0x10, "right Shift"},
+        {226, 0x12, "left Alt"},
+        {230, 0x12, "right Alt"},
+        {41, 0x1B, "Esc"},
+        {40, 0x0D, "Enter"},
+        {88, 0x0D, "keypad Enter"},
+        {43, 0x09, "Tab"},
+        {44, 0x20, "Space"},
+        {98, 0x60, "keypad 0"},
+        {89, 0x61, "keypad 1"},
+        {90, 0x62, "keypad 2"},
+        {92, 0x64, "keypad 4"},
+        {94, 0x66, "keypad 6"},
+        {96, 0x68, "keypad 8"},
+        {97, 0x69, "keypad 9"},
+        {42, 0x08, "Backspace"},
+        {76, 0x2E, "Delete"},
+        {0, 0, "no key"},
+        {1, 0, "error roll-over"},
         {511, 0, "unknown"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(plat::detail::VirtualKeyFromScancode(c.scancode), c.vk) << c.key;
+    for (const Case& c : cases) EXPECT_EQ(plat::detail::VirtualKeyFromScancode(c.scancode), c.vk) << c.key;
 }
 
 // Runs `feed` on a KeyInput, then one yield on a screen; returns the
@@ -171,8 +224,7 @@ protected:
     void TearDown() override { plat::ResetWindowSystem(); }
     plat::detail::KeyInput keys;
     using Action = plat::detail::KeyInput::Action;
-    static constexpr int kLCtrl = 224, kRCtrl = 228, kLAlt = 226, kEnter = 40, kKpEnter = 88,
-                         kA = 4;
+    static constexpr int kLCtrl = 224, kRCtrl = 228, kLAlt = 226, kEnter = 40, kKpEnter = 88, kA = 4;
 };
 
 TEST_F(WindowKeyInput, BothCtrlKeysAreOneKeyHeldUntilTheLastIsLetGo) {
@@ -201,7 +253,7 @@ TEST_F(WindowKeyInput, AltEnterTogglesFullScreenAndIsNotTheGames) {
         plat::ResetWindowSystem();
         EXPECT_EQ(keys.Key(kLAlt, true, false, false), Action::None);
         EXPECT_EQ(keys.Key(enter, true, false, true), Action::ToggleFullscreen);
-        EXPECT_EQ(keys.Key(enter, true, true, true), Action::None);   // repeat: one toggle
+        EXPECT_EQ(keys.Key(enter, true, true, true), Action::None);  // repeat: one toggle
         EXPECT_EQ(keys.Key(kLAlt, false, false, false), Action::None);
         EXPECT_EQ(keys.Key(enter, true, true, false), Action::None);  // still the same press
         EXPECT_EQ(keys.Key(enter, false, false, false), Action::None);

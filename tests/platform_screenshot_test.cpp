@@ -70,8 +70,8 @@ TEST(Screenshot, GoesToThePicturesFolderElseTheConfigurationFolder) {
         {"/home/ann/Pictures", false, config},  // named but not made
         {"/home/ann", true, config},            // xdg-user-dir's answer when none is set up
         {"/home/ann/", true, config},
-        {"", false, config},                    // no xdg-user-dir
-        {"Pictures", true, config},             // not an absolute path
+        {"", false, config},         // no xdg-user-dir
+        {"Pictures", true, config},  // not an absolute path
     };
     for (const auto& c : cases)
         EXPECT_EQ(plat::ChooseScreenshotFolder(c.answer, c.isFolder, home, config), c.folder) << c.answer;

@@ -27,8 +27,8 @@ plat::Surface Filled(int32_t w, int32_t h, uint8_t v) {
 // What a copy must give, pixel by pixel: a destination pixel shows the
 // source pixel that lands on it when that pixel lies in the rectangle and in
 // the source, and is not skipped by the key.
-plat::Surface Expected(const plat::Surface& before, int32_t x, int32_t y, const plat::Surface& src,
-                       const plat::Rect& r, bool keyed) {
+plat::Surface Expected(const plat::Surface& before, int32_t x, int32_t y, const plat::Surface& src, const plat::Rect& r,
+                       bool keyed) {
     plat::Surface out = before;
     for (int64_t Y = 0; Y < out.height; ++Y) {
         for (int64_t X = 0; X < out.width; ++X) {
@@ -68,7 +68,9 @@ const BltCase kBltCases[] = {
     {"far negative position", INT32_MIN, INT32_MIN, {0, 0, 5, 4}},
     {"far positive position", INT32_MAX, INT32_MAX, {0, 0, 5, 4}},
     {"rectangle spanning the whole range", 0, 0, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
-    {"range-wide rectangle placed to show the source", INT32_MIN + 1, INT32_MIN + 1,
+    {"range-wide rectangle placed to show the source",
+     INT32_MIN + 1,
+     INT32_MIN + 1,
      {INT32_MIN + 1, INT32_MIN + 1, INT32_MAX, INT32_MAX}},
 };
 
@@ -189,8 +191,8 @@ TEST(DrawBox, OutlineWidthAndClipping) {
         {"covers more than the surface", -3, -3, 20, 20, 1, -3, -3, 20, 20},
         {"wholly off the surface", 9, 0, 12, 4, 1, 9, 0, 12, 4},
         {"empty: both x equal", 3, 1, 3, 5, 1, 0, 0, 0, 0},
-        {"the whole 32-bit range", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1,
-         INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+        {"the whole 32-bit range", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1, INT32_MIN, INT32_MIN, INT32_MAX,
+         INT32_MAX},
         {"huge outline width", 0, 0, 8, 6, INT32_MAX, 0, 0, 8, 6},
     };
     for (const Case& c : cases) {
@@ -211,7 +213,7 @@ TEST(NearestEntry, SmallestDistanceLowestIndexOnATie) {
         uint32_t colour;
         uint8_t index;
     } cases[] = {
-        {plat::Rgb(110, 0, 0), 4},      // equally far from 4 and 9
+        {plat::Rgb(110, 0, 0), 4},  // equally far from 4 and 9
         {plat::Rgb(111, 0, 0), 9},
         {plat::Rgb(0, 0, 200), 2},      // exact, held by 2 and 7
         {plat::Rgb(255, 255, 255), 0},  // exact, held by most entries

@@ -217,7 +217,7 @@ TEST_F(WindowSystem, KeyboardKeysAreTranslatedAsTheyAreQueuedPadsKeysAreNot) {
     });
     plat::QueueKeyEvent({true, 'W'});
     plat::QueueKeyEvent({true, 'E'});
-    plat::QueueKeyEvent({true, 'E', 2});      // a pad holds default keys already
+    plat::QueueKeyEvent({true, 'E', 2});  // a pad holds default keys already
     plat::QueueKeyEvent({true, plat::vk::Escape});
     plat::DoEvents();
     EXPECT_EQ(seen, (std::vector<std::string>{"1:69:0", "1:69:2", "1:27:0"}));

@@ -40,7 +40,8 @@ TEST_F(Blocking, WallsBlocksBorderAndBombsSendThePlayerBack) {
         char target;
         bool stands;
     };
-    const Case cases[] = {{'.', true}, {'3', true}, {'+', false}, {'X', false}, {'#', false}, {'o', false}, {'%', false}};
+    const Case cases[] = {{'.', true},  {'3', true},  {'+', false}, {'X', false},
+                          {'#', false}, {'o', false}, {'%', false}};
     for (const Dir& d : kDirs)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << d.word << " into '" << c.target << "'");
@@ -79,8 +80,8 @@ TEST_F(Blocking, KickRestartsTheBombAndLeavesThePlayer) {
     };
     for (const Dir& d : kDirs)
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.mode << " KickMode " << int(c.kickMode) << " " << d.word << " '"
-                                            << c.target << "'");
+            SCOPED_TRACE(testing::Message()
+                         << c.mode << " KickMode " << int(c.kickMode) << " " << d.word << " '" << c.target << "'");
             ResetBattleState();
             KickMode = c.kickMode;
             TakeProgramSettings(Battle());
@@ -104,9 +105,9 @@ TEST_F(Blocking, KickRestartsTheBombAndLeavesThePlayer) {
 // only its terrain counts.
 TEST_F(Blocking, TunnelWrapsThroughTheBorderOnly) {
     struct Case {
-        int dir;        // index in kDirs
-        int x, y;       // the player's cell, next to the border
-        int wx, wy;     // the arrival cell
+        int dir;     // index in kDirs
+        int x, y;    // the player's cell, next to the border
+        int wx, wy;  // the arrival cell
     };
     const Case edges[] = {{0, 7, 1, 7, 17}, {1, 7, 17, 7, 1}, {2, 1, 8, 33, 8}, {3, 33, 8, 1, 8}};
     struct Arrival {
@@ -147,11 +148,10 @@ TEST_F(Blocking, ModesThatWalkThroughOrBuild) {
         bool stands;
     };
     const Case cases[] = {
-        {"DUMP", "..+", "...", true},    {"DUMP", "..%", "..o", false},  {"DUMP", "..X", "..X", false},
-        {"KYONSEE", "..+", "..+", true}, {"KYONSEE", "..o", "..o", true}, {"KYONSEE", "..%", "..%", true},
-        {"KYONSEE", "..X", "..X", false}, {"KYONSEE", "..#", "..#", false},
-        {"DAIKU", "...", "..+", true},   {"DAIKU", "..+", ".++", false},  {"DAIKU", ".++", ".++", false},
-        {"DAIKU", ".+.", ".++", true},
+        {"DUMP", "..+", "...", true},     {"DUMP", "..%", "..o", false},    {"DUMP", "..X", "..X", false},
+        {"KYONSEE", "..+", "..+", true},  {"KYONSEE", "..o", "..o", true},  {"KYONSEE", "..%", "..%", true},
+        {"KYONSEE", "..X", "..X", false}, {"KYONSEE", "..#", "..#", false}, {"DAIKU", "...", "..+", true},
+        {"DAIKU", "..+", ".++", false},   {"DAIKU", ".++", ".++", false},   {"DAIKU", ".+.", ".++", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.before);

@@ -54,13 +54,40 @@ TEST_F(Control, EveryModeMovesAndDropsAsItsRuleSays) {
         {"MAHI", 1, {S}, 1, 5, open, open, 1, 0, "→", 5},
         {"MAHI", 1, {F}, 1, 5, open, open, -1, 0, "←", 5},
         {"DUMP", 1, {F}, 1, 5, {".......", ".......", "....+..", ".......", "......."}, open, 1, 0, "→", 5},
-        {"KYONSEE", 1, {F}, 1, 5, {".......", ".......", "....+..", ".......", "......."},
-         {".......", ".......", "....+..", ".......", "......."}, 1, 0, "→", 5},
+        {"KYONSEE",
+         1,
+         {F},
+         1,
+         5,
+         {".......", ".......", "....+..", ".......", "......."},
+         {".......", ".......", "....+..", ".......", "......."},
+         1,
+         0,
+         "→",
+         5},
         {"DAIKU", 1, {F}, 1, 5, open, {".......", ".......", "....+..", ".......", "......."}, 1, 0, "→", 5},
-        {"KICK", 1, {F}, 1, 5, {".......", ".......", "....o..", ".......", "......."},
-         {".......", ".......", "....o..", ".......", "......."}, 0, 0, "→", 5},
-        {"TUNNEL", 1, {F}, 1, 5, {".......", ".......", "....X..", ".......", "......."},
-         {".......", ".......", "....X..", ".......", "......."}, 0, 0, "→", 5},
+        {"KICK",
+         1,
+         {F},
+         1,
+         5,
+         {".......", ".......", "....o..", ".......", "......."},
+         {".......", ".......", "....o..", ".......", "......."},
+         0,
+         0,
+         "→",
+         5},
+        {"TUNNEL",
+         1,
+         {F},
+         1,
+         5,
+         {".......", ".......", "....X..", ".......", "......."},
+         {".......", ".......", "....X..", ".......", "......."},
+         0,
+         0,
+         "→",
+         5},
         {"HAZURE", 1, {E, Tab}, 1, 5, open, {".......", ".......", "...o...", ".......", "......."}, 0, -1, "↑", 4},
         {"KAGEKI", 1, {E, Tab}, 1, 5, open, {".......", ".......", "...o...", ".......", "......."}, 0, -1, "↑", 4},
     };
@@ -201,7 +228,7 @@ TEST_F(Control, NoBombOnABombOrABlockAndNoneForTheDead) {
         bool dead;
     };
     const Case cases[] = {{"o", "NORMAL", false}, {"o", "MUTEKI", false}, {"o", "MEGANTE", false},
-                          {"X", "NORMAL", false}, {".", "NORMAL", true}, {".", "AUTO", true}};
+                          {"X", "NORMAL", false}, {".", "NORMAL", true},  {".", "AUTO", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << " " << c.mode << (c.dead ? " dead" : ""));
         ResetBattleState();
@@ -227,8 +254,8 @@ TEST_F(Control, NoBombOnABombOrABlockAndNoneForTheDead) {
 // that touch its cell fail and are skipped, the rest of the call goes on.
 TEST_F(Control, AFailingActionIsSkippedAndTheRestGoesOn) {
     BattleState& s = Battle();
-    s.Item(0, 6) = 3;    // the cell just past column 34 of row 5 in memory
-    s.Item(34, 5) = 7;   // waiting on the border cell the step enters
+    s.Item(0, 6) = 3;   // the cell just past column 34 of row 5 in memory
+    s.Item(34, 5) = 7;  // waiting on the border cell the step enters
     ManRecord& m = Put(1, 35, 5);
     m.Bombs = 2;
     Hold({S, Tab});

@@ -49,14 +49,34 @@ TEST_F(Items, EachModeBoxGivesTheModeOfItsDraw) {
         bool shield;
     };
     const Gift table[4][7] = {
-        {{"AUTO", 30, false}, {"STOP", 30, false}, {"DAIKU", 30, false}, {"SHEELD", 60, true},
-         {"WARP", 90, false}, {"WARPKING", 90, false}, {"MEGANTE", 30, false}},
-        {{"MIN", 20, false}, {"MAXHYPER", 99, false}, {"KYONSEE", 99, false}, {"NANAME", 99, false},
-         {"WARPHYPER", 30, false}, {"M.L.R.S", 99, false}, {"ARARA", 20, false}},
-        {{"FAST", 99, false}, {"DUMP", 99, false}, {"OVERHEAT", 30, false}, {"HYPER", 99, false},
-         {"MUTEKI", 45, true}, {"HAZURE", 20, false}, {"KAGEKI", 20, false}},
-        {{"MAX", 99, false}, {"MAHI", 99, false}, {"KINGBOMB", 99, false}, {"NANAHYP", 99, false},
-         {"KINGHYPER", 99, false}, {"KICK", 99, false}, {"TUNNEL", 99, false}},
+        {{"AUTO", 30, false},
+         {"STOP", 30, false},
+         {"DAIKU", 30, false},
+         {"SHEELD", 60, true},
+         {"WARP", 90, false},
+         {"WARPKING", 90, false},
+         {"MEGANTE", 30, false}},
+        {{"MIN", 20, false},
+         {"MAXHYPER", 99, false},
+         {"KYONSEE", 99, false},
+         {"NANAME", 99, false},
+         {"WARPHYPER", 30, false},
+         {"M.L.R.S", 99, false},
+         {"ARARA", 20, false}},
+        {{"FAST", 99, false},
+         {"DUMP", 99, false},
+         {"OVERHEAT", 30, false},
+         {"HYPER", 99, false},
+         {"MUTEKI", 45, true},
+         {"HAZURE", 20, false},
+         {"KAGEKI", 20, false}},
+        {{"MAX", 99, false},
+         {"MAHI", 99, false},
+         {"KINGBOMB", 99, false},
+         {"NANAHYP", 99, false},
+         {"KINGHYPER", 99, false},
+         {"KICK", 99, false},
+         {"TUNNEL", 99, false}},
     };
     for (int kind = 1; kind <= 4; ++kind)
         for (int r = 1; r <= 7; ++r) {
@@ -83,7 +103,7 @@ TEST_F(Items, TheImprovementsLeaveTheModeAlone) {
         uint8_t stepWaitAfter, powerAfter, bombsAfter;
     };
     const Case cases[] = {
-        {5, 12, 3, 3, 11, 3, 3}, {5, 1, 3, 3, 1, 3, 3},   {6, 12, 31, 3, 12, 32, 3},
+        {5, 12, 3, 3, 11, 3, 3},   {5, 1, 3, 3, 1, 3, 3},     {6, 12, 31, 3, 12, 32, 3},
         {6, 12, 32, 3, 12, 32, 3}, {7, 12, 3, 98, 12, 3, 99}, {7, 12, 3, 99, 12, 3, 99},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,8 @@ std::string FourPlayerScript(int frames, int every) {
         const char* back;
         const char* bomb;
     };
-    const Keys players[4] = {{"F", "S", "TAB"}, {"H", "K", "SPACE"}, {"UP", "DOWN", "CTRL"}, {"NUMPAD4", "NUMPAD6", "NUMPAD0"}};
+    const Keys players[4] = {
+        {"F", "S", "TAB"}, {"H", "K", "SPACE"}, {"UP", "DOWN", "CTRL"}, {"NUMPAD4", "NUMPAD6", "NUMPAD0"}};
     std::ostringstream s;
     s << "# four players, keys only\n";
     for (int f = 2, turn = 0; f < frames; f += every, ++turn) {
@@ -58,8 +59,9 @@ TEST(PlayersProgram, AScriptedRoundRepeatsExactlyAndEveryoneActs) {
     TempDir dir;
     WriteFile(dir / "keys.txt", FourPlayerScript(7200, 40));
     auto run = [&](const std::string& n, const std::vector<std::string>& more) {
-        std::vector<std::string> args = {"--headless", "--screen", "battle", "--seed", "11", "--frames", "7200",
-                                         "--input", "keys.txt", "--trace", "trace" + n + ".txt"};
+        std::vector<std::string> args = {"--headless",        "--screen", "battle",  "--seed",   "11",
+                                         "--frames",          "7200",     "--input", "keys.txt", "--trace",
+                                         "trace" + n + ".txt"};
         args.insert(args.end(), more.begin(), more.end());
         const RunResult r = RunGame(args, dir.path());
         EXPECT_EQ(r.status, 0) << r.err;
@@ -71,7 +73,8 @@ TEST(PlayersProgram, AScriptedRoundRepeatsExactlyAndEveryoneActs) {
     std::string traces[2], states[2];
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(i + 1);
-        traces[i] = run(n, {"--state", "200:mid" + n + ".json", "--state", std::to_string(end - 1) + ":end" + n + ".json"});
+        traces[i] =
+            run(n, {"--state", "200:mid" + n + ".json", "--state", std::to_string(end - 1) + ":end" + n + ".json"});
         states[i] = ReadFile(dir / ("end" + n + ".json"));
     }
     EXPECT_EQ(traces[0], traces[1]);

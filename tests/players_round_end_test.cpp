@@ -78,8 +78,8 @@ TEST(RoundEnd, WinDrawAndEscapeEndTheRoundInTheirFrame) {
         {"the survivor dies during the last death", 12, {{2, 1}, {2, 2}, {2, 3}, {200, 4}}, 200 + 360 - 1, 0},
         {"the last two kill each other", 12, {{2, 1}, {3, 2}, {100, 3}, {100, 4}}, 100 + 360 - 1, 0},
         // A rain kept falling until frame 499 over a shielded survivor.
-        {"the rain holds the win back until it kills the survivor", 12, RainOver({{2, -2}, {2, 1}, {2, 2}, {2, 3}, {500, 4}}, 2, 499),
-         500 + 360 - 1, 0},
+        {"the rain holds the win back until it kills the survivor", 12,
+         RainOver({{2, -2}, {2, 1}, {2, 2}, {2, 3}, {500, 4}}, 2, 499), 500 + 360 - 1, 0},
         // Only the dead can complete a death, even when the hold is 0 frames.
         {"a game at speed 0", 0, {{2, 1}, {2, 2}, {2, 3}}, 2, 4},
         {"Esc from the first player's check, dead or not", 12, {{2, 1}, {30, -1}}, 30, -1},

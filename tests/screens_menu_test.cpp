@@ -59,8 +59,7 @@ TEST_P(MenuTest, RowsAndLabelsOfBothPages) {
             EXPECT_EQ(got.text, want.text) << k;
             EXPECT_EQ(got.slot, want.slot) << k;
         }
-        for (int k = 0; k < 7; ++k)
-            EXPECT_EQ(ReadGlyphsOver(21, Top() + 127 + 24 * k, 2), "F" + std::to_string(k + 1));
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(ReadGlyphsOver(21, Top() + 127 + 24 * k, 2), "F" + std::to_string(k + 1));
         EXPECT_EQ(At(88, 272).text, "NEXT PAGE...");
         EXPECT_EQ(At(88, 272).slot, 16);
         EXPECT_EQ(ReadGlyphsOver(16, Top() + 335, 3), "ENT");
@@ -125,8 +124,8 @@ struct Snapshot {
 };
 Snapshot Take() {
     const MenuState& m = Menu();
-    return {GameSpeed, KickMode, StartStrength, HardWallPattern, ItemRate, WallRate,
-            m.ItemChoice, m.WallChoice, SoundOn, m.MenuPage};
+    return {GameSpeed, KickMode,     StartStrength, HardWallPattern, ItemRate,
+            WallRate,  m.ItemChoice, m.WallChoice,  SoundOn,         m.MenuPage};
 }
 
 TEST_P(MenuTest, EveryKeyOfTheHandler) {
@@ -261,9 +260,8 @@ TEST_P(MenuTest, AFailedSaveStillQuitsAndSaysSo) {
 }
 
 TEST(MenuHeader, RoundNumbers) {
-    const std::pair<int32_t, const char*> cases[] = {{0, "ROUND  000"},   {9, "ROUND  009"},
-                                                     {10, "ROUND  010"},  {99, "ROUND  099"},
-                                                     {100, "ROUND  100"}, {1234, "ROUND  1234"}};
+    const std::pair<int32_t, const char*> cases[] = {{0, "ROUND  000"},  {9, "ROUND  009"},   {10, "ROUND  010"},
+                                                     {99, "ROUND  099"}, {100, "ROUND  100"}, {1234, "ROUND  1234"}};
     for (auto [n, text] : cases) EXPECT_EQ(RoundHeaderText(n), text);
 }
 
@@ -350,8 +348,8 @@ TEST_P(TallyTest, MarkersAndWinRows) {
 
 TEST(TallyRow, WhatFitsInTheRow) {
     const std::pair<int32_t, WinRow> cases[] = {
-        {-1, {0, false}},  {0, {0, false}},    {29, {29, false}},
-        {30, {27, true}},  {999, {26, true}},  {2147483647, {19, true}},
+        {-1, {0, false}}, {0, {0, false}},   {29, {29, false}},
+        {30, {27, true}}, {999, {26, true}}, {2147483647, {19, true}},
     };
     for (auto [wins, row] : cases) {
         EXPECT_EQ(WinRowFor(wins).icons, row.icons) << wins;

@@ -135,8 +135,8 @@ TEST_F(RemapTest, RefusedKeysGetAWordAndTheQuestionStays) {
         uint8_t key;
         const char* word;
     } cases[] = {
-        {'U', "IN USE"},        // player 2's up
-        {vk::Down, "IN USE"},   // player 3's down
+        {'U', "IN USE"},       // player 2's up
+        {vk::Down, "IN USE"},  // player 3's down
         {vk::Enter, "MENU KEY"}, {vk::Pause, "MENU KEY"}, {vk::F1, "MENU KEY"}, {vk::F11, "MENU KEY"},
     };
     for (const Case& c : cases) {
@@ -161,8 +161,11 @@ TEST_F(RemapTest, ThePromptMovesThroughTheColumnsInThePlayersColours) {
         int x;
         const char* prompt;
         int32_t slot;
-    } steps[] = {{0, 16, "UP KEY", 16}, {4, 16, "BOMB KEY", 16}, {5, 176, "UP KEY", 17},
-                 {13, 344, "RIGHT KEY", 18}, {19, 504, "BOMB KEY", 23}};
+    } steps[] = {{0, 16, "UP KEY", 16},
+                 {4, 16, "BOMB KEY", 16},
+                 {5, 176, "UP KEY", 17},
+                 {13, 344, "RIGHT KEY", 18},
+                 {19, 504, "BOMB KEY", 23}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.keepsBefore);
         OpenScreens(40);
@@ -192,7 +195,7 @@ TEST_F(RemapTest, WithTheDefaultKeysTheScreenIsTheOneItAlwaysWas) {
 TEST_F(RemapTest, TheCapsShowTheBoundKeysLabels) {
     ChangeOwnSettings([](OwnSettings& s) {
         s.keys[0] = {vk::Numpad8, 0xBA, 'A', 0x24, vk::Space};  // KP8 ; A HOME SPACE
-        s.keys[1].bomb = 0x6E;  // the keypad's "."
+        s.keys[1].bomb = 0x6E;                                  // the keypad's "."
     });
     EXPECT_TRUE(Run({}, 2));
     EXPECT_EQ(ReadGlyphsOver(56, 40 + 152, 1), ";");
@@ -211,7 +214,8 @@ TEST_F(RemapTest, TheCapsShowTheBoundKeysLabels) {
         EXPECT_LE(width, 22 - 4);
         std::vector<uint8_t> shown(22 * 22);
         for (int y = 0; y < 22; ++y)
-            for (int x = 0; x < 22; ++x) shown[size_t(y * 22 + x)] = frame[size_t((40 + s.capY + y) * BackBuffer->width + s.capX + x)];
+            for (int x = 0; x < 22; ++x)
+                shown[size_t(y * 22 + x)] = frame[size_t((40 + s.capY + y) * BackBuffer->width + s.capX + x)];
         FillBackBuffer(0);
         DrawSmallFontText(s.label, int16_t(s.capX + (22 - width) / 2), int16_t(40 + s.capY + (22 - 7) / 2), 15, 0);
         int ink = 0;

@@ -48,22 +48,22 @@ TEST(Session, TitleMenuOnBothPagesReadyAndBackThenEscSaves) {
     TempDir work;
     WriteFile(work / "keys.txt",
               "# the title runs its course (51 frames at speed 1)\n"
-              "60 down F1\n60 up F1\n"      // speed 1 -> 20
-              "60 down F2\n60 up F2\n"      // sound off
-              "60 down F6\n60 up F6\n"      // kick ITEM -> EVER
-              "61 down F7\n61 up F7\n"      // page 1
-              "62 down F2\n62 up F2\n"      // items MANY -> ALWAYS
-              "62 down F3\n62 up F3\n"      // walls MANY -> FULL, then OFF
+              "60 down F1\n60 up F1\n"  // speed 1 -> 20
+              "60 down F2\n60 up F2\n"  // sound off
+              "60 down F6\n60 up F6\n"  // kick ITEM -> EVER
+              "61 down F7\n61 up F7\n"  // page 1
+              "62 down F2\n62 up F2\n"  // items MANY -> ALWAYS
+              "62 down F3\n62 up F3\n"  // walls MANY -> FULL, then OFF
               "62 down F3\n62 up F3\n"
-              "62 down F4\n62 up F4\n"      // strength BABY -> HARD
-              "62 down F5\n62 up F5\n"      // blocks RAND30 -> RAND99
+              "62 down F4\n62 up F4\n"  // strength BABY -> HARD
+              "62 down F5\n62 up F5\n"  // blocks RAND30 -> RAND99
               "70 down ENTER\n70 up ENTER\n"
               "80 down ESC\n80 up ESC\n"    // the ready screen's Esc: back to the menu
               "90 down ESC\n90 up ESC\n");  // the menu's: save and quit
-    RunResult r = RunGame(data.Args({"--input", "keys.txt", "--trace", "trace.txt", "--frames", "200",
-                                     "--state", "10:title.json", "--state", "65:menu.json", "--state",
-                                     "85:back.json", "--screenshot", "65:page1.png"}),
-                          work.path());
+    RunResult r =
+        RunGame(data.Args({"--input", "keys.txt", "--trace", "trace.txt", "--frames", "200", "--state", "10:title.json",
+                           "--state", "65:menu.json", "--state", "85:back.json", "--screenshot", "65:page1.png"}),
+                work.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(work / "trace.txt"),
               "1 screen R_Title\n52 screen R_Menu\n70 screen R_Ready\n80 screen R_Menu\n90 quit\n");
@@ -108,8 +108,8 @@ TEST(Session, MenuEnterReadyEnterBattle) {
     GameData data;
     TempDir work;
     WriteFile(work / "keys.txt", "3 down ENTER\n3 up ENTER\n6 down ENTER\n6 up ENTER\n");
-    RunResult r = RunGame(data.Args({"--screen", "menu", "--input", "keys.txt", "--trace", "trace.txt",
-                                     "--frames", "12", "--state", "12:battle.json", "/R"}),
+    RunResult r = RunGame(data.Args({"--screen", "menu", "--input", "keys.txt", "--trace", "trace.txt", "--frames",
+                                     "12", "--state", "12:battle.json", "/R"}),
                           work.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Screens(ReadFile(work / "trace.txt")),
@@ -143,8 +143,7 @@ TEST(Session, AHeldKeyActsOnlyOnTheScreenItWasPressedOn) {
         {"menu", Held("ENTER", 3, 93), {"screen R_Menu", "screen R_Ready"}, 1},
         // A fresh press after letting go acts as ever: the ready screen's
         // Esc takes it back to the menu.
-        {"menu", Held("ENTER", 3, 40) + Held("ESC", 45, 100),
-         {"screen R_Menu", "screen R_Ready", "screen R_Menu"}, 1},
+        {"menu", Held("ENTER", 3, 40) + Held("ESC", 45, 100), {"screen R_Menu", "screen R_Ready", "screen R_Menu"}, 1},
         // Within one screen the repeats still count: F1 held steps the speed
         // from 1 on the press and at each of its three repeats.
         {"menu", Held("F1", 3, 39), {"screen R_Menu"}, 17},

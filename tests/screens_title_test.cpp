@@ -24,9 +24,9 @@ TEST(TitleFade, StepForEverySpeed) {
 
 TEST(TitleFade, ColoursAtTheBandEdges) {
     const std::pair<int32_t, uint32_t> edges[] = {
-        {0, plat::Rgb(0, 0, 0)},       {255, plat::Rgb(255, 0, 0)},   {256, plat::Rgb(0, 1, 0)},
-        {511, plat::Rgb(0, 255, 0)},   {512, plat::Rgb(0, 1, 1)},     {590, plat::Rgb(0, 50, 79)},
-        {767, plat::Rgb(0, 163, 255)}, {768, plat::Rgb(1, 1, 0)},     {1023, plat::Rgb(255, 255, 0)},
+        {0, plat::Rgb(0, 0, 0)},       {255, plat::Rgb(255, 0, 0)}, {256, plat::Rgb(0, 1, 0)},
+        {511, plat::Rgb(0, 255, 0)},   {512, plat::Rgb(0, 1, 1)},   {590, plat::Rgb(0, 50, 79)},
+        {767, plat::Rgb(0, 163, 255)}, {768, plat::Rgb(1, 1, 0)},   {1023, plat::Rgb(255, 255, 0)},
     };
     for (auto [v, colour] : edges) {
         uint32_t c = 1;

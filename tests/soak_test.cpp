@@ -1,5 +1,7 @@
 // The soak's invariants: each rule catches its fault, and a short soak of
 // random rounds keeps them all.
+#include "soak.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "arena_fixture.h"
 #include "bombs/bombs.h"
-#include "soak.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The speaker effects as port writes: SpeakerTone's arithmetic and order,
 // the effect table on Timer1, and silence when the sound is off.
-#include <csignal>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "app/automation.h"
 #include "app/startup.h"
@@ -34,11 +34,8 @@ TEST_F(SoundRun, ToneWritesItsDivisorLowByteThenHighByte) {
         EXPECT_EQ(ToneDivisor(c.hz), c.divisor) << c.hz << " Hz";
         writes.clear();
         SpeakerTone(c.hz);
-        const std::vector<PortWrite> expected{{0, 0x43, 0xB6},
-                                              {0, 0x61, 0xFC},
-                                              {0, 0x42, c.low},
-                                              {0, 0x42, c.high},
-                                              {0, 0x61, 3}};
+        const std::vector<PortWrite> expected{
+            {0, 0x43, 0xB6}, {0, 0x61, 0xFC}, {0, 0x42, c.low}, {0, 0x42, c.high}, {0, 0x61, 3}};
         EXPECT_EQ(writes, expected) << c.hz << " Hz";
     }
     writes.clear();
@@ -48,18 +45,14 @@ TEST_F(SoundRun, ToneWritesItsDivisorLowByteThenHighByte) {
 
 struct EffectCase {
     uint8_t effect;
-    int frames;                   // of one tick: 50 ms is 3 frames, 90 ms 5.4
-    std::vector<int16_t> notes;   // then silence
+    int frames;                  // of one tick: 50 ms is 3 frames, 90 ms 5.4
+    std::vector<int16_t> notes;  // then silence
 };
 
 TEST_F(SoundRun, EachEffectPlaysItsNotesOnTheTimerThenStops) {
     const EffectCase cases[] = {
-        {1, 0, {262, 392}},
-        {2, 3, {524, 588, 660}},
-        {3, 3, {784, 698, 660}},
-        {4, 3, {524, 784, 524}},
-        {5, 3, {660, 524, 784}},
-        {6, 3, {494, 440, 392, 349, 330, 294, 262}},
+        {1, 0, {262, 392}},      {2, 3, {524, 588, 660}}, {3, 3, {784, 698, 660}},
+        {4, 3, {524, 784, 524}}, {5, 3, {660, 524, 784}}, {6, 3, {494, 440, 392, 349, 330, 294, 262}},
     };
     for (const EffectCase& c : cases) {
         writes.clear();

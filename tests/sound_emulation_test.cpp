@@ -163,8 +163,8 @@ TEST_F(SoundRun, TicksHandledLateAreHeardAtTheMomentsTheyWereDue) {
 }
 
 TEST(SpeakerChip, TheVolumeSetsTheAmplitudeAsItsSquare) {
-    const std::pair<int, int> cases[] = {{0, 0},     {1, 2},        {10, 164},   {25, 1024},
-                                         {50, 4096}, {100, 16384}, {-3, 0},     {250, 16384}};
+    const std::pair<int, int> cases[] = {{0, 0},     {1, 2},       {10, 164}, {25, 1024},
+                                         {50, 4096}, {100, 16384}, {-3, 0},   {250, 16384}};
     for (auto [volume, amplitude] : cases)
         EXPECT_EQ(SpeakerChip::AmplitudeForVolume(volume), amplitude) << "volume " << volume;
     EXPECT_EQ(SpeakerChip().Amplitude(), SpeakerChip::AmplitudeForVolume(plat::kDefaultVolume));
@@ -215,7 +215,7 @@ TEST(ConeFilter, EasesTheEdgesAndKeepsTheTone) {
     plat::ConeFilter cone;
     std::vector<int16_t> step(16, 4096);
     cone.Process(step.data(), step.size());
-    EXPECT_EQ(step[0], 2229);  // 54 % of the way at once
+    EXPECT_EQ(step[0], 2229);       // 54 % of the way at once
     EXPECT_NEAR(step[2], 3708, 1);  // and 90 % after three
     EXPECT_GT(step[6], 4050);
     EXPECT_EQ(step.back(), 4096);

@@ -2,13 +2,12 @@
 // for and given back, and the game falling back to the emulated speaker
 // when the system refuses the ports.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -139,10 +138,9 @@ const std::string kGameDir = PYROKIT_GAME_DIR;
 
 TEST(SpeakerProgram, RefusedPortsTheRealProgramRunsOnTheEmulatedSpeaker) {
     apptest::TempDir dir;
-    const apptest::RunResult r = apptest::RunGame(
-        {"--headless", "--speaker", "ports", "--frames", "30", "--data-dir", kGameDir, "--wav", dir / "o.wav",
-         "--trace", dir / "t.txt"},
-        dir.path(), [] { DropPortRight(); });
+    const apptest::RunResult r = apptest::RunGame({"--headless", "--speaker", "ports", "--frames", "30", "--data-dir",
+                                                   kGameDir, "--wav", dir / "o.wav", "--trace", dir / "t.txt"},
+                                                  dir.path(), [] { DropPortRight(); });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("no port access"), std::string::npos) << r.err;
     // Thirty frames of the virtual clock, silent: nothing has played.

@@ -84,10 +84,10 @@ std::vector<Effect> EffectsInTrace(const std::string& trace, std::string& fault)
 TEST(SoundRound, ADetonationAnItemAndADeathAreWrittenAndRecordedNoteByNote) {
     if (!fs::exists(GameExecutable())) GTEST_SKIP() << "the program is not built";
     TempDir dir;
-        const RunResult r = RunGame({"--headless", "--screen", "battle", "--seed", "11", "--frames",
-                                 std::to_string(kFrames), "--input", kScript, "--trace", "trace.txt", "--wav",
-                                 "out.wav", "--state", std::to_string(kFrames) + ":end.json"},
-                                dir.path());
+    const RunResult r =
+        RunGame({"--headless", "--screen", "battle", "--seed", "11", "--frames", std::to_string(kFrames), "--input",
+                 kScript, "--trace", "trace.txt", "--wav", "out.wav", "--state", std::to_string(kFrames) + ":end.json"},
+                dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string trace = ReadFile(dir / "trace.txt");
     const Json end = ParseJson(ReadFile(dir / "end.json"));

@@ -28,8 +28,7 @@ struct PortWrite {
 };
 
 inline std::ostream& operator<<(std::ostream& o, const PortWrite& w) {
-    return o << "{frame " << w.frame << ", port 0x" << std::hex << w.port << ", 0x" << w.value << std::dec
-             << "}";
+    return o << "{frame " << w.frame << ", port 0x" << std::hex << w.port << ", 0x" << w.value << std::dec << "}";
 }
 
 // A headless run at sixty frames a second, with SoundOn as asked, every
@@ -100,13 +99,12 @@ struct Wav {
 inline Wav ReadWav(const std::string& path) {
     const std::string b = apptest::ReadFile(path);
     auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-               uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
     };
     auto u16 = [&](size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); };
     Wav w;
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0 ||
-        b.compare(36, 4, "data") != 0)
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0 || b.compare(36, 4, "data") != 0)
         return w;
     w.channels = u16(22);
     w.rate = u32(24);

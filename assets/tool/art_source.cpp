@@ -69,8 +69,7 @@ private:
             used = 0;
         }
         if (used != s.size() || v < lo || v > hi)
-            Fail(line, "\"" + s + "\" is not a number from " + std::to_string(lo) + " to " +
-                           std::to_string(hi));
+            Fail(line, "\"" + s + "\" is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
         return v;
     }
 
@@ -137,8 +136,7 @@ private:
                 if (Skippable(t)) continue;
                 std::vector<std::string> e = Words(t);
                 if (e[0] == "end" && e.size() == 1) break;
-                if (e.size() < 2 || e[0].size() != 1)
-                    Fail(ll, "a legend line is CHARACTER INDEX [; what it is]");
+                if (e.size() < 2 || e[0].size() != 1) Fail(ll, "a legend line is CHARACTER INDEX [; what it is]");
                 if (e.size() > 2 && e[2][0] != ';') Fail(ll, "a legend line is CHARACTER INDEX [; what it is]");
                 l.colours[e[0][0]] = uint8_t(Number(e[1], ll, 0, 255));
             }
@@ -163,8 +161,8 @@ private:
             if (l == legends_.end()) Fail(line, "no legend \"" + w[4] + "\"");
             int x = Number(w[2], line, 0, 4095), y = Number(w[3], line, 0, 4095);
             Put(g->second, x, y, l->second, mirror, over, line, -1);
-            sheet_.tiles.push_back({w[1] + (mirror ? " mirrored" : ""),
-                                    {x, y, x + g->second.width, y + g->second.height}});
+            sheet_.tiles.push_back(
+                {w[1] + (mirror ? " mirrored" : ""), {x, y, x + g->second.width, y + g->second.height}});
         } else if (k == "import") {
             // Takes the legends and grids of another source (a picture made
             // of the sprites), not its sheet or placements.
@@ -207,33 +205,30 @@ private:
     void CheckIndex(uint8_t v, size_t line, int bandSlot) const {
         if (v == 19 && sheet_.isFont && bandSlot < 0) return;
         if (v >= 16 && v <= 19 && v != bandSlot)
-            Fail(line, "palette entry " + std::to_string(v) +
-                           " is recoloured at run time and may not be used here");
+            Fail(line, "palette entry " + std::to_string(v) + " is recoloured at run time and may not be used here");
     }
 
     // `over` lays a tile on what is there: its entry-0 pixels are left out
     // and it may cover earlier pixels. Otherwise two tiles may not share a
     // pixel, which catches a tile put at the wrong place.
-    void Put(const Grid& g, int x, int y, const Legend& l, bool mirror, bool over, size_t line,
-             int bandSlot) {
+    void Put(const Grid& g, int x, int y, const Legend& l, bool mirror, bool over, size_t line, int bandSlot) {
         plat::Surface& s = sheet_.pixels;
         if (x + g.width > s.width || y + g.height > s.height)
-            Fail(line, "the tile reaches past the " + std::to_string(s.width) + " x " +
-                           std::to_string(s.height) + " sheet");
+            Fail(line,
+                 "the tile reaches past the " + std::to_string(s.width) + " x " + std::to_string(s.height) + " sheet");
         for (int r = 0; r < g.height; ++r)
             for (int c = 0; c < g.width; ++c) {
                 char ch = g.rows[r][mirror ? g.width - 1 - c : c];
                 auto it = l.colours.find(ch);
                 if (it == l.colours.end())
-                    Fail(size_t(g.line + 1 + r),
-                         std::string("character '") + ch + "' is not in the legend used at line " +
-                             std::to_string(line));
+                    Fail(size_t(g.line + 1 + r), std::string("character '") + ch +
+                                                     "' is not in the legend used at line " + std::to_string(line));
                 CheckIndex(it->second, line, bandSlot);
                 if (over && it->second == 0) continue;
                 size_t at = size_t(y + r) * s.width + size_t(x + c);
                 if (written_[at] && !over)
-                    Fail(line, "the tile overlaps another at (" + std::to_string(x + c) + ", " +
-                                   std::to_string(y + r) + ")");
+                    Fail(line,
+                         "the tile overlaps another at (" + std::to_string(x + c) + ", " + std::to_string(y + r) + ")");
                 written_[at] = true;
                 s.pixels[at] = it->second;
             }

@@ -35,13 +35,12 @@ void Blt2x(plat::Surface& dst, int32_t x, int32_t y, const plat::Surface& src, c
         for (int32_t sx = r.left; sx < r.right; ++sx) {
             uint8_t v = src.Row(sy)[sx];
             if (keyed && v == 0) continue;
-            Fill(dst, x + 2 * (sx - r.left), y + 2 * (sy - r.top), x + 2 * (sx - r.left) + 2,
-                 y + 2 * (sy - r.top) + 2, v);
+            Fill(dst, x + 2 * (sx - r.left), y + 2 * (sy - r.top), x + 2 * (sx - r.left) + 2, y + 2 * (sy - r.top) + 2,
+                 v);
         }
 }
 
-void Text(plat::Surface& on, int32_t x, int32_t y, const std::string& s, int32_t slot = 15,
-          uint32_t colour = 0) {
+void Text(plat::Surface& on, int32_t x, int32_t y, const std::string& s, int32_t slot = 15, uint32_t colour = 0) {
     BackBuffer = &on;
     DrawFontText(s, int16_t(x), int16_t(y), slot, colour);
 }
@@ -96,14 +95,10 @@ plat::Surface Arena(const plat::Surface& spr, const plat::Surface& tiles) {
     Fill(a, 0, 0, a.width, a.height, Floor);
     const int cols = 40, rows = 9;
     static const char* const map[rows] = {
-        "########################################",
-        "#1    b       b    bbb  b  b  bb b  b  #",
-        "# + +b+ + +b+ +b+b+ + + + +b+ + +b+ +b #",
-        "#                          b  b  b    b#",
-        "#b+ + +b+ +b+ + + + + + + + +b+b+ + +  #",
-        "#                      b  b bb    b   b#",
-        "# + +b+ + + +b+ + + + + +b+ + + +b+ +  #",
-        "#2   b    b  b   b b         b b       #",
+        "########################################", "#1    b       b    bbb  b  b  bb b  b  #",
+        "# + +b+ + +b+ +b+b+ + + + +b+ + +b+ +b #", "#                          b  b  b    b#",
+        "#b+ + +b+ +b+ + + + + + + + +b+b+ + +  #", "#                      b  b bb    b   b#",
+        "# + +b+ + + +b+ + + + + +b+ + + +b+ +  #", "#2   b    b  b   b b         b b       #",
         "########################################",
     };
     auto cell = [&](int cx, int cy, const plat::Surface& src, int l, int t, bool keyed) {
@@ -120,21 +115,41 @@ plat::Surface Arena(const plat::Surface& spr, const plat::Surface& tiles) {
         int x, y, l, t;
     };
     static const Sprite items[] = {
-        {3, 1, 0, 112},  {5, 1, 16, 112}, {7, 1, 32, 112}, {9, 1, 64, 96},   {11, 1, 48, 112},
-        {12, 1, 64, 112}, {15, 1, 80, 112}, {6, 1, 64, 112},  // the last over a wall
+        {3, 1, 0, 112},   {5, 1, 16, 112},  {7, 1, 32, 112},  {9, 1, 64, 96},
+        {11, 1, 48, 112}, {12, 1, 64, 112}, {15, 1, 80, 112}, {6, 1, 64, 112},  // the last over a wall
     };
     for (const Sprite& s : items) cell(s.x, s.y, spr, s.l, s.t, true);
     static const Sprite things[] = {
         // bombs, both rows
-        {2, 3, 0, 80}, {3, 3, 16, 80}, {5, 3, 32, 80}, {7, 3, 48, 80},
-        {8, 3, 0, 96}, {12, 3, 16, 96}, {13, 3, 32, 96}, {14, 3, 48, 96},
+        {2, 3, 0, 80},
+        {3, 3, 16, 80},
+        {5, 3, 32, 80},
+        {7, 3, 48, 80},
+        {8, 3, 0, 96},
+        {12, 3, 16, 96},
+        {13, 3, 32, 96},
+        {14, 3, 48, 96},
         // a blast: a cross of fire
-        {20, 5, 64, 80}, {19, 5, 64, 80}, {18, 5, 64, 80}, {21, 5, 64, 80}, {22, 5, 64, 80},
-        {20, 3, 64, 80}, {20, 4, 64, 80}, {20, 6, 64, 80}, {20, 7, 64, 80},
+        {20, 5, 64, 80},
+        {19, 5, 64, 80},
+        {18, 5, 64, 80},
+        {21, 5, 64, 80},
+        {22, 5, 64, 80},
+        {20, 3, 64, 80},
+        {20, 4, 64, 80},
+        {20, 6, 64, 80},
+        {20, 7, 64, 80},
         // the players walking, and the dead
-        {1, 1, 0, 0}, {3, 5, 32, 16}, {9, 5, 64, 32}, {13, 5, 96, 48},
-        {24, 3, 80, 80}, {26, 3, 80, 96},
-        {28, 7, 16, 0}, {29, 7, 48, 16}, {31, 7, 80, 32}, {33, 7, 112, 48},
+        {1, 1, 0, 0},
+        {3, 5, 32, 16},
+        {9, 5, 64, 32},
+        {13, 5, 96, 48},
+        {24, 3, 80, 80},
+        {26, 3, 80, 96},
+        {28, 7, 16, 0},
+        {29, 7, 48, 16},
+        {31, 7, 80, 32},
+        {33, 7, 112, 48},
     };
     for (const Sprite& s : things) cell(s.x, s.y, spr, s.l, s.t, true);
     Text(a, 16, 160, "NORMAL");

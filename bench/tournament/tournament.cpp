@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
             com::BuildDangerMap(v, exact, d);
             bool unforeseen = false;
             for (const com::ViewBomb& b : v.bombs) {
-                const auto known = std::find_if(last.begin(), last.end(), [&](const com::ViewBomb& o) { return o.no == b.no; });
+                const auto known =
+                    std::find_if(last.begin(), last.end(), [&](const com::ViewBomb& o) { return o.no == b.no; });
                 unforeseen |= known == last.end() || b.fuse < known->fuse;
             }
             last = v.bombs;
@@ -174,10 +175,12 @@ int main(int argc, char** argv) {
         int walls = 0;
         for (int y = 0; y < kMapHeight; ++y)
             for (int x = 0; x < kMapWidth; ++x) walls += s.Terrain(x, y) == kBreakable;
-        std::printf("round %lld seat %d winner %d level %d capped %d sealed %d frames %d deaths %d %d %d "
-                    "escapable %d %d %d alive %d walls %d\n",
-                    round, lone, winner, winner > 0 ? levels[winner - 1] : 0, outcome == FrameOutcome::Continue ? 1 : 0, sealed ? 1 : 0, frame,
-                    deaths[0], deaths[1], deaths[2], escapable[0], escapable[1], escapable[2], alive, walls);
+        std::printf(
+            "round %lld seat %d winner %d level %d capped %d sealed %d frames %d deaths %d %d %d "
+            "escapable %d %d %d alive %d walls %d\n",
+            round, lone, winner, winner > 0 ? levels[winner - 1] : 0, outcome == FrameOutcome::Continue ? 1 : 0,
+            sealed ? 1 : 0, frame, deaths[0], deaths[1], deaths[2], escapable[0], escapable[1], escapable[2], alive,
+            walls);
         std::fflush(stdout);
     }
     return 0;

@@ -16,9 +16,7 @@ public:
     bool Headless() const override { return true; }
     void SetMode(int32_t, int32_t) override {}
     void RestoreMode() override {}
-    void Present(const uint32_t*, int32_t, int32_t) override {
-        ++flips_;
-    }
+    void Present(const uint32_t*, int32_t, int32_t) override { ++flips_; }
     void PollEvents() override {}
     void MessageBox(const std::string& caption, const std::string& text) override {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

@@ -38,20 +38,15 @@ public:
         if (r <= 0) return false;
         out.peer = static_cast<int>(e.peer - host_->peers);
         switch (e.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                out.kind = Event::Kind::Connect;
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                out.kind = Event::Kind::Disconnect;
-                break;
+            case ENET_EVENT_TYPE_CONNECT: out.kind = Event::Kind::Connect; break;
+            case ENET_EVENT_TYPE_DISCONNECT: out.kind = Event::Kind::Disconnect; break;
             case ENET_EVENT_TYPE_RECEIVE:
                 out.kind = Event::Kind::Receive;
                 out.reliable = e.channelID == 1;
                 out.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
                 enet_packet_destroy(e.packet);
                 break;
-            default:
-                return false;
+            default: return false;
         }
         return true;
     }

@@ -41,8 +41,7 @@ void LoadMappings() {
     }
     // An empty file holds no mapping, which is no error (SDL calls it one).
     if (st.st_size > 0 && SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
-        std::fprintf(stderr, "%s: the controller mappings cannot be read: %s\n", file.c_str(),
-                     SDL_GetError());
+        std::fprintf(stderr, "%s: the controller mappings cannot be read: %s\n", file.c_str(), SDL_GetError());
         return;
     }
     // Line by line as SDL reads the variable: lines without a platform
@@ -147,34 +146,31 @@ void Gamepads::Remove(SDL_JoystickID id) {
 bool Gamepads::Handle(const SDL_Event& e) {
     if (!started_) return false;
     switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-        OpenWaiting();
-        return true;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        Remove(e.cdevice.which);
-        OpenWaiting();
-        return true;
-    case SDL_CONTROLLERDEVICEREMAPPED:
-        if (int slot = SlotOf(e.cdevice.which)) Sync(slot);
-        return true;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const int slot = SlotOf(e.cbutton.which);
-        if (slot == 0) return true;
-        for (const ButtonMapping& b : kButtons)
-            if (b.sdl == e.cbutton.button) PressPadButton(slot, b.pad, e.type == SDL_CONTROLLERBUTTONDOWN);
-        return true;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-        const int slot = SlotOf(e.caxis.which);
-        const bool stick = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY;
-        // The event's own value: the pad's present state may be ahead of
-        // the queue, and a short push would be lost.
-        if (slot != 0 && stick) SetPadStickAxis(slot, e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY, e.caxis.value);
-        return true;
-    }
-    default:
-        return false;
+        case SDL_CONTROLLERDEVICEADDED: OpenWaiting(); return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            Remove(e.cdevice.which);
+            OpenWaiting();
+            return true;
+        case SDL_CONTROLLERDEVICEREMAPPED:
+            if (int slot = SlotOf(e.cdevice.which)) Sync(slot);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const int slot = SlotOf(e.cbutton.which);
+            if (slot == 0) return true;
+            for (const ButtonMapping& b : kButtons)
+                if (b.sdl == e.cbutton.button) PressPadButton(slot, b.pad, e.type == SDL_CONTROLLERBUTTONDOWN);
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int slot = SlotOf(e.caxis.which);
+            const bool stick = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY;
+            // The event's own value: the pad's present state may be ahead of
+            // the queue, and a short push would be lost.
+            if (slot != 0 && stick) SetPadStickAxis(slot, e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY, e.caxis.value);
+            return true;
+        }
+        default: return false;
     }
 }
 

@@ -6,9 +6,8 @@ namespace plat::detail {
 namespace {
 
 // USB HID usage ids of the keyboard page.
-constexpr int kA = 4, kZ = 29, k1 = 30, k0 = 39, kEnter = 40, kF1 = 58, kF12 = 69, kKp1 = 89,
-              kKp0 = 98, kKpEnter = 88, kF13 = 104, kF24 = 115,
-              kPrintScreen = 70;
+constexpr int kA = 4, kZ = 29, k1 = 30, k0 = 39, kEnter = 40, kF1 = 58, kF12 = 69, kKp1 = 89, kKp0 = 98, kKpEnter = 88,
+              kF13 = 104, kF24 = 115, kPrintScreen = 70;
 
 struct Mapping {
     int scancode;
@@ -56,8 +55,7 @@ bool KeyInput::OtherHeldWithCode(int scancode, uint8_t vk) const {
 
 KeyInput::Action KeyInput::Key(int scancode, bool down, bool repeat, bool altHeld) {
     if (scancode < 0 || scancode >= kScancodes) return Action::None;
-    if (scancode == kF12 || scancode == kPrintScreen)
-        return down && !repeat ? Action::Screenshot : Action::None;
+    if (scancode == kF12 || scancode == kPrintScreen) return down && !repeat ? Action::Screenshot : Action::None;
     const bool enter = scancode == kEnter || scancode == kKpEnter;
     // Alt+Enter belongs to the window, not to the game: its repeats and its
     // key-up too. An Enter the game already holds is not taken from it, or

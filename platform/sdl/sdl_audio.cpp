@@ -3,19 +3,20 @@
 // moment their tick was due); the audio callback plays each one a fixed
 // lead after that moment, so a note lasts as long as the game held it
 // whatever the size and timing of the device's buffers.
+#include "platform/sdl/sdl_audio.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/audio_buffer.h"
-#include "platform/sdl/sdl_audio.h"
 #include "platform/speaker_chip.h"
 
 namespace plat::detail {
@@ -114,8 +115,7 @@ public:
 
 private:
     static void SDLCALL Callback(void* self, Uint8* stream, int bytes) {
-        static_cast<SdlAudioOut*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
-                                              bytes / int(sizeof(int16_t)));
+        static_cast<SdlAudioOut*>(self)->Fill(reinterpret_cast<int16_t*>(stream), bytes / int(sizeof(int16_t)));
     }
 
     bool OpenDevice(std::string& error) {

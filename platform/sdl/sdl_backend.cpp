@@ -29,9 +29,7 @@ constexpr const char* kWindowTitle = "PYROKIT";
 // How long the window's title tells where a screenshot went.
 constexpr double kNoteSeconds = 4.0;
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw Error(err::Generic, what + ": " + SDL_GetError());
-}
+[[noreturn]] void Fail(const std::string& what) { throw Error(err::Generic, what + ": " + SDL_GetError()); }
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -40,14 +38,17 @@ double SteadySeconds() {
 
 void SleepUntil(double seconds) {
     using namespace std::chrono;
-    std::this_thread::sleep_until(steady_clock::time_point(
-        duration_cast<steady_clock::duration>(duration<double>(seconds))));
+    std::this_thread::sleep_until(
+        steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(seconds))));
 }
 
 class SdlBackend final : public Backend {
 public:
     explicit SdlBackend(const DisplayOptions& o)
-        : scale_(o.scale), integerScale_(o.integerScale), fullscreen_(o.fullscreen), pacer_(o.fps),
+        : scale_(o.scale),
+          integerScale_(o.integerScale),
+          fullscreen_(o.fullscreen),
+          pacer_(o.fps),
           vsyncGuard_(kVsyncCeiling) {
         // Scaling is done by the renderer; it must never smooth the pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -60,8 +61,8 @@ public:
         if (driver != nullptr && (asked == nullptr || *asked == 0) &&
             (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
             SDL_QuitSubSystem(kSubsystems);
-            throw Error(err::Generic, std::string(kNoDisplay) + ": no X or Wayland display (only SDL's \"" +
-                                          driver + "\" driver opened)");
+            throw Error(err::Generic, std::string(kNoDisplay) + ": no X or Wayland display (only SDL's \"" + driver +
+                                          "\" driver opened)");
         }
         pads_.Open();
     }
@@ -81,8 +82,7 @@ public:
         height_ = height;
         if (window_ == nullptr) OpenWindow();
         if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) Fail("set display mode");
-        if (SDL_RenderSetIntegerScale(renderer_, integerScale_ ? SDL_TRUE : SDL_FALSE) != 0)
-            Fail("set display mode");
+        if (SDL_RenderSetIntegerScale(renderer_, integerScale_ ? SDL_TRUE : SDL_FALSE) != 0) Fail("set display mode");
         // Smaller than the game's own screen the pixels would be dropped.
         SDL_SetWindowMinimumSize(window_, width, height);
         MakeTexture();
@@ -107,8 +107,7 @@ public:
     void Present(const uint32_t* pixels, int32_t width, int32_t height) override {
         if (renderer_ == nullptr) return;
         if (width != width_ || height != height_) SetMode(width, height);
-        const bool visible =
-            (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+        const bool visible = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
         // A hidden window's vsync may not wait at all (or for ever): pace it.
         Pacer& pacer = vsync_ && visible ? vsyncGuard_ : pacer_;
         double due = pacer.Deadline(SteadySeconds());
@@ -126,30 +125,26 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
             switch (e.type) {
-            case SDL_QUIT:
-                close = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.ReleaseAll();
-                if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseTiming();
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                const SDL_KeyboardEvent& k = e.key;
-                auto action = keys_.Key(k.keysym.scancode, k.type == SDL_KEYDOWN, k.repeat != 0,
-                                        (k.keysym.mod & KMOD_ALT) != 0);
-                if (action == KeyInput::Action::ToggleFullscreen) SetFullscreen(!fullscreen_);
-                if (action == KeyInput::Action::Screenshot) shots_.Take(ShownPixels(), ShownWidth(), ShownHeight());
-                break;
-            }
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                if (renderer_ != nullptr) MakeTexture();
-                break;
-            default:
-                pads_.Handle(e);
-                break;
+                case SDL_QUIT: close = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.ReleaseAll();
+                    if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) ChooseTiming();
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: {
+                    const SDL_KeyboardEvent& k = e.key;
+                    auto action = keys_.Key(k.keysym.scancode, k.type == SDL_KEYDOWN, k.repeat != 0,
+                                            (k.keysym.mod & KMOD_ALT) != 0);
+                    if (action == KeyInput::Action::ToggleFullscreen) SetFullscreen(!fullscreen_);
+                    if (action == KeyInput::Action::Screenshot) shots_.Take(ShownPixels(), ShownWidth(), ShownHeight());
+                    break;
+                }
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    if (renderer_ != nullptr) MakeTexture();
+                    break;
+                default: pads_.Handle(e); break;
             }
         }
         ShowScreenshotNote();
@@ -228,8 +223,7 @@ private:
             h = desktop.h;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                   flags);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (window_ == nullptr) Fail("the window cannot be opened");
         noteUntil_ = 0;
         ApplyIcon();
@@ -249,8 +243,7 @@ private:
 
     void MakeTexture() {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         if (texture_ == nullptr) Fail("the screen texture cannot be made");
         // Our pixels carry no alpha (0x00RRGGBB): copy them as they are.
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
@@ -314,8 +307,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options) {
-    return std::make_unique<SdlBackend>(options);
-}
+std::unique_ptr<Backend> MakeSdlBackend(const DisplayOptions& options) { return std::make_unique<SdlBackend>(options); }
 
 }  // namespace plat::detail

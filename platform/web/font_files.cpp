@@ -1,12 +1,12 @@
 // The web build's font finder: no fontconfig, a fixed table of the fonts
 // the page bundles (the same files a desktop's fontconfig picks for the
 // game's two faces, cut down to the characters the game draws).
+#include "platform/font_files.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-
-#include "platform/font_files.h"
 
 namespace plat::font {
 namespace {
@@ -37,8 +37,7 @@ class BundledFinder final : public FontFinder {
 public:
     explicit BundledFinder(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {}
 
-    std::vector<FontFile> Find(const std::vector<std::string>& families, bool japanese, bool bold,
-                               int32_t) override {
+    std::vector<FontFile> Find(const std::vector<std::string>& families, bool japanese, bool bold, int32_t) override {
         // The families asked for, then the generic ones, as fontconfig
         // falls back: Japanese text to IPAGothic, the rest to DejaVu Sans
         // Mono (the only Latin face bundled).

@@ -37,9 +37,7 @@ constexpr int kSlash = 56, kRightCtrl = 228;
 
 double NowMs() { return emscripten_get_now(); }
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw Error(err::Generic, what + ": " + SDL_GetError());
-}
+[[noreturn]] void Fail(const std::string& what) { throw Error(err::Generic, what + ": " + SDL_GetError()); }
 
 class WebBackend final : public Backend {
 public:
@@ -95,25 +93,21 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
             switch (e.type) {
-            case SDL_QUIT:
-                close = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.ReleaseAll();
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                const SDL_KeyboardEvent& k = e.key;
-                const int scancode = k.keysym.scancode == kSlash ? kRightCtrl : k.keysym.scancode;
-                auto action = keys_.Key(scancode, k.type == SDL_KEYDOWN, k.repeat != 0,
-                                        (k.keysym.mod & KMOD_ALT) != 0);
-                if (action == KeyInput::Action::ToggleFullscreen) pyrokit_toggle_fullscreen();
-                if (action == KeyInput::Action::Screenshot) Screenshot();
-                break;
-            }
-            default:
-                pads_.Handle(e);
-                break;
+                case SDL_QUIT: close = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.ReleaseAll();
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP: {
+                    const SDL_KeyboardEvent& k = e.key;
+                    const int scancode = k.keysym.scancode == kSlash ? kRightCtrl : k.keysym.scancode;
+                    auto action =
+                        keys_.Key(scancode, k.type == SDL_KEYDOWN, k.repeat != 0, (k.keysym.mod & KMOD_ALT) != 0);
+                    if (action == KeyInput::Action::ToggleFullscreen) pyrokit_toggle_fullscreen();
+                    if (action == KeyInput::Action::Screenshot) Screenshot();
+                    break;
+                }
+                default: pads_.Handle(e); break;
             }
         }
         if (pyrokit_shot_requested() != 0) Screenshot();
@@ -160,8 +154,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options) {
-    return std::make_unique<WebBackend>(options);
-}
+std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options) { return std::make_unique<WebBackend>(options); }
 
 }  // namespace plat::detail

@@ -58,12 +58,12 @@ void GiveModes(std::mt19937& rng) {
         uint8_t group;
     };
     static const ModeWord kModes[] = {
-        {"AUTO", 30, 1},     {"STOP", 30, 1},    {"DAIKU", 30, 1},     {"SHEELD", 60, 1},   {"WARP", 90, 1},
-        {"WARPKING", 90, 1}, {"MEGANTE", 30, 1}, {"MIN", 20, 2},       {"MAXHYPER", 99, 2}, {"KYONSEE", 99, 2},
-        {"NANAME", 99, 2},   {"WARPHYPER", 30, 2}, {"M.L.R.S", 99, 2}, {"ARARA", 20, 2},    {"FAST", 99, 3},
-        {"DUMP", 99, 3},     {"OVERHEAT", 30, 3}, {"HYPER", 99, 3},    {"MUTEKI", 45, 3},   {"HAZURE", 20, 3},
-        {"KAGEKI", 20, 3},   {"MAX", 99, 4},     {"MAHI", 99, 4},      {"KINGBOMB", 99, 4}, {"NANAHYP", 99, 4},
-        {"KINGHYPER", 99, 4}, {"KICK", 99, 4},   {"TUNNEL", 99, 4},
+        {"AUTO", 30, 1},      {"STOP", 30, 1},      {"DAIKU", 30, 1},   {"SHEELD", 60, 1},   {"WARP", 90, 1},
+        {"WARPKING", 90, 1},  {"MEGANTE", 30, 1},   {"MIN", 20, 2},     {"MAXHYPER", 99, 2}, {"KYONSEE", 99, 2},
+        {"NANAME", 99, 2},    {"WARPHYPER", 30, 2}, {"M.L.R.S", 99, 2}, {"ARARA", 20, 2},    {"FAST", 99, 3},
+        {"DUMP", 99, 3},      {"OVERHEAT", 30, 3},  {"HYPER", 99, 3},   {"MUTEKI", 45, 3},   {"HAZURE", 20, 3},
+        {"KAGEKI", 20, 3},    {"MAX", 99, 4},       {"MAHI", 99, 4},    {"KINGBOMB", 99, 4}, {"NANAHYP", 99, 4},
+        {"KINGHYPER", 99, 4}, {"KICK", 99, 4},      {"TUNNEL", 99, 4},
     };
     BattleState& s = Battle();
     for (int p = 1; p <= 4; ++p) {
