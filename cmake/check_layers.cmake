@@ -1,5 +1,8 @@
-# The layer check: every #include "FOLDER/..." of a layer's sources must name
-# its own layer or one below it. Run as
+# The layer check: every #include of a layer's sources that reaches a
+# folder of the game must name its own layer or one below it, in each form
+# the compiler takes: "FOLDER/x.h", <FOLDER/x.h> (the source root is on the
+# include path) and a path relative to the including file, such as
+# "../FOLDER/x.h". Run as
 #   cmake -DSOURCE_DIR=... [-DSTAMP=FILE] -P cmake/check_layers.cmake
 # It prints each include of a higher layer and fails; on success it touches
 # STAMP. The layers and what each may include are docs/architecture.md's
@@ -25,12 +28,33 @@ foreach(folder IN LISTS folders)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
   set(mine ${layer_of_${folder}})
   foreach(source IN LISTS sources)
-    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/")
     file(RELATIVE_PATH where "${SOURCE_DIR}" "${source}")
+    get_filename_component(here "${source}" DIRECTORY)
     foreach(line IN LISTS lines)
-      string(REGEX MATCH "\"([a-z_]+)/[^\"]*\"" included "${line}")
+      string(REGEX MATCH "[\"<]([^\">]*)[\">]" included "${line}")
+      set(path "${CMAKE_MATCH_1}")
+      # Where the compiler finds it: a quoted include beside the including
+      # file first, then (both forms) from the source root. A path that
+      # leaves the source tree is none of the game's.
+      set(resolved "")
+      if(included MATCHES "^\"")
+        cmake_path(SET beside NORMALIZE "${here}/${path}")
+        if(EXISTS "${beside}")
+          set(resolved "${beside}")
+        endif()
+      endif()
+      if(NOT resolved)
+        cmake_path(SET resolved NORMALIZE "${SOURCE_DIR}/${path}")
+      endif()
+      cmake_path(IS_PREFIX SOURCE_DIR "${resolved}" NORMALIZE inside)
+      if(NOT inside)
+        continue()
+      endif()
+      file(RELATIVE_PATH from_root "${SOURCE_DIR}" "${resolved}")
+      string(REGEX MATCH "^([a-z_]+)/" top "${from_root}")
       set(target "${CMAKE_MATCH_1}")
-      if(NOT DEFINED layer_of_${target})
+      if(NOT target OR NOT DEFINED layer_of_${target})
         continue()
       endif()
       set(theirs ${layer_of_${target}})
