@@ -19,11 +19,16 @@ var kPyrokitSettings = '/home/web_user/.config';
 // The page's working folder: the files options name, and what it writes.
 var kPyrokitWork = '/page';
 
-// ?seed=5&screen=battle&window -> --seed 5 --screen battle --window.
+// ?seed=5&screen=battle&window -> --seed 5 --screen battle --window; ?R is
+// the desktop's /R (the 640 x 400 screen).
 function pyrokitArgumentsFrom(search) {
   var args = [];
   var inputs = [];
   new URLSearchParams(search).forEach(function(value, key) {
+    if ((key === 'R' || key === 'r') && value === '') {
+      args.push('/R');
+      return;
+    }
     if (!/^[a-z][a-z0-9-]*$/.test(key)) return;
     args.push('--' + key);
     if (value !== '') args.push(value);
@@ -142,6 +147,7 @@ if (kPyrokitInPage) {
   Module.printErr = function(text) {
     console.warn(text);
     if (pyrokitPage.log) pyrokitPage.log(text);
+    if (pyrokitPage.noteError) pyrokitPage.noteError(text);
   };
   Module.onExit = function(status) {
     pyrokitPage.exitStatus = status;

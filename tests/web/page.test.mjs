@@ -1,7 +1,10 @@
 // The page in headless Chromium (Debian's, from PATH), driven through the
 // DevTools protocol by playwright-core: keys walk a player and drop a
 // bomb; a demo named in the address plays to the native program's state
-// and screenshot; a speed changed in the menu is still there after a reload.
+// and screenshot; a speed changed in the menu is still there after a reload;
+// the speaker falls silent while no frames come; a program that stops says
+// why; full screen is the game alone; Enter starts the page and ?R gives
+// the short screen.
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -64,12 +67,12 @@ after(async () => {
   fs.rmSync(files, {recursive: true, force: true});
 });
 
-async function open(query) {
+async function open(query, {click = true} = {}) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
   if (process.env.PYROKIT_WEB_DEBUG) page.on('console', (m) => console.error('page:', m.text()));
   await page.goto(`${base}/pyrokit.html?${query}`);
-  await page.click('#start');
+  if (click) await page.click('#start');
   return page;
 }
 
@@ -85,6 +88,28 @@ async function fileOf(page, name, timeout = 60000) {
   return Buffer.from(await handle.jsonValue());
 }
 
+// Waits until one of the states the program has written so far (names
+// s{frame}.json) satisfies `test`, a function source run in the page.
+async function untilState(page, frames, test, what, timeout = 15000) {
+  try {
+    await page.waitForFunction(([fs, source]) => {
+      const ok = eval(source);
+      for (const f of fs) {
+        let s;
+        try {
+          s = JSON.parse(window.pyrokitPage.readText(`s${f}.json`));
+        } catch (e) {
+          continue;
+        }
+        if (ok(s)) return true;
+      }
+      return false;
+    }, [frames, test], {timeout, polling: 50});
+  } catch (e) {
+    assert.fail(`${what}: not seen in ${timeout} ms`);
+  }
+}
+
 async function exitStatus(page, timeout = 120000) {
   const h = await page.waitForFunction(() => window.pyrokitPage.exitStatus !== undefined &&
                                              {status: window.pyrokitPage.exitStatus}, null,
@@ -98,27 +123,15 @@ test('keys walk player 3 and drop a bomb with the page\'s bomb key', async () =>
   const page = await open(`seed=5&screen=battle&${frames.map((f) => `state=${f}:s${f}.json`).join('&')}`);
   const first = JSON.parse(await fileOf(page, 's60.json'));
   assert.deepEqual([first.battle.Man[2].X, first.battle.Man[2].Y], [1, 17]);
+  // A player acts once a step (12 frames at the default speed, a quarter
+  // second): each key is held until its effect shows in a state.
   await page.keyboard.down('ArrowRight');
-  await page.waitForTimeout(400);
+  await untilState(page, frames, '(s) => s.battle.Man[2].X > 1', 'player 3 walked right');
   await page.keyboard.up('ArrowRight');
   await page.keyboard.down('Slash');
-  await page.waitForTimeout(100);
+  await untilState(page, frames, '(s) => s.battle.Bomb.length > 0 && s.battle.BombCount > 0',
+                   'a bomb lies on the field');
   await page.keyboard.up('Slash');
-  await page.waitForTimeout(1200);
-  let walked = false, bomb = false;
-  for (const f of frames) {
-    let s;
-    try {
-      s = JSON.parse(Buffer.from(await page.evaluate((n) => Array.from(window.pyrokitPage.readFile(n)),
-                                                     `s${f}.json`)));
-    } catch (e) {
-      break;
-    }
-    if (s.battle.Man[2].X > 1) walked = true;
-    if (s.battle.Bomb.length > 0 && s.battle.BombCount > 0) bomb = true;
-  }
-  assert.ok(walked, 'player 3 walked right');
-  assert.ok(bomb, 'a bomb lies on the field');
   await page.close();
 });
 
@@ -160,5 +173,107 @@ test('a speed changed in the menu and saved with Esc is there after a reload', a
   await page.click('#start');
   const after = JSON.parse(await fileOf(page, 'after.json')).settings.GameSpeed;
   assert.equal(after, before === 1 ? 20 : before - 1);
+  await page.close();
+});
+
+test('the speaker falls silent while the browser draws no frames, and goes on after', async () => {
+  // Player 3 drops a bomb (the key held for more than a step, whatever
+  // speed an earlier check saved); at about frame 312 it goes off: a
+  // detonation, two notes of 90 ms.
+  fs.writeFileSync(path.join(files, 'bomb.txt'), '60 down CTRL\n90 up CTRL\n');
+  const page = await open('seed=5&screen=battle&input=t/bomb.txt&state=450:after.json');
+  await page.waitForFunction(() => window.Module && Module.SDL2 && Module.SDL2.audio &&
+                                   Module.SDL2.audio.scriptProcessorNode, null, {timeout: 20000});
+  // A tap on the sound card's output counts its blocks and the ones that
+  // are not silent; at the first sound it stops the frames as a hidden tab
+  // does (the browser keeps its animation frames until it shows the page).
+  await page.evaluate(() => {
+    const ctx = Module.SDL2.audioContext;
+    const probe = window.probe = {blocks: 0, loud: 0, stopped: false, held: []};
+    const frame = window.requestAnimationFrame.bind(window);
+    probe.resume = () => {
+      window.requestAnimationFrame = frame;
+      for (const f of probe.held.splice(0)) frame(f);
+    };
+    const tap = probe.tap = ctx.createScriptProcessor(1024, 1, 1);
+    tap.onaudioprocess = (e) => {
+      const d = e.inputBuffer.getChannelData(0);
+      ++probe.blocks;
+      if (!d.some((v) => Math.abs(v) > 1e-3)) return;
+      ++probe.loud;
+      if (probe.stopped) return;
+      probe.stopped = true;
+      window.requestAnimationFrame = (f) => probe.held.push(f);
+    };
+    Module.SDL2.audio.scriptProcessorNode.connect(tap);
+    tap.connect(ctx.destination);
+  });
+  await page.waitForFunction(() => window.probe.stopped, null, {timeout: 30000});
+  const counts = () => page.evaluate(() => ({blocks: probe.blocks, loud: probe.loud}));
+  await page.waitForTimeout(500);
+  const a = await counts();
+  await page.waitForTimeout(1500);
+  const b = await counts();
+  assert.ok(b.blocks - a.blocks >= 30, `the sound card played on (${b.blocks - a.blocks} blocks in 1.5 s)`);
+  assert.equal(b.loud - a.loud, 0, 'no sound while no frames come');
+  const written = await page.evaluate(() => FS.analyzePath('/page/after.json').exists);
+  assert.ok(!written, 'the game stood still');
+  // Frames again: the note goes on where it was, and so does the game.
+  await page.evaluate(() => probe.resume());
+  await page.waitForFunction((n) => probe.loud > n, b.loud, {timeout: 5000});
+  await fileOf(page, 'after.json', 20000);
+  await page.close();
+});
+
+test('a program that stops shows why, with a way back to the page without the options', async () => {
+  const cases = [
+    ['seed=abc', /--seed: "abc" is not a whole number/],
+    ['playdemo=t/none.demo', /none\.demo cannot be fetched: 404/],
+  ];
+  for (const [query, why] of cases) {
+    const page = await open(query);
+    assert.equal(await exitStatus(page), 2, query);
+    const box = page.locator('#message');
+    await box.waitFor({state: 'visible'});
+    const text = await box.innerText();
+    assert.match(text, /has stopped \(status 2\)/, query);
+    assert.match(text, why, query);
+    assert.doesNotMatch(text, /usage:/, query);
+    await page.click('#plain');
+    await page.waitForURL(`${base}/pyrokit.html`);
+    await page.close();
+  }
+});
+
+test('full screen shows the game alone, at the largest size the screen takes', async () => {
+  const page = await open('screen=menu');
+  await page.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 20000});
+  const size = () => page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return [Math.round(r.width), Math.round(r.height)];
+  });
+  await page.click('#window-button');
+  assert.deepEqual(await size(), [1000, 750], 'full window');
+  await page.click('#leave-window');
+  assert.deepEqual(await size(), [640, 480], 'in the page, the largest whole multiple');
+  await page.click('#fullscreen-button');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height >= 700);
+  assert.deepEqual(await size(), [1000, 750], 'full screen');
+  assert.equal(await page.evaluate(() => document.fullscreenElement.id), 'stage');
+  await page.close();
+});
+
+test('Enter starts the page without a click, and ?R gives the 640 x 400 screen', async () => {
+  const page = await open('R&screen=menu&state=20:short.json', {click: false});
+  await page.keyboard.press('Enter');
+  await page.locator('#start').waitFor({state: 'hidden', timeout: 5000});
+  const state = JSON.parse(await fileOf(page, 'short.json'));
+  assert.equal(state.settings.ScreenTop, 0, 'the short screen');
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return [c.width, c.height];
+  });
+  assert.deepEqual(canvas, [640, 400]);
   await page.close();
 });
