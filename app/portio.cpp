@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "app/trace.h"
+#include "platform/libraries.h"
 #include "platform/speaker.h"
 #include "portgate/exports.h"
 
@@ -31,11 +32,13 @@ PortIO& io() {
 }
 
 // Loads the library once; false (and one line on standard error) when it
-// is missing or lacks an export.
+// is missing or lacks an export. Where no library can be loaded at all (a
+// web page) there is none to miss: false, and nothing said.
 bool LoadPortgate() {
     Portgate& g = io().lib;
     if (g.tried) return g.handle != nullptr;
     g.tried = true;
+    if (!plat::LoadsSharedLibraries()) return false;
     const std::string path = PortgatePath();
     // Only an absolute path into our own folder: never a search of the
     // library path or of the working folder.

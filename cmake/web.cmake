@@ -30,7 +30,8 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/sdl/sdl_backend.cpp
   ${CMAKE_SOURCE_DIR}/platform/font_fontconfig.cpp
   ${CMAKE_SOURCE_DIR}/platform/pictures_folder.cpp
-  ${CMAKE_SOURCE_DIR}/platform/privileges.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/privileges.cpp
+  ${CMAKE_SOURCE_DIR}/platform/libraries.cpp)
 add_library(pyro_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(pyro_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(pyro_platform SYSTEM PRIVATE

@@ -4,6 +4,14 @@
 // the C library's own.
 #include <dlfcn.h>
 
+#include "platform/libraries.h"
+
+namespace plat {
+
+bool LoadsSharedLibraries() { return false; }
+
+}  // namespace plat
+
 extern "C" {
 
 void __dl_seterr(const char* format, ...);  // the C library's, behind dlerror
