@@ -10,9 +10,11 @@
 
 #include "app/display.h"
 #include "battle/frame.h"
+#include "battle/input.h"
 #include "battle/state.h"
 #include "bench_battle.h"
 #include "platform/window.h"
+#include "round/step.h"
 
 namespace {
 
@@ -85,11 +87,12 @@ void BattleBench(benchmark::State& state) {
     SetCopyRatio(state, ns / static_cast<double>(state.iterations()));
 }
 
-void Compose() { BltEvents(); }
-void StatusLines() { DrawPlayers(170); }
+void Banner() { DrawBanner(false); }
+void Compose() { BltEvents(SampleFrameInput()); }
+
 void FullFrameAndFlip() {
     plat::DoEvents();
-    BltEvents();
+    BltEvents(SampleFrameInput());
     Flip();
 }
 
@@ -97,8 +100,8 @@ void FullFrameAndFlip() {
 BENCHMARK(BattleBench<Compose>)->Name("BM_ComposeBattleFrame");
 BENCHMARK(BattleBench<DrawBackground>)->Name("BM_Background");
 BENCHMARK(BattleBench<DrawMap>)->Name("BM_DrawMap");
-BENCHMARK(BattleBench<StatusLines>)->Name("BM_PlayersAndStatusLines");
-BENCHMARK(BattleBench<DrawBanner>)->Name("BM_Banner");
+
+BENCHMARK(BattleBench<Banner>)->Name("BM_Banner");
 BENCHMARK(BattleBench<FullFrameAndFlip>)->Name("BM_ComposeAndFlip");
 // A round as it is usually played.
 BENCHMARK(BattleBench<Compose, Arena::Typical>)->Name("BM_ComposeTypicalFrame");
