@@ -154,8 +154,7 @@ FrameResult BltEvents(const FrameInput& in) {
     DrawBackground();
     DrawMap();
     const bool measureDue = s.FrameTiming.FrameCount == 30;
-    static FrameEvents ev;
-    ev.drawn = true;
+    static FrameEvents ev(FrameEvents::Keep::Everything);
     const FrameResult r = StepRound(s, in, ev);
     const int pulse = BlinkPulse(s.FrameTiming);
     // The frame's events go out as the frame reaches the part they came

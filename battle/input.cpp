@@ -35,22 +35,17 @@ PlayerInput SamplePlayerInput(int player) {
 }
 
 FrameInput SampleFrameInput() {
-    std::array<uint16_t, 256> holders;
-    for (int vk = 0; vk < 256; ++vk) holders[vk] = plat::KeyHolders(static_cast<uint8_t>(vk));
-    const auto holdersOf = [&](uint8_t vk) { return holders[vk]; };
     FrameInput in;
-    in.players[0] = InputOf(1, holdersOf);
-    in.escape[0] = holders[plat::vk::Escape] != 0;
+    for (int p = 1; p <= 4; ++p) in.players[p - 1] = InputOf(p, plat::KeyHolders);
+    in.escape.fill(plat::KeyHolders(plat::vk::Escape) != 0);
     // The first yield has brought in what the recording put in up to it.
     // Player p read its keys after yield p: what yields 2 to p bring in is
     // its too.
     bool any = false;
     ForEachKeyLaterThisFrame([&](int32_t, const plat::KeyEvent&) { any = true; });
-    for (int p = 2; p <= 4; ++p) {
-        in.players[p - 1] = InputOf(p, holdersOf);
-        in.escape[p - 1] = in.escape[0];
-    }
     if (!any) return in;
+    std::array<uint16_t, 256> holders;
+    for (int vk = 0; vk < 256; ++vk) holders[vk] = plat::KeyHolders(static_cast<uint8_t>(vk));
     for (int p = 2; p <= 4; ++p) {
         std::array<uint16_t, 256> h = holders;
         ForEachKeyLaterThisFrame([&](int32_t yield, const plat::KeyEvent& e) {

@@ -71,7 +71,7 @@ FrameResult StepRound(RoundState& s, const FrameInput& in, FrameEvents& ev) {
             return r;
         }
         const bool shown = ManTimers(s, p);
-        if (ev.drawn) {
+        if (ev.Drawn()) {
             ev.shown[p - 1] = shown;
             ev.man[p - 1] = s.Man[p];
         }
@@ -87,7 +87,7 @@ FrameResult StepRound(RoundState& s, const FrameInput& in, FrameEvents& ev) {
 }
 
 FrameOutcome SimulateFrame(RoundState& s, const std::array<PlayerInput, 4>& inputs, bool escapeHeld) {
-    FrameEvents ev;
+    FrameEvents ev(FrameEvents::Keep::Nothing);
     return StepRound(s, FrameInput::Of(inputs, escapeHeld), ev).outcome;
 }
 

@@ -46,28 +46,38 @@ struct FrameEvent {
 };
 
 // The events of one frame, and what a drawing needs of each player as its
-// turn left it (a later player's item may change another's mode). The
-// tiles and the players are kept only when `drawn` is set.
+// turn left it (a later player's item may change another's mode). What is
+// kept follows `keep`: nothing (a round nobody looks at or hears), the
+// sounds, or everything a drawing needs besides (the tiles and the
+// players). The list keeps its room from frame to frame.
 struct FrameEvents {
-    bool drawn = false;
+    enum class Keep : uint8_t { Nothing, Sounds, Everything };
+    Keep keep = Keep::Sounds;
+    uint8_t part = 0;
     std::vector<FrameEvent> list;
+    // Kept with Everything.
     std::array<ManRecord, 4> man{};
     // Still on the field after its mode timers: a player whose death is
     // complete is no longer drawn.
     std::array<bool, 4> shown{};
-    uint8_t part = 0;
 
+    FrameEvents() = default;
+    explicit FrameEvents(Keep k) : keep(k) {}
+    bool Drawn() const { return keep == Keep::Everything; }
     void Clear() {
         list.clear();
         part = 0;
     }
-    void Sound(uint8_t effect) { list.push_back({FrameEvent::Kind::Sound, part, 0, 0, effect}); }
+    void Sound(uint8_t effect) {
+        if (keep != Keep::Nothing) list.push_back({FrameEvent::Kind::Sound, part, 0, 0, effect});
+    }
     void BombTile(uint8_t x, uint8_t y, uint8_t spriteFrame, bool warning) {
-        if (drawn)
-            list.push_back({FrameEvent::Kind::BombTile, part, x, y, static_cast<uint8_t>(spriteFrame + (warning ? 4 : 0))});
+        if (Drawn())
+            list.push_back(
+                {FrameEvent::Kind::BombTile, part, x, y, static_cast<uint8_t>(spriteFrame + (warning ? 4 : 0))});
     }
     void FireTile(uint8_t x, uint8_t y) {
-        if (drawn) list.push_back({FrameEvent::Kind::FireTile, part, x, y, 0});
+        if (Drawn()) list.push_back({FrameEvent::Kind::FireTile, part, x, y, 0});
     }
 };
 

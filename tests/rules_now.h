@@ -3,12 +3,12 @@
 // tests that script keys and run one piece at a time.
 #pragma once
 
+#include "app/player_keys.h"
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/man_drawing.h"
 #include "battle/state.h"
 #include "bombs/bombs.h"
-#include "app/player_keys.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "players/items.h"
@@ -18,21 +18,18 @@
 #include "round/step.h"
 
 inline FrameOutcome KeyCheckNow(int p) {
-    FrameEvents ev;
-    ev.drawn = true;
+    FrameEvents ev(FrameEvents::Keep::Everything);
     const FrameOutcome o = KeyCheck(Battle(), ev, p, SamplePlayerInput(p), plat::KeyHeld(plat::vk::Escape));
     HandOnFrameEvents(ev);
     return o;
 }
 inline void BombPassNow() {
-    FrameEvents ev;
-    ev.drawn = true;
+    FrameEvents ev(FrameEvents::Keep::Everything);
     BombPass(Battle(), ev);
     HandOnFrameEvents(ev);
 }
 inline void ChkItemNow(int p) {
-    FrameEvents ev;
-    ev.drawn = true;
+    FrameEvents ev(FrameEvents::Keep::Everything);
     chkItem(Battle(), ev, p);
     HandOnFrameEvents(ev);
 }
