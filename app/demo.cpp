@@ -514,6 +514,17 @@ bool StopDemo(bool endedAtFlip, int64_t flips) {
 
 bool PlayingDemo() { return dr().playing; }
 
+void ForEachKeyLaterThisFrame(const std::function<void(int32_t, const plat::KeyEvent&)>& visit) {
+    const DemoRun& r = dr();
+    if (!r.playing) return;
+    const int64_t frame = CurrentFrame();
+    for (size_t i = r.nextInput; i < r.demo.input.size(); ++i) {
+        const DemoInput& in = r.demo.input[i];
+        if (in.frame != frame) break;
+        if (!in.close) visit(in.yield, in.key);
+    }
+}
+
 Seats StartSeats() {
     if (dr().playing) return dr().demo.com;
     return CurrentRunOptions().com.value_or(Own().players);

@@ -78,6 +78,10 @@ bool StartDemo(const RunOptions& options, std::string& error);
 // standard error) when the recording could not be written whole.
 bool StopDemo(bool endedAtFlip, int64_t flips);
 bool PlayingDemo();
+// In a playback: the key events the rest of the current frame's yields will
+// put in, with the yield that puts each in (a recording of the old kind read
+// each player's keys after a yield of its own).
+void ForEachKeyLaterThisFrame(const std::function<void(int32_t yield, const plat::KeyEvent&)>& visit);
 // The slots the game plays at the start of the run: a playback's from its
 // demo, else --com's, else pyrokit.ini's.
 Seats StartSeats();

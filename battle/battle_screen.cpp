@@ -7,13 +7,12 @@
 #include "app/startup.h"
 #include "app/trace.h"
 #include "battle/frame.h"
+#include "battle/input.h"
 #include "battle/pause.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
-#include "bombs/bombs.h"
 #include "com/com_player.h"
 #include "platform/window.h"
-#include "players/players.h"
 
 namespace {
 
@@ -76,13 +75,13 @@ void BattleFrame() {
     com::HoldKeys(!PlayingDemo());
     plat::DoEvents();
     if (PausedFrame()) return;
-    FrameOutcome o = BltEvents();
-    if (o == FrameOutcome::Continue) o = WinCheck();
-    if (o != FrameOutcome::Continue) {
-        EndRound(o);
+    // The frame's input is what the first yield brought in: a key that
+    // comes in at a later yield counts from the next frame.
+    const FrameResult r = BltEvents(SampleFrameInput());
+    if (r.outcome != FrameOutcome::Continue) {
+        EndRound(r.outcome);
         return;
     }
-    RainMissiles();
     Flip();
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/window.h"
-#include "round/round_frame.h"
+#include "round/step.h"
 
 plat::Screen& R_Battle();
 

@@ -4,12 +4,11 @@
 
 #include "app/display.h"
 #include "app/settings.h"
+#include "app/sound.h"
+#include "battle/man_drawing.h"
 #include "battle/state.h"
-#include "bombs/bombs.h"
 #include "platform/display.h"
-#include "players/draw.h"
-#include "players/keys.h"
-#include "players/players.h"
+#include "round/round_frame.h"
 
 namespace {
 
@@ -27,6 +26,56 @@ constexpr plat::Rect kItemTiles[8] = {
 };
 
 float Clock() { return static_cast<float>(plat::ClockSeconds()); }
+
+bool OnMap(int x, int y) { return x < kMapWidth && y < kMapHeight; }
+
+// The bomb pass's tiles, copied straight into the frame in the order the
+// pass laid them, so what it laid later covers them. A fire tile copied
+// over a cell whose last copy was the fire tile is left out: a keyed copy
+// of the same tile over itself changes no pixel, and full blasts hand the
+// same cells to the fire many times over.
+class PassTiles {
+public:
+    void Draw(const FrameEvent& e) {
+        if (e.kind == FrameEvent::Kind::BombTile) {
+            const int frame = e.value & 3, top = (e.value & 4) != 0 ? 96 : 80;
+            Copy(e.x, e.y, {16 * frame, top, 16 * frame + 16, top + 16});
+            if (OnMap(e.x, e.y)) fireOnTop_[e.y][e.x] = false;
+        } else {
+            const bool tracked = OnMap(e.x, e.y);
+            if (tracked && fireOnTop_[e.y][e.x]) return;
+            Copy(e.x, e.y, {64, 80, 80, 96});
+            if (tracked) fireOnTop_[e.y][e.x] = true;
+        }
+    }
+
+private:
+    static void Copy(int x, int y, const plat::Rect& tile) {
+        const RoundView& v = View();
+        BltFast(*BackBuffer, v.PlayfieldX + 16 * x, v.PlayfieldY + 16 * y, *v.SpriteSheet, tile,
+                DDBLTFAST_SRCCOLORKEY_WAIT);
+    }
+    bool fireOnTop_[kMapHeight][kMapWidth] = {};
+};
+
+// Hands a frame's events on in order, part by part: sounds to the sound,
+// tiles to the frame.
+class EventOutlet {
+public:
+    explicit EventOutlet(const FrameEvents& ev) : ev_(ev) {}
+    void Through(int part) {
+        for (; next_ < ev_.list.size() && ev_.list[next_].part <= part; ++next_) {
+            const FrameEvent& e = ev_.list[next_];
+            if (e.kind == FrameEvent::Kind::Sound) StartSoundEffect(e.value);
+            else tiles_.Draw(e);
+        }
+    }
+
+private:
+    const FrameEvents& ev_;
+    PassTiles tiles_;
+    size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -57,26 +106,15 @@ void DrawMap() {
     }
 }
 
-FrameOutcome DrawPlayers(int pulse) {
-    for (int p = 1; p <= 4; ++p) {
-        const FrameOutcome o = KeyCheck(p);
-        if (o != FrameOutcome::Continue) return o;
-        DrawMan(p);
-        DrawText_G(p, pulse);
-    }
-    return FrameOutcome::Continue;
-}
-
 // The clock is read afresh for each use, as seconds since midnight: the
 // measurement that spans midnight gives a negative rate once. The count of
-// frames is the round's (CountFrame).
-void MeasureFrameRate() {
+// frames is the round's (CountFrame, in the step).
+void MeasureFrameRate(bool due) {
     RoundView& v = View();
-    if (Round().FrameTiming.FrameCount == 30) {
+    if (due) {
         if (v.LastTime != 0) v.FramesPerSecond = 30 / (Clock() - v.LastTime);
         v.LastTime = Clock();
     }
-    CountFrame();
 }
 
 std::string FormatRate(float framesPerSecond) {
@@ -95,12 +133,12 @@ std::string BannerText(float framesPerSecond, int16_t screenTop) {
     return std::string("<PYROKIT ") + "V01L93" + mode + FormatRate(framesPerSecond) + "/sec";
 }
 
-void DrawBanner() {
+void DrawBanner(bool measureDue) {
     plat::Surface& bb = *BackBuffer;
     TextFont.size = 6;
     SetFont(bb, TextFont);
     SetForeColor(bb, plat::Rgb(255, 255, 255));
-    MeasureFrameRate();
+    MeasureFrameRate(measureDue);
     const float rate = View().FramesPerSecond;
     if (ScreenTop == 0) {
         DrawText(bb, 0, 390, BannerText(rate, ScreenTop));
@@ -109,12 +147,28 @@ void DrawBanner() {
     }
 }
 
-FrameOutcome BltEvents() {
+void HandOnFrameEvents(const FrameEvents& ev) { EventOutlet(ev).Through(255); }
+
+FrameResult BltEvents(const FrameInput& in) {
+    RoundState& s = Round();
     DrawBackground();
     DrawMap();
-    const int pulse = StepBlink();
-    DrawBomb();
-    if (const FrameOutcome o = DrawPlayers(pulse); o != FrameOutcome::Continue) return o;
-    DrawBanner();
-    return FrameOutcome::Continue;
+    const bool measureDue = s.FrameTiming.FrameCount == 30;
+    static FrameEvents ev(FrameEvents::Keep::Everything);
+    const FrameResult r = StepRound(s, in, ev);
+    const int pulse = BlinkPulse(s.FrameTiming);
+    // The frame's events go out as the frame reaches the part they came
+    // from: a player's sounds before the yield of its status lines.
+    EventOutlet out(ev);
+    out.Through(0);
+    for (int p = 1; p <= r.playersRun; ++p) {
+        out.Through(p);
+        const ManRecord& m = ev.man[p - 1];
+        if (ev.shown[p - 1]) DrawMan(p, m);
+        plat::DoEvents();
+        DrawText_G(p, m, pulse);
+    }
+    if (r.outcome == FrameOutcome::Abandoned) return r;
+    DrawBanner(measureDue);
+    return r;
 }

@@ -5,25 +5,30 @@
 #include <string>
 
 #include "platform/types.h"
-#include "round/round_frame.h"
+#include "round/step.h"
 
-// Composes the whole frame in BackBuffer. A player's Esc ends it at once
-// (Abandoned); else Continue.
-FrameOutcome BltEvents();
+// The battle frame after its first yield: the ground and the map, the
+// round's step with `in`, then the step's tiles and each player's tile
+// and status lines after a yield, each part's sounds before its yield, and
+// the banner. Esc found at a player's check ends the frame before that
+// player's turn (Abandoned); a round-end ends it after the banner.
+FrameResult BltEvents(const FrameInput& in);
 // The arena's walls and items.
 void DrawMap();
+
+// Every event of `ev` handed on in order: its sounds started, its tiles
+// drawn.
+void HandOnFrameEvents(const FrameEvents& ev);
 
 // The ground of the battle and the screens (DrawBackground).
 constexpr uint32_t kBackgroundGreen = plat::Rgb(0, 113, 0);
 
-// The pieces of BltEvents, in the order it runs them (the blink step,
-// StepBlink, and the bomb pass, DrawBomb, are the round's).
+// The pieces of BltEvents, in the order it runs them.
 void DrawBackground();
-// Each player's KeyCheck, with its input sampled then, its mode timers and
-// tile, and its status lines after a yield.
-FrameOutcome DrawPlayers(int pulse);
-void MeasureFrameRate();
-void DrawBanner();
+// The frame rate, measured when the round's count of frames was due at
+// the frame's start (every 30 frames).
+void MeasureFrameRate(bool due);
+void DrawBanner(bool measureDue);
 
 // The rate as "#.00": no integer digits below 1 (".75", ".00").
 std::string FormatRate(float framesPerSecond);

@@ -20,6 +20,9 @@ struct PauseState {
     // The back buffer (pixels and drawing state) as the pause found it.
     std::optional<plat::Surface> frozen;
     plat::FontSpec textFont;
+    // Esc came while a pause pressed in the same frame had not begun yet:
+    // the round is left at the next frame's start.
+    bool leave = false;
 };
 
 PauseState& pauseState() {
@@ -62,14 +65,18 @@ bool PauseKeyDown(int16_t keyCode) {
         return true;
     }
     if (keyCode == plat::vk::Escape && p.paused) {
-        // While paused no player's keys are read, so Esc is taken here.
-        EndRound(FrameOutcome::Abandoned);
+        // While paused no player's keys are read, so Esc is taken here. In
+        // the frame the pause was pressed in, the round has already run
+        // this frame: it is left at the next frame's start.
+        if (p.frozen) EndRound(FrameOutcome::Abandoned);
+        p.leave = true;
     }
     return false;
 }
 
 bool PausedFrame() {
     PauseState& p = pauseState();
+    if (p.leave) EndRound(FrameOutcome::Abandoned);
     if (!p.paused || !p.drawn) {
         if (p.frozen) {
             *BackBuffer = std::move(*p.frozen);

@@ -25,5 +25,5 @@ void g_Start() {
     plat::Randomize();
     View().PlayfieldY = ScreenTop;
     LoadSheets(View());
-    ArrangeRound();
+    ArrangeRound(s);
 }

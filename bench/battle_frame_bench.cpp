@@ -10,9 +10,14 @@
 
 #include "app/display.h"
 #include "battle/frame.h"
+#include "battle/input.h"
+#include "battle/man_drawing.h"
 #include "battle/state.h"
 #include "bench_battle.h"
 #include "platform/window.h"
+#include "players/players.h"
+#include "players/timers.h"
+#include "round/step.h"
 
 namespace {
 
@@ -85,11 +90,29 @@ void BattleBench(benchmark::State& state) {
     SetCopyRatio(state, ns / static_cast<double>(state.iterations()));
 }
 
-void Compose() { BltEvents(); }
-void StatusLines() { DrawPlayers(170); }
+void Banner() { DrawBanner(false); }
+// The players' part of the frame as BltEvents runs it: each player's turn
+// of the step (its keys as sampled, its check and mode timers), then its
+// tile, the yield and its status lines.
+void PlayersAndStatusLines() {
+    static FrameEvents ev(FrameEvents::Keep::Everything);
+    ev.Clear();
+    BattleState& s = Battle();
+    const FrameInput in = SampleFrameInput();
+    for (int p = 1; p <= 4; ++p) {
+        ev.part = static_cast<uint8_t>(p);
+        KeyCheck(s, ev, p, in.players[p - 1], in.escape[p - 1]);
+        const bool shown = ManTimers(s, p);
+        if (shown) DrawMan(p, s.Man[p]);
+        plat::DoEvents();
+        DrawText_G(p, s.Man[p], 170);
+    }
+}
+void Compose() { BltEvents(SampleFrameInput()); }
+
 void FullFrameAndFlip() {
     plat::DoEvents();
-    BltEvents();
+    BltEvents(SampleFrameInput());
     Flip();
 }
 
@@ -97,8 +120,8 @@ void FullFrameAndFlip() {
 BENCHMARK(BattleBench<Compose>)->Name("BM_ComposeBattleFrame");
 BENCHMARK(BattleBench<DrawBackground>)->Name("BM_Background");
 BENCHMARK(BattleBench<DrawMap>)->Name("BM_DrawMap");
-BENCHMARK(BattleBench<StatusLines>)->Name("BM_PlayersAndStatusLines");
-BENCHMARK(BattleBench<DrawBanner>)->Name("BM_Banner");
+BENCHMARK(BattleBench<PlayersAndStatusLines>)->Name("BM_PlayersAndStatusLines");
+BENCHMARK(BattleBench<Banner>)->Name("BM_Banner");
 BENCHMARK(BattleBench<FullFrameAndFlip>)->Name("BM_ComposeAndFlip");
 // A round as it is usually played.
 BENCHMARK(BattleBench<Compose, Arena::Typical>)->Name("BM_ComposeTypicalFrame");

@@ -13,10 +13,12 @@
 
 #include "app/display.h"
 #include "battle/frame.h"
+#include "battle/input.h"
 #include "battle/state.h"
 #include "bench_battle.h"
 #include "bombs/bombs.h"
 #include "round/round_frame.h"
+#include "round/step.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ struct Prepared {
 
 void PutBomb(BattleState& s, uint8_t owner, int x, int y, const char* kind, int16_t fuse, int16_t radius) {
     s.Man[owner].Bombs = 99;
-    CreateBomb(owner, static_cast<int16_t>(x), static_cast<int16_t>(y), kind);
+    CreateBomb(s, owner, static_cast<int16_t>(x), static_cast<int16_t>(y), kind);
     BombRecord& b = s.Bomb[s.BombNo(x, y)];
     b.Fuse = fuse;
     b.Radius = radius;
@@ -110,8 +112,12 @@ void Restore(const Prepared& p) {
     s.FrameTiming.ShrinkPace = 0;
 }
 
-void ComposeFrame() { BltEvents(); }
-void BombPassOnly() { DrawBomb(); }
+void ComposeFrame() { BltEvents(SampleFrameInput()); }
+void BombPassOnly() {
+    static FrameEvents ev;
+    ev.Clear();
+    BombPass(Battle(), ev);
+}
 // The same frame's rules without drawing.
 void SimulatedFrame() { SimulateFrame(Battle(), {}, false); }
 

@@ -1,8 +1,7 @@
 #include <cmath>
 
 #include "bombs/bombs.h"
-#include "bombs/tiles.h"
-#include "round/rules.h"
+#include "round/step.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr Arm kArms[8] = {
 // Ring i of every existing arm. Gives whether any arm still reaches past
 // ring i: a limit rises again only in a cell the arm burns, so once every
 // arm ends at ring i + 1 or before, no later ring burns anything.
-bool BurnRing(BombRecord& b, int i) {
+bool BurnRing(RoundState& s, FrameEvents& ev, BombRecord& b, int i) {
     const bool pierce = b.Pierce != False;
     const auto front = static_cast<uint8_t>(b.Radius & 0xFF);
     const int first = b.Cross != False ? 0 : 4;
@@ -33,7 +32,7 @@ bool BurnRing(BombRecord& b, int i) {
         const Arm& arm = kArms[a];
         uint8_t& reach = b.Reach[arm.reach];
         if (i < reach)
-            BurnCell(reach, pierce, static_cast<uint8_t>(i), static_cast<uint8_t>(b.X + arm.dx * i),
+            BurnCell(s, ev, reach, pierce, static_cast<uint8_t>(i), static_cast<uint8_t>(b.X + arm.dx * i),
                      static_cast<uint8_t>(b.Y + arm.dy * i), front);
         further |= reach > i + 1;
     }
@@ -42,8 +41,7 @@ bool BurnRing(BombRecord& b, int i) {
 
 }  // namespace
 
-void ExplodeBomb(uint8_t, int n) {
-    RoundState& s = Rules();
+void ExplodeBomb(RoundState& s, FrameEvents& ev, uint8_t, int n) {
     BombRecord& b = s.Bomb[n];
     float& shrink = s.FrameTiming.ShrinkPace;
     // Steps per ring of the front. A bomb of power 0 (a start strength
@@ -65,14 +63,14 @@ void ExplodeBomb(uint8_t, int n) {
 
     const int r = b.Radius;
     if (r <= b.Power) {
-        if (Drawn()) DrawFireTile(b.X, b.Y);
+        ev.FireTile(b.X, b.Y);
         b.BurntOut = 0;
         shrink = 0;  // every expanding blast holds back the burning out of all
         for (int i = 0; i <= r; ++i)
-            if (!BurnRing(b, i)) break;
+            if (!BurnRing(s, ev, b, i)) break;
     } else if (r <= 2 * b.Power) {
         for (int i = b.BurntOut + 1; i <= b.Power; ++i)
-            if (!BurnRing(b, i)) break;
+            if (!BurnRing(s, ev, b, i)) break;
     }
     s.BombNo(b.X, b.Y) = 0;
 }

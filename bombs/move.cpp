@@ -2,8 +2,8 @@
 
 #include "bombs/bombs.h"
 #include "platform/random.h"
+#include "round/round_state.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ const char* DrawDirection() {
 
 }  // namespace
 
-void moveBomb(uint8_t, int n) {
-    RoundState& s = Rules();
+void moveBomb(RoundState& s, uint8_t, int n) {
     BombRecord& b = s.Bomb[n];
     s.BombNo(b.X, b.Y) = 0;
 

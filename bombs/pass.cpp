@@ -1,7 +1,6 @@
 #include "bombs/bombs.h"
-#include "bombs/tiles.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
+#include "round/step.h"
 
 namespace {
 
@@ -9,7 +8,7 @@ namespace {
 // Step 13 is the warning; 21 and on are the blast.
 int StepFrame(int step) { return (step - 1) % 4; }
 
-void HandleBomb(RoundState& s, int i) {
+void HandleBomb(RoundState& s, FrameEvents& ev, int i) {
     BombRecord& b = s.Bomb[i];
     const int f = s.GameSpeed;
     ++b.Fuse;
@@ -21,13 +20,13 @@ void HandleBomb(RoundState& s, int i) {
         const int step = fuse / f;
         if (step == kWarningStep) b.Warning = True;
         b.SpriteFrame = static_cast<uint8_t>(StepFrame(step));
-        moveBomb(b.Owner, i);
+        moveBomb(s, b.Owner, i);
     } else if (fuse >= blastStart && fuse <= blastEnd) {
-        if (fuse == blastStart) moveBomb(b.Owner, i);
-        ExplodeBomb(b.Owner, i);
+        if (fuse == blastStart) moveBomb(s, b.Owner, i);
+        ExplodeBomb(s, ev, b.Owner, i);
         // Only a bomb that counted down to its end makes the bang: one set off
         // by another blast enters the window a frame late.
-        if (fuse == blastStart) RequestSound(kSoundBang);
+        if (fuse == blastStart) ev.Sound(kSoundBang);
         return;
     } else if (fuse == blastEnd + 1) {
         s.BombNo(b.X, b.Y) = 0;
@@ -37,22 +36,20 @@ void HandleBomb(RoundState& s, int i) {
         return;
     }
     s.BombNo(b.X, b.Y) = static_cast<int16_t>(i);
-    if (Drawn()) DrawBombTile(b.X, b.Y, b.SpriteFrame, b.Warning != False);
+    ev.BombTile(b.X, b.Y, b.SpriteFrame, b.Warning != False);
 }
 
 }  // namespace
 
-void DrawBomb(int) {
-    RoundState& s = Rules();
+void BombPass(RoundState& s, FrameEvents& ev) {
     // The count is read once: bombs removed during the pass were counted
     // when they were handled, so the walk ends after the last live one it
     // started with.
     const int n = s.BombCount;
-    const BombDrawing drawing(Drawn());
     int handled = 0;
     for (int i = 1; handled < n && i < kBombSlots; ++i) {
         if (s.Bomb[i].Owner == 0) continue;
         ++handled;
-        HandleBomb(s, i);
+        HandleBomb(s, ev, i);
     }
 }

@@ -2,8 +2,8 @@
 
 #include "bombs/bombs.h"
 #include "platform/random.h"
+#include "round/round_state.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ BombRecord BombOfKind(const std::string& kind, uint8_t power, uint8_t gameSpeed)
     return b;
 }
 
-void CreateBomb(uint8_t owner, int16_t column, int16_t row, const std::string& kind) {
-    RoundState& s = Rules();
+void CreateBomb(RoundState& s, uint8_t owner, int16_t column, int16_t row, const std::string& kind) {
     if (owner < 1 || owner > 5) return;
     ManRecord& m = s.Man[owner];
 

@@ -1,20 +1,19 @@
 #include "bombs/bombs.h"
+#include "round/round_state.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
 namespace {
 constexpr int kRainBombs = 20;  // bombs of one rain
 }
 
-void RainMissiles() {
-    RoundState& s = Rules();
+void RainMissiles(RoundState& s) {
     if (s.RainOn == False) return;
     ++s.RainTick;
     if (static_cast<double>(s.GameSpeed) * 5 / 2 / 2 > s.RainTick) return;
     ++s.RainWave;
     s.RainTick = 0;
     s.Man[5].Mode = mode::Mlrs;
-    CreateBomb(5, 0, 0, "");
+    CreateBomb(s, 5, 0, 0, "");
     // The twentieth bomb still falls as a rain bomb; then the rain is over
     // until a player in M.L.R.S drops a bomb again.
     if (s.RainWave >= kRainBombs) {

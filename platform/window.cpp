@@ -202,6 +202,7 @@ void GetKeyboardState(std::array<uint8_t, 256>& out) {
 }
 bool KeyHeld(uint8_t vk) { return ws().holders[vk] != 0; }
 bool KeyHeldBy(uint8_t vk, uint8_t source) { return (ws().holders[vk] & (1u << (source & 15))) != 0; }
+uint16_t KeyHolders(uint8_t vk) { return ws().holders[vk]; }
 uint8_t KeyDownSource() { return ws().keyDownSource; }
 
 TimerControl::TimerControl() { ws().timers.push_back(this); }

@@ -116,6 +116,8 @@ bool KeyHeld(uint8_t vk);
 // True while `source` (0 the keyboard, 1 to 15 another holder, such as a
 // pad's slot or a computer player) holds the key, whoever else holds it too.
 bool KeyHeldBy(uint8_t vk, uint8_t source);
+// Who holds the key: bit n for source n.
+uint16_t KeyHolders(uint8_t vk);
 
 // A timer control of a screen. It ticks inside DoEvents on the display clock.
 // It is periodic, as the old window system's timers were: once enabled, its

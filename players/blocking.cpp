@@ -2,8 +2,8 @@
 
 #include "players/cells.h"
 #include "players/players.h"
+#include "round/round_state.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
 using namespace players_detail;
 
@@ -32,17 +32,16 @@ bool Blocks(int16_t terrain) { return terrain == kBreakable || terrain == kBlock
 
 }  // namespace
 
-void chkBlock(int p) {
-    RoundState& s = Rules();
+void chkBlock(RoundState& s, int p) {
     ManRecord& m = s.Man[p];
-    int16_t& terrain = TerrainAt(m.X, m.Y);
+    int16_t& terrain = TerrainAt(s, m.X, m.Y);
 
     // A flattened wall leaves no item, and the step still has to pass the
     // tests below: a bomb in that wall sends the player back.
     if (m.Mode == mode::Dump && terrain == kBreakable) terrain = kFloor;
     if (m.Mode == mode::Kyonsee && (terrain == kFloor || terrain == kBreakable)) return;
 
-    const int16_t bombNo = BombNoAt(m.X, m.Y);
+    const int16_t bombNo = BombNoAt(s, m.X, m.Y);
     if ((m.Mode == mode::Kick || s.KickMode == 2) && HoldsBomb(bombNo)) {
         // The kick starts the fuse again; the bomb still blocks the step.
         BombRecord& b = s.Bomb[bombNo];
@@ -57,7 +56,7 @@ void chkBlock(int p) {
             const int wy = w->wrapY >= 0 ? w->wrapY : m.Y;
             // Only the wrap cell's terrain counts: a bomb there does not
             // stop the player coming through.
-            if (m.Mode == mode::Tunnel && terrain == kBorder && TerrainAt(wx, wy) == kFloor) {
+            if (m.Mode == mode::Tunnel && terrain == kBorder && TerrainAt(s, wx, wy) == kFloor) {
                 m.X = static_cast<uint8_t>(wx);
                 m.Y = static_cast<uint8_t>(wy);
             } else {
@@ -71,6 +70,6 @@ void chkBlock(int p) {
     }
 
     // The wall goes on the cell the player ends on, undone step or not.
-    int16_t& here = TerrainAt(m.X, m.Y);
+    int16_t& here = TerrainAt(s, m.X, m.Y);
     if (m.Mode == mode::Daiku && here == kFloor) here = kBreakable;
 }

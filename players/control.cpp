@@ -4,10 +4,9 @@
 #include "bombs/bombs.h"
 #include "players/cells.h"
 #include "players/items.h"
-#include "players/keys.h"
 #include "players/players.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
+#include "round/step.h"
 
 using namespace players_detail;
 
@@ -28,27 +27,26 @@ void Act(Action&& action) {
 // column by column from the left, then the corner at (X + half, Y + half)
 // as the player's own bomb. Setting the spare record's mode first keeps a
 // block laid while it is still in the rain's mode from starting the rain.
-void LayBlock(int p, const char* kind, int half) {
-    RoundState& s = Rules();
+void LayBlock(RoundState& s, int p, const char* kind, int half) {
     const int x = s.Man[p].X, y = s.Man[p].Y;
     s.Man[5].Mode = kind;
     for (int a = -half; a <= half; ++a)
         for (int b = -half; b <= half; ++b) {
             const uint8_t owner = (a == half && b == half) ? static_cast<uint8_t>(p) : 5;
-            Act([&] { CreateBomb(owner, static_cast<int16_t>(x + a), static_cast<int16_t>(y + b), kind); });
+            Act([&] { CreateBomb(s, owner, static_cast<int16_t>(x + a), static_cast<int16_t>(y + b), kind); });
         }
 }
 
-void DropBomb(int p, PlayerInput in) {
-    const ManRecord& m = Rules().Man[p];
+void DropBomb(RoundState& s, int p, PlayerInput in) {
+    const ManRecord& m = s.Man[p];
     if (!in.Held(PlayerInput::Bomb) && m.Mode != mode::Auto) return;
-    if (BombNoAt(m.X, m.Y) != 0 || TerrainAt(m.X, m.Y) == kBlock || m.Mode == mode::Overheat) return;
+    if (BombNoAt(s, m.X, m.Y) != 0 || TerrainAt(s, m.X, m.Y) == kBlock || m.Mode == mode::Overheat) return;
     if (m.Mode == mode::Muteki) {
-        LayBlock(p, mode::Muteki, 1);
+        LayBlock(s, p, mode::Muteki, 1);
     } else if (m.Mode == mode::Megante) {
-        LayBlock(p, mode::Megante, 2);
+        LayBlock(s, p, mode::Megante, 2);
     } else {
-        CreateBomb(static_cast<uint8_t>(p), m.X, m.Y, "");
+        CreateBomb(s, static_cast<uint8_t>(p), m.X, m.Y, "");
     }
 }
 
@@ -79,17 +77,10 @@ bool HeldStep(PlayerInput in, bool reversed, Step& out) {
 
 }  // namespace
 
-FrameOutcome KeyCheck(int p) {
-    if (p < 1 || p > 4) return FrameOutcome::Continue;
-    // Read at the moment the checks below read them: no yield comes between.
-    return KeyCheck(p, SamplePlayerInput(p), IsKeyDown(kEscapeKey));
-}
-
-FrameOutcome KeyCheck(int p, PlayerInput in, bool escapeHeld) {
+FrameOutcome KeyCheck(RoundState& s, FrameEvents& ev, int p, PlayerInput in, bool escapeHeld) {
     if (p < 1 || p > 4) return FrameOutcome::Continue;
     // Leaving the round counts neither a win nor a round.
     if (escapeHeld) return FrameOutcome::Abandoned;
-    RoundState& s = Rules();
     ManRecord& m = s.Man[p];
     if (m.Dead != False) return FrameOutcome::Continue;
 
@@ -100,8 +91,8 @@ FrameOutcome KeyCheck(int p, PlayerInput in, bool escapeHeld) {
     if (m.Mode == mode::Stop) return FrameOutcome::Continue;
 
     // Whatever lies under a player when it acts is lost, not collected.
-    Act([&] { ItemAt(m.X, m.Y) = 0; });
-    Act([&] { DropBomb(p, in); });
+    Act([&] { ItemAt(s, m.X, m.Y) = 0; });
+    Act([&] { DropBomb(s, p, in); });
 
     Step step;
     if (!HeldStep(in, m.Mode == mode::Mahi, step)) return FrameOutcome::Continue;
@@ -109,7 +100,7 @@ FrameOutcome KeyCheck(int p, PlayerInput in, bool escapeHeld) {
     m.X = static_cast<uint8_t>(m.X + step.dx);
     m.Y = static_cast<uint8_t>(m.Y + step.dy);
     m.Direction = step.direction;
-    Act([&] { chkItem(p); });
-    Act([&] { chkBlock(p); });
+    Act([&] { chkItem(s, ev, p); });
+    Act([&] { chkBlock(s, p); });
     return FrameOutcome::Continue;
 }

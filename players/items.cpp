@@ -5,7 +5,7 @@
 #include "platform/random.h"
 #include "players/cells.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
+#include "round/step.h"
 
 using namespace players_detail;
 
@@ -52,8 +52,7 @@ constexpr ModeGift kModeBoxes[4][7] = {
 };
 constexpr int kKickDraw = 6;
 
-void OpenModeBox(int p, int kind) {
-    RoundState& s = Rules();
+void OpenModeBox(RoundState& s, int p, int kind) {
     ManRecord& m = s.Man[p];
     int r = 1 + DrawOf(7);
     // When every player kicks anyway, the KICK box is drawn again.
@@ -79,21 +78,20 @@ void OpenModeBox(int p, int kind) {
 
 }  // namespace
 
-void ItemAppearance(int x, int y) {
-    RoundState& s = Rules();
+void ItemAppearance(RoundState& s, int x, int y) {
     if (DrawOf(101) < s.ItemRate) s.Item(x, y) = static_cast<int16_t>(1 + DrawOf(7));
 }
 
-void chkItem(int p) {
-    ManRecord& m = Rules().Man[p];
-    int16_t& item = ItemAt(m.X, m.Y);
+void chkItem(RoundState& s, FrameEvents& ev, int p) {
+    ManRecord& m = s.Man[p];
+    int16_t& item = ItemAt(s, m.X, m.Y);
     const int k = item;
     // Any mode box ends a running shield first.
     if (k >= 1 && k <= 4) m.Shield = False;
-    if (k >= 1 && k <= 7) RequestSound(static_cast<uint8_t>(kSoundItemOfPlayer1 + p - 1));
+    if (k >= 1 && k <= 7) ev.Sound(static_cast<uint8_t>(kSoundItemOfPlayer1 + p - 1));
     plat::Randomize();
     if (k >= 1 && k <= 4) {
-        OpenModeBox(p, k);
+        OpenModeBox(s, p, k);
     } else if (k == 5) {
         m.StepWait = m.StepWait > 1 ? static_cast<uint8_t>(m.StepWait - 1) : uint8_t{1};
     } else if (k == 6) {

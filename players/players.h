@@ -2,21 +2,19 @@
 #pragma once
 
 #include "round/player_input.h"
-#include "round/round_frame.h"
+#include "round/step.h"
 
 // Once per frame for each player p (1-4), right before it is drawn: Esc,
 // the step pace, the bomb key, and one step, which is then handed to the
 // item pick-up (chkItem) and to chkBlock. Esc (`escapeHeld`) gives
 // Abandoned at once, whoever plays; the player's keys are `in`.
-FrameOutcome KeyCheck(int p, PlayerInput in, bool escapeHeld);
-// The same with the player's input sampled from the key table now and Esc
-// read from it.
-FrameOutcome KeyCheck(int p);
+// An item taken asks for its sound through `ev`.
+FrameOutcome KeyCheck(RoundState& s, FrameEvents& ev, int p, PlayerInput in, bool escapeHeld);
 // Keeps, undoes or redirects the step player p has just taken: the modes
 // that walk through things, the kick, walls and bombs, and the wall a
 // DAIKU player leaves behind.
-void chkBlock(int p);
+void chkBlock(RoundState& s, int p);
 // Once per frame after the players: ends the round with a win or a draw
 // once the deaths are complete and counts it into the round's tally
 // (RoundOver); else Continue.
-FrameOutcome WinCheck();
+FrameOutcome WinCheck(RoundState& s);

@@ -1,9 +1,8 @@
 #include "players/players.h"
+#include "round/round_state.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
-FrameOutcome WinCheck() {
-    RoundState& s = Rules();
+FrameOutcome WinCheck(RoundState& s) {
     const int16_t hold = static_cast<int16_t>(kDeathHoldSteps * s.GameSpeed);
     int dead = 0, complete = 0, survivor = 0;
     for (int p = 1; p <= 4; ++p) {

@@ -1,5 +1,5 @@
 // A player's input for one frame: its five keys, as bits. KeyCheck reads a
-// player's keys only from this; where it comes from is decided here.
+// player's keys only from this; the battle samples it once a frame.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,6 @@ struct PlayerInput {
     bool Held(uint8_t bit) const { return (bits & bit) != 0; }
     friend bool operator==(PlayerInput a, PlayerInput b) { return a.bits == b.bits; }
 };
-
-// Player `player`'s (1-4) five keys as the key table holds them now: held
-// by anyone, or only by the slot's holder when one is set. Another player
-// number gives no keys.
-PlayerInput SamplePlayerInput(int player);
 
 // Whose keys of the key table make player `player`'s (1-4) input: a key
 // source of the window system (0 the keyboard, 1-4 a pad's slot, or the

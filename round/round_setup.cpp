@@ -3,7 +3,6 @@
 #include "platform/random.h"
 #include "round/round_frame.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
 namespace {
 
@@ -68,8 +67,7 @@ void ClearCorners(RoundState& s) {
 
 }  // namespace
 
-void ArrangeRound() {
-    RoundState& s = Rules();
+void ArrangeRound(RoundState& s) {
     s.Bomb.fill(RoundState::BombBlank);
     for (int p = 1; p <= 4; ++p) s.Man[p] = RoundState::ManBlank;
     s.RainOn = False;

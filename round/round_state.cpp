@@ -4,17 +4,10 @@
 
 #include "app/json.h"
 #include "app/settings.h"
-#include "app/sound.h"
 #include "app/state_dump.h"
 #include "platform/hash.h"
 #include "platform/random.h"
 #include "round/round_view.h"
-#include "round/rules.h"
-
-namespace round_detail {
-RoundState* rules = nullptr;
-bool quiet = false;
-}  // namespace round_detail
 
 namespace {
 
@@ -220,22 +213,4 @@ std::string ChecksumText(uint64_t sum) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(sum));
     return buf;
-}
-
-void RequestSound(uint8_t effect) {
-    if (Drawn()) StartSoundEffect(effect);
-}
-
-QuietRound::QuietRound(RoundState& s)
-    : rules_((Round(), round_detail::rules)),
-      quiet_(round_detail::quiet),
-      random_(plat::BindRandom({&s.RandomWord, &s.Reseeds, false})) {
-    round_detail::rules = &s;
-    round_detail::quiet = true;
-}
-
-QuietRound::~QuietRound() {
-    round_detail::rules = rules_;
-    round_detail::quiet = quiet_;
-    plat::BindRandom(random_);
 }

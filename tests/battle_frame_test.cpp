@@ -6,6 +6,7 @@
 #include "battle/frame.h"
 #include "battle/round_setup.h"
 #include "battle_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_P(FrameTest, DrawMapCopiesTerrainUnkeyedAndItemsKeyed) {
 TEST_P(FrameTest, FrameHasGreenBodyBlackBandsAndEveryCell) {
     BattleState& s = Battle();
     FillBackBuffer(7);
-    BltEvents();
+    BltEvents(SampleFrameInput());
     const plat::Surface& bb = *BackBuffer;
     // Top band, bottom band (480 lines only) and the green between.
     const int bannerTop = Top() == 0 ? 390 : 470;
@@ -122,7 +123,7 @@ TEST_P(FrameTest, PlayersAreDrawnOverTheArena) {
     BattleState& s = Battle();
     s.Terrain(33, 17) = 1;
     s.Item(33, 17) = 3;
-    BltEvents();
+    BltEvents(SampleFrameInput());
     const int px = 40 + 16 * 33, py = Top() + 16 * 17;
     const ManRecord& m = s.Man[4];
     ASSERT_EQ(m.Direction, "↓");
@@ -140,7 +141,7 @@ TEST_P(FrameTest, PlayersAreDrawnOverTheArena) {
 TEST_P(FrameTest, BannerIsDrawnInWhiteAtItsLine) {
     View().FramesPerSecond = 59.875f;  // shown as 59.88
     FillBackBuffer(7);
-    BltEvents();
+    BltEvents(SampleFrameInput());
     EXPECT_EQ(BackBuffer->font.size, 6);
     EXPECT_EQ(BackBuffer->foreColor, plat::Rgb(255, 255, 255));
 
@@ -205,7 +206,7 @@ TEST(Blink, RunsUpAndDownWithItsPulse) {
         } else if (++blink == 30) {
             falling = true;
         }
-        const int pulse = StepBlink();
+        const int pulse = StepBlink(Battle());
         ASSERT_EQ(Battle().FrameTiming.Blink, blink) << frame;
         ASSERT_EQ(pulse, blink <= 9 ? 85 : blink <= 19 ? 170 : 255) << frame;
     }
@@ -213,7 +214,7 @@ TEST(Blink, RunsUpAndDownWithItsPulse) {
     ResetBattleState();
     std::vector<int> seq;
     for (int i = 0; i < 61; ++i) {
-        StepBlink();
+        StepBlink(Battle());
         seq.push_back(Battle().FrameTiming.Blink);
     }
     EXPECT_EQ(seq[0], 1);

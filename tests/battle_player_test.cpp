@@ -4,7 +4,7 @@
 
 #include "battle/round_setup.h"
 #include "battle_fixture.h"
-#include "players/draw.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
     // One frame of player p as the loop draws it, on a fresh background.
     void Frame(int p) {
         FillBackBuffer(kGreen);
-        DrawMan(p);
+        DrawManNow(p);
     }
 };
 
@@ -134,11 +134,11 @@ TEST_P(PlayerTest, ModeTimeRunsOutToNormalAndTakesTheShield) {
         m.Direction = "↓";
         const int last = c.unit * c.timer;
         for (int frame = 1; frame < last; ++frame) {
-            DrawMan(1);
+            DrawManNow(1);
             ASSERT_EQ(m.ModeTimer, c.timer - frame / c.unit) << frame;
             ASSERT_EQ(m.Shield, True) << frame;
         }
-        DrawMan(1);
+        DrawManNow(1);
         EXPECT_EQ(m.Mode, "NORMAL");
         EXPECT_EQ(m.ModeTimer, 0);
         EXPECT_EQ(m.Shield, False);
@@ -153,7 +153,7 @@ TEST_P(PlayerTest, PlainModesKeepTheirTimer) {
         m.Mode = mode;
         m.ModeTimer = 5;
         m.TimerTick = 0;
-        for (int i = 0; i < 100; ++i) DrawMan(4);
+        for (int i = 0; i < 100; ++i) DrawManNow(4);
         EXPECT_EQ(m.ModeTimer, 5) << mode;
         EXPECT_EQ(m.TimerTick, 100 % 30) << mode;
     }
@@ -182,7 +182,7 @@ TEST_P(PlayerTest, StatusLinesReadBackWithTheirSlots) {
         m.Power = c.power;
         m.ModeTimer = c.timer;
         FillBackBuffer(kGreen);
-        DrawText_G(c.p, 170);
+        DrawText_G(c.p, Battle().Man[c.p], 170);
         const int x = 160 * c.p - 144;
         for (int line = 0; line < 4; ++line) {
             const ReadText r = ReadFontText(x, Top() + 304 + 16 * line);
@@ -209,7 +209,7 @@ TEST_P(PlayerTest, ModeWordPulsesInItsGroupColour) {
         m.Mode = "HYPER";
         m.ModeClass = c.modeClass;
         FillBackBuffer(kGreen);
-        DrawText_G(2, c.pulse);
+        DrawText_G(2, Battle().Man[2], c.pulse);
         EXPECT_EQ(ReadFontText(176, Top() + 304).slot, c.slot);
         const plat::PaletteEntry want{c.r, c.g, c.b, 0};
         EXPECT_EQ(PaletteEntries[c.slot], want);
@@ -229,7 +229,7 @@ TEST_P(PlayerTest, PlainModesLeaveSlotFifteenAlone) {
         m.Mode = mode;
         m.ModeClass = 1;  // not consulted in these modes
         FillBackBuffer(kGreen);
-        DrawText_G(1, 255);
+        DrawText_G(1, Battle().Man[1], 255);
         EXPECT_EQ(ReadFontText(16, Top() + 304).slot, 15) << mode;
         EXPECT_EQ(PaletteEntries[15], (plat::PaletteEntry{1, 2, 3, 0}));
         EXPECT_EQ(Palette->entries[15], (plat::PaletteEntry{4, 5, 6, 0}));
@@ -237,11 +237,17 @@ TEST_P(PlayerTest, PlainModesLeaveSlotFifteenAlone) {
     }
 }
 
-TEST_P(PlayerTest, StatusLineYieldsFirst) {
+// The frame yields before each player's status lines; a key those yields
+// bring in counts from the next frame, whose input is sampled at its first.
+TEST_P(PlayerTest, StatusLinesYieldAndTheirKeysCountFromTheNextFrame) {
+    const FrameInput sampled = SampleFrameInput();
     plat::QueueKeyEvent({true, 0x45});
     EXPECT_FALSE(plat::KeyHeld(0x45));
-    DrawText_G(1, 85);
+    const uint8_t y = Man(1).Y;
+    BltEvents(sampled);
     EXPECT_TRUE(plat::KeyHeld(0x45));
+    EXPECT_EQ(Man(1).Y, y) << "the frame ran on the input sampled before the key came";
+    EXPECT_EQ(SampleFrameInput().players[0].bits, PlayerInput::Up);
 }
 
 TEST_P(PlayerTest, TimeLineCountsDownToNormal) {
@@ -256,18 +262,18 @@ TEST_P(PlayerTest, TimeLineCountsDownToNormal) {
     m.TimerTick = 0;
     auto frame = [&] {
         FillBackBuffer(kGreen);
-        DrawMan(1);
-        DrawText_G(1, 85);
+        DrawManNow(1);
+        DrawText_G(1, Battle().Man[1], 85);
     };
     auto line = [&](int i) { return ReadFontText(16, Top() + 304 + 16 * i).text; };
     frame();
     EXPECT_EQ(line(3), "TIME:99");
-    for (int i = 2; i < 2939; ++i) DrawMan(1);
+    for (int i = 2; i < 2939; ++i) DrawManNow(1);
     frame();  // frame 2939
     EXPECT_EQ(line(3), "TIME:02");
     frame();  // frame 2940, the 98th unit
     EXPECT_EQ(line(3), "TIME:01");
-    for (int i = 2941; i < 2970; ++i) DrawMan(1);
+    for (int i = 2941; i < 2970; ++i) DrawManNow(1);
     EXPECT_EQ(m.Mode, "FAST");
     frame();  // frame 2970
     EXPECT_EQ(line(0), "NORMAL");

@@ -7,6 +7,7 @@
 
 #include "battle/frame.h"
 #include "bombs_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ protected:
     // A whole frame, so the dead player's count runs as it does in play.
     void Frame() {
         FillBackBuffer(kGreen);
-        BltEvents();
+        BltEvents(SampleFrameInput());
     }
     void Stand(int p, int x, int y) {
         s.Man[p].X = static_cast<uint8_t>(x);

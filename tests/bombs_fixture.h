@@ -18,6 +18,7 @@
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "bombs/bombs.h"
+#include "rules_now.h"
 
 namespace bomb_test {
 
@@ -58,14 +59,14 @@ inline int PlaceBomb(int x, int y, int power, const std::string& mode = "NORMAL"
     m.Power = static_cast<uint8_t>(power);
     m.Mode = mode;
     if (owner <= 4 && m.Bombs == 0) m.Bombs = 1;
-    CreateBomb(owner, static_cast<int16_t>(x), static_cast<int16_t>(y), kind);
+    CreateBomb(Battle(), owner, static_cast<int16_t>(x), static_cast<int16_t>(y), kind);
     return Battle().BombNo(x, y);
 }
 
 // One bomb pass over a back buffer of plain background.
 inline void Pass() {
     FillBackBuffer(kGreen);
-    DrawBomb();
+    BombPassNow();
 }
 inline void Passes(int n) {
     for (int k = 0; k < n; ++k) Pass();

@@ -4,6 +4,7 @@
 
 #include "battle/frame.h"
 #include "bombs_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(BombFrameTest, BombsAndFireLieOverTheArenaAndUnderThePlayers) {
     s.Man[1].X = 12;
     s.Man[1].Y = 9;
     s.Man[1].Shield = True;  // so it is drawn alive in the fire
-    BltEvents();
+    BltEvents(SampleFrameInput());
 
     const plat::Rect item5{48, 112, 64, 128}, wall{0, 0, 16, 16};
     const int a = s.Man[1].AnimFrame;

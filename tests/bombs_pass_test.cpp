@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bombs_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(PassTest, AKickedBombMovesOneCellEveryStepOverWallsAndItems) {
 TEST_F(PassTest, ARestingBombsMoveOnlyWritesItsNumberBack) {
     const int n = PlaceBomb(10, 9, 2);
     s.BombNo(10, 9) = 0;
-    moveBomb(1, n);
+    moveBomb(Battle(), 1, n);
     EXPECT_EQ(s.BombNo(10, 9), n);
     EXPECT_EQ(s.Bomb[n].X, 10);
     EXPECT_EQ(s.Bomb[n].KickDirection, "");

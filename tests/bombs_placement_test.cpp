@@ -6,6 +6,7 @@
 
 #include "bombs_fixture.h"
 #include "players/items.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -90,12 +91,12 @@ TEST_F(PlacementTest, StockIsTakenAndAnEmptyStockPlacesNothing) {
     s.Man[2].Bombs = 1;
     s.Man[2].Power = 3;
     s.Man[2].Mode = "NORMAL";
-    CreateBomb(2, 10, 9, "");
+    CreateBomb(Battle(), 2, 10, 9, "");
     EXPECT_EQ(s.Man[2].Bombs, 0);
     EXPECT_EQ(s.BombCount, 1);
     EXPECT_EQ(s.BombNo(10, 9), 1);
     const uint32_t draws = plat::RandomState();
-    CreateBomb(2, 12, 9, "");
+    CreateBomb(Battle(), 2, 12, 9, "");
     EXPECT_EQ(s.BombCount, 1);
     EXPECT_EQ(s.BombNo(12, 9), 0);
     EXPECT_EQ(s.Bomb[2].Owner, 0);
@@ -108,8 +109,8 @@ TEST_F(PlacementTest, TheSpareRecordNeedsNoStockAndItsBombsGiveNothingBack) {
     s.Man[5].Bombs = 0;
     s.Man[5].Power = 2;
     s.Man[5].Mode = "";
-    CreateBomb(5, 10, 9, "");
-    CreateBomb(5, 20, 9, "MUTEKI");
+    CreateBomb(Battle(), 5, 10, 9, "");
+    CreateBomb(Battle(), 5, 20, 9, "MUTEKI");
     EXPECT_EQ(s.BombCount, 2);
     EXPECT_EQ(s.Bomb[1].Owner, 5);
     EXPECT_EQ(s.Man[5].Bombs, 0);
@@ -136,7 +137,7 @@ TEST_F(PlacementTest, AReturningBombCountsPastTheItemsLimit) {
     s.Man[1].Bombs = 99;
     PlaceBomb(10, 9, 2);
     s.Item(s.Man[1].X, s.Man[1].Y) = 7;  // a bomb item taken while the bomb is out
-    chkItem(1);
+    ChkItemNow(1);
     ASSERT_EQ(s.Man[1].Bombs, 99);
     Passes(21 * 12 + 2 * 2 + 2);
     EXPECT_EQ(s.Man[1].Bombs, 100);
@@ -144,25 +145,25 @@ TEST_F(PlacementTest, AReturningBombCountsPastTheItemsLimit) {
 
 TEST_F(PlacementTest, ANewBombTakesTheLowestFreeRecord) {
     s.Man[1].Bombs = 9;
-    for (int x = 2; x <= 6; ++x) CreateBomb(1, static_cast<int16_t>(x), 5, "");
+    for (int x = 2; x <= 6; ++x) CreateBomb(Battle(), 1, static_cast<int16_t>(x), 5, "");
     s.Bomb[2].Owner = 0;
     s.Bomb[4].Owner = 0;
     s.BombCount = 3;
-    CreateBomb(1, 20, 5, "");
+    CreateBomb(Battle(), 1, 20, 5, "");
     EXPECT_EQ(s.BombNo(20, 5), 2);
-    CreateBomb(1, 21, 5, "");
+    CreateBomb(Battle(), 1, 21, 5, "");
     EXPECT_EQ(s.BombNo(21, 5), 4);
-    CreateBomb(1, 22, 5, "");
+    CreateBomb(Battle(), 1, 22, 5, "");
     EXPECT_EQ(s.BombNo(22, 5), 6);
 }
 
 TEST_F(PlacementTest, AFullTablePlacesNothingAndKeepsTheStock) {
-    for (int j = 1; j < kBombSlots; ++j) CreateBomb(5, static_cast<int16_t>(1 + j % 33), 9, "");
+    for (int j = 1; j < kBombSlots; ++j) CreateBomb(Battle(), 5, static_cast<int16_t>(1 + j % 33), 9, "");
     ASSERT_EQ(s.BombCount, 599);
     s.Man[1].Bombs = 3;
     const BombRecord last = s.Bomb[599];
-    CreateBomb(1, 5, 5, "");
-    CreateBomb(5, 5, 5, "");
+    CreateBomb(Battle(), 1, 5, 5, "");
+    CreateBomb(Battle(), 5, 5, 5, "");
     EXPECT_EQ(s.BombCount, 599);
     EXPECT_EQ(s.Man[1].Bombs, 3);
     EXPECT_EQ(s.BombNo(5, 5), 0);
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, FoldTest,
 TEST_P(FoldTest, BlocksNearAnEdgeGoOnAtTheOppositeSide) {
     const FoldCase c = GetParam();
     Battle().Man[5].Power = 32;
-    CreateBomb(5, static_cast<int16_t>(c.column), static_cast<int16_t>(c.row), "MEGANTE");
+    CreateBomb(Battle(), 5, static_cast<int16_t>(c.column), static_cast<int16_t>(c.row), "MEGANTE");
     const BombRecord& b = Battle().Bomb[1];
     EXPECT_EQ(b.X, c.x);
     EXPECT_EQ(b.Y, c.y);
@@ -226,7 +227,7 @@ TEST_F(PlacementTest, AWarpBombNeverLandsOnABlockButMayLandInAWall) {
     s.Man[1].Bombs = 99;
     s.Man[1].Mode = "WARP";
     for (int k = 0; k < 30; ++k) {
-        CreateBomb(1, 10, 10, "");
+        CreateBomb(Battle(), 1, 10, 10, "");
         const BombRecord& b = s.Bomb[k + 1];
         landed.insert({b.X, b.Y});
     }

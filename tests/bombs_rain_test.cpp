@@ -6,6 +6,7 @@
 
 #include "battle/battle_screen.h"
 #include "bombs_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_P(RainPaceTest, ARainBombFallsEveryOneAndAQuarterSteps) {
     s.RainTick = 0;
     s.RainWave = 0;
     for (int k = 1; k <= 3 * c.every; ++k) {
-        RainMissiles();
+        RainMissiles(Battle());
         ASSERT_EQ(s.BombCount, k / c.every) << "frame " << k;
     }
     for (int j = 1; j <= 3; ++j) {
@@ -55,7 +56,7 @@ protected:
 
     void RainUntilNextBomb() {
         const int before = s.BombCount;
-        for (int k = 0; k < 15; ++k) RainMissiles();
+        for (int k = 0; k < 15; ++k) RainMissiles(Battle());
         ASSERT_EQ(s.BombCount, before + 1);
     }
 };
@@ -110,18 +111,18 @@ TEST_F(RainTest, TheRainEndsWithItsTwentiethBombUntilAPlayerStartsItAgain) {
         EXPECT_EQ(s.RainOn != False, k < 20) << "rain bomb " << k;
     }
     EXPECT_EQ(s.RainWave, 0);
-    for (int k = 0; k < 60; ++k) RainMissiles();
+    for (int k = 0; k < 60; ++k) RainMissiles(Battle());
     EXPECT_EQ(s.BombCount, 21);
     EXPECT_EQ(s.RainTick, 0);
 
     // The spare record is still in the rain's mode: its bombs start nothing.
-    CreateBomb(5, 12, 9, "MUTEKI");
+    CreateBomb(Battle(), 5, 12, 9, "MUTEKI");
     EXPECT_EQ(s.RainOn, False);
     EXPECT_EQ(s.Bomb[22].X, 12);
     EXPECT_EQ(s.Bomb[22].Fuse, 0);
 
     s.Man[1].Mode = "M.L.R.S";
-    CreateBomb(1, 14, 9, "");
+    CreateBomb(Battle(), 1, 14, 9, "");
     EXPECT_NE(s.RainOn, False);
 }
 

@@ -16,6 +16,7 @@
 #include "players/players.h"
 #include "players_fixture.h"
 #include "round/round_frame.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ bool WalkOut(const EscapeCase& c, bool& found) {
     players_test::Put(1, c.x, c.y, c.mode, 12);
     Battle().Man[1].Power = static_cast<uint8_t>(c.power);
     Battle().Man[1].Bombs = 1;
-    CreateBomb(1, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), "");
+    CreateBomb(Battle(), 1, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), "");
     bool searched = false;
     for (int frame = 0; frame < 700; ++frame) {
         com::ComView v;
@@ -205,7 +206,7 @@ bool WalkOut(const EscapeCase& c, bool& found) {
         }
         if (key != 0) players_test::Hold({key});
         Pass();
-        KeyCheck(1);
+        KeyCheckNow(1);
         if (key != 0) players_test::Release({key});
         if (Battle().Man[1].Dead != False) return false;
     }

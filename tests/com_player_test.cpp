@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/options.h"
+#include "battle/input.h"
 #include "platform/window.h"
 #include "round/player_input.h"
 

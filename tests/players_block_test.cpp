@@ -4,6 +4,7 @@
 
 #include "players/players.h"
 #include "players_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         ManRecord& m = Put(1, x, y, mode);
         ReleaseAll();
         Hold({d.key});
-        KeyCheck(1);
+        KeyCheckNow(1);
         ReleaseAll();
         return m;
     }
@@ -128,7 +129,7 @@ TEST_F(Blocking, TunnelWrapsThroughTheBorderOnly) {
                 // The wrap skips the item; the next action destroys it.
                 EXPECT_EQ(m.Power, 0);
                 EXPECT_EQ(Battle().Item(e.wx, e.wy), 6);
-                KeyCheck(1);
+                KeyCheckNow(1);
                 EXPECT_EQ(Battle().Item(e.wx, e.wy), 0);
                 EXPECT_EQ(m.Power, 0) << "destroyed, not taken";
             }

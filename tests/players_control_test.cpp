@@ -2,9 +2,9 @@
 // every mode that changes them, driven through the yield's key table.
 #include <gtest/gtest.h>
 
-#include "players/keys.h"
 #include "players/players.h"
 #include "players_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(Control, EveryModeMovesAndDropsAsItsRuleSays) {
         m.Direction = "↓";
         ReleaseAll();
         Hold(c.keys);
-        for (int i = 0; i < c.calls; ++i) KeyCheck(1);
+        for (int i = 0; i < c.calls; ++i) KeyCheckNow(1);
         EXPECT_EQ(ArenaText(x0, y0, 7, 5), c.after);
         EXPECT_EQ(m.X, cx + c.dx);
         EXPECT_EQ(m.Y, cy + c.dy);
@@ -146,7 +146,7 @@ TEST_F(Control, EachPlayerHasItsOwnFiveKeys) {
             for (int q = 1; q <= 4; ++q) Put(q, 4 + 6 * q, 9).Bombs = 3;
             ReleaseAll();
             Hold({keys[d], k.bomb});
-            for (int q = 1; q <= 4; ++q) KeyCheck(q);
+            for (int q = 1; q <= 4; ++q) KeyCheckNow(q);
             for (int q = 1; q <= 4; ++q) {
                 const ManRecord& m = Man(q);
                 EXPECT_EQ(m.X, 4 + 6 * q + (q == p ? dirs[d].dx : 0)) << "player " << q;
@@ -157,7 +157,7 @@ TEST_F(Control, EachPlayerHasItsOwnFiveKeys) {
             EXPECT_EQ(Battle().BombNo(4 + 6 * p, 9), 1);
         }
     }
-    EXPECT_EQ(kEscapeKey, 0x1B);
+    EXPECT_EQ(plat::vk::Escape, 0x1B);
     ReleaseAll();
 }
 
@@ -172,7 +172,7 @@ TEST_F(Control, OnlyTheFirstHeldDirectionCounts) {
         ManRecord& m = Put(1, 10, 10);
         ReleaseAll();
         Hold(c.keys);
-        KeyCheck(1);
+        KeyCheckNow(1);
         EXPECT_EQ(m.X, 10 + c.dx);
         EXPECT_EQ(m.Y, 10 + c.dy);
     }
@@ -187,7 +187,7 @@ TEST_F(Control, PaceCountsEveryFrameAndDropsOneBombPerAction) {
     std::string acted;
     for (int frame = 1; frame <= 12; ++frame) {
         const int before = Battle().BombCount;
-        KeyCheck(1);
+        KeyCheckNow(1);
         acted += Battle().BombCount > before ? 'B' : '.';
         if (Battle().BombCount > before) Battle().BombNo(5, 5) = 0;  // the bomb moves off
     }
@@ -198,13 +198,13 @@ TEST_F(Control, PaceCountsEveryFrameAndDropsOneBombPerAction) {
     m.Mode = "STOP";
     std::string counts;
     for (int i = 0; i < 5; ++i) {
-        KeyCheck(1);
+        KeyCheckNow(1);
         counts += static_cast<char>('0' + Battle().FrameTiming.StepCount[0]);
     }
     EXPECT_EQ(counts, "12301");
     m.Mode = "NORMAL";
     const int before = Battle().BombCount;
-    for (int i = 0; i < 3; ++i) KeyCheck(1);
+    for (int i = 0; i < 3; ++i) KeyCheckNow(1);
     EXPECT_EQ(Battle().BombCount, before + 1);
     ReleaseAll();
 }
@@ -213,10 +213,10 @@ TEST_F(Control, TheItemUnderAnActingPlayerIsLost) {
     SetArena({"4"}, 7, 7);
     ManRecord& m = Put(1, 7, 7, "NORMAL", 3);
     m.Bombs = 0;
-    KeyCheck(1);
-    KeyCheck(1);
+    KeyCheckNow(1);
+    KeyCheckNow(1);
     EXPECT_EQ(Battle().Item(7, 7), 4) << "not before its action frame";
-    KeyCheck(1);
+    KeyCheckNow(1);
     EXPECT_EQ(Battle().Item(7, 7), 0);
     EXPECT_EQ(m.Mode, "NORMAL") << "destroyed, not collected";
 }
@@ -239,7 +239,7 @@ TEST_F(Control, NoBombOnABombOrABlockAndNoneForTheDead) {
         m.Dead = c.dead ? True : False;
         ReleaseAll();
         Hold({Tab, F});
-        KeyCheck(1);
+        KeyCheckNow(1);
         EXPECT_EQ(Battle().BombCount, before);
         EXPECT_EQ(m.Bombs, 5);
         EXPECT_EQ(m.X, c.dead ? 12 : 13);
@@ -259,7 +259,7 @@ TEST_F(Control, AFailingActionIsSkippedAndTheRestGoesOn) {
     ManRecord& m = Put(1, 35, 5);
     m.Bombs = 2;
     Hold({S, Tab});
-    EXPECT_NO_THROW(KeyCheck(1));
+    EXPECT_NO_THROW(KeyCheckNow(1));
     EXPECT_EQ(s.Item(0, 6), 3);
     EXPECT_EQ(s.BombCount, 0);
     EXPECT_EQ(m.Bombs, 3) << "the item of the cell stepped onto was still taken";

@@ -14,6 +14,7 @@
 #include "arena_fixture.h"
 #include "bombs/bombs.h"
 #include "platform/window.h"
+#include "rules_now.h"
 
 namespace players_test {
 
@@ -55,7 +56,7 @@ inline void SetArenaWithBombs(const std::vector<std::string>& rows, int x0, int 
         }
     OpenFloor();
     WriteArenaRows(plain, x0, y0);
-    for (auto [x, y] : bombs) CreateBomb(5, static_cast<int16_t>(x), static_cast<int16_t>(y), "");
+    for (auto [x, y] : bombs) CreateBomb(Battle(), 5, static_cast<int16_t>(x), static_cast<int16_t>(y), "");
 }
 
 inline std::vector<std::string> ArenaText(int x0, int y0, int w, int h) {

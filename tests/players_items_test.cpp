@@ -6,6 +6,7 @@
 #include "app/sound.h"
 #include "players/items.h"
 #include "players_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         ManRecord& m = Battle().Man[p];
         Battle().Item(m.X, m.Y) = static_cast<int16_t>(kind);
         plat::SetFixedSeed(seed);
-        chkItem(p);
+        ChkItemNow(p);
         EXPECT_EQ(Battle().Item(m.X, m.Y), 0) << "used up";
         return m;
     }

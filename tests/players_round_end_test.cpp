@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "battle/battle_screen.h"
-#include "players/keys.h"
 #include "players_fixture.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void AfterFlip() {
         } else if (e.player == -2) {
             b.Man[4].Shield = True;
         } else {
-            plat::QueueKeyEvent({true, kEscapeKey});
+            plat::QueueKeyEvent({true, plat::vk::Escape});
         }
     }
 }

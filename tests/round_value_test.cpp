@@ -17,6 +17,7 @@
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "battle/battle_screen.h"
+#include "battle/input.h"
 #include "battle/round_setup.h"
 #include "battle_json.h"
 #include "platform/pads.h"

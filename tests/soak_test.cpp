@@ -9,6 +9,7 @@
 
 #include "arena_fixture.h"
 #include "bombs/bombs.h"
+#include "rules_now.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(SoakRules, EachRuleCatchesItsFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         OpenRound();
-        CreateBomb(1, 5, 5, "");
+        CreateBomb(Battle(), 1, 5, 5, "");
         ASSERT_EQ(Battle().BombCount, 1);
         c.breakIt(Battle());
         EXPECT_EQ(BrokenInvariant(Battle()), c.says);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <random>
 
+#include "../rules_now.h"
 #include "app/display.h"
 #include "app/player_keys.h"
 #include "app/settings.h"
@@ -45,7 +46,7 @@ void CrowdTheTable(std::mt19937& rng) {
     for (int p = 1; p <= 4; ++p) s.Man[p].Bombs = 99;
     for (int tries = 0; tries < 20000 && s.BombCount < kBombSlots - 3; ++tries) {
         const int x = 1 + static_cast<int>(rng() % (kMapWidth - 2)), y = 1 + static_cast<int>(rng() % (kMapHeight - 2));
-        if (s.Terrain(x, y) == kFloor) CreateBomb(5, static_cast<int16_t>(x), static_cast<int16_t>(y), "");
+        if (s.Terrain(x, y) == kFloor) CreateBomb(Battle(), 5, static_cast<int16_t>(x), static_cast<int16_t>(y), "");
     }
 }
 

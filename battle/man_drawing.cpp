@@ -1,7 +1,8 @@
-#include "players/draw.h"
+#include "battle/man_drawing.h"
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "app/display.h"
 #include "app/fonttext.h"
@@ -9,7 +10,6 @@
 #include "platform/window.h"
 #include "round/round_view.h"
 #include "round/rule_words.h"
-#include "round/rules.h"
 
 namespace {
 
@@ -23,26 +23,6 @@ int FacingColumn(std::string_view direction) {
     return 0;  // down
 }
 
-void RunModeTime(ManRecord& m, uint8_t speed) {
-    ++m.TimerTick;
-    if (m.TimerTick != speed * 5 / 2) return;
-    m.TimerTick = 0;
-    if (IsPlainMode(m.Mode)) return;
-    --m.ModeTimer;
-    if (m.ModeTimer <= 0) {
-        m.Shield = False;
-        m.Mode = mode::Normal;
-    }
-}
-
-void RunAnimation(ManRecord& m) {
-    ++m.AnimCount;
-    if (m.Mode == mode::Fast || m.AnimCount >= m.StepWait) {
-        m.AnimCount = 0;
-        m.AnimFrame = m.AnimFrame == 0 ? 1 : 0;
-    }
-}
-
 // "BOMB:05", "POW :12": numbers of one digit get a leading zero.
 std::string NumberLine(const char* label, int value) {
     return std::string(label) + (value <= 9 ? "0" : "") + std::to_string(value);
@@ -50,27 +30,7 @@ std::string NumberLine(const char* label, int value) {
 
 }  // namespace
 
-bool ManTimers(int p) {
-    RoundState& s = Rules();
-    ManRecord& m = s.Man[p];
-    RunModeTime(m, s.GameSpeed);
-    RunAnimation(m);
-    if (m.Dead == False) return true;
-    const int hold = kDeathHoldSteps * s.GameSpeed;
-    ++m.DeathCount;
-    if (m.DeathCount > hold) {
-        // The death is complete and stays so: the round-end check counts it
-        // on the frame the count reached the hold, and the player is gone
-        // from then on.
-        m.DeathCount = static_cast<int16_t>(hold);
-        return false;
-    }
-    return true;
-}
-
-void DrawMan(int p) {
-    if (!ManTimers(p) || !Drawn()) return;
-    const ManRecord& m = Rules().Man[p];
+void DrawMan(int p, const ManRecord& m) {
     plat::Rect tile;
     if (m.Dead == False) {
         const int n = FacingColumn(m.Direction) + m.AnimFrame;
@@ -83,9 +43,7 @@ void DrawMan(int p) {
             DDBLTFAST_SRCCOLORKEY_WAIT);
 }
 
-void DrawText_G(int p, int pulse) {
-    plat::DoEvents();
-    const ManRecord& m = Round().Man[p];
+void DrawText_G(int p, const ManRecord& m, int pulse) {
     const int16_t x = static_cast<int16_t>(160 * p - 144);
 
     int32_t slot = 15;

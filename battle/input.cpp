@@ -1,0 +1,60 @@
+#include "battle/input.h"
+
+#include <array>
+
+#include "app/demo.h"
+#include "app/player_keys.h"
+#include "platform/keys.h"
+#include "platform/window.h"
+
+namespace {
+
+// A player's keys from who holds each of them.
+template <typename Holders>
+PlayerInput InputOf(int player, const Holders& holdersOf) {
+    const PlayerKeys& keys = kPlayerKeys[player - 1];
+    const std::optional<uint8_t> holder = SlotInputHolder(player);
+    auto held = [&](uint8_t vk) {
+        const uint16_t h = holdersOf(vk);
+        return holder ? (h & (1u << (*holder & 15))) != 0 : h != 0;
+    };
+    PlayerInput in;
+    if (held(keys.up)) in.bits |= PlayerInput::Up;
+    if (held(keys.down)) in.bits |= PlayerInput::Down;
+    if (held(keys.left)) in.bits |= PlayerInput::Left;
+    if (held(keys.right)) in.bits |= PlayerInput::Right;
+    if (held(keys.bomb)) in.bits |= PlayerInput::Bomb;
+    return in;
+}
+
+}  // namespace
+
+PlayerInput SamplePlayerInput(int player) {
+    if (player < 1 || player > 4) return {};
+    return InputOf(player, plat::KeyHolders);
+}
+
+FrameInput SampleFrameInput() {
+    FrameInput in;
+    for (int p = 1; p <= 4; ++p) in.players[p - 1] = InputOf(p, plat::KeyHolders);
+    in.escape.fill(plat::KeyHolders(plat::vk::Escape) != 0);
+    // The first yield has brought in what the recording put in up to it.
+    // Player p read its keys after yield p: what yields 2 to p bring in is
+    // its too.
+    bool any = false;
+    ForEachKeyLaterThisFrame([&](int32_t, const plat::KeyEvent&) { any = true; });
+    if (!any) return in;
+    std::array<uint16_t, 256> holders;
+    for (int vk = 0; vk < 256; ++vk) holders[vk] = plat::KeyHolders(static_cast<uint8_t>(vk));
+    for (int p = 2; p <= 4; ++p) {
+        std::array<uint16_t, 256> h = holders;
+        ForEachKeyLaterThisFrame([&](int32_t yield, const plat::KeyEvent& e) {
+            if (yield > p) return;
+            const uint16_t mine = static_cast<uint16_t>(1u << (e.source & 15));
+            h[e.vk] = static_cast<uint16_t>(e.down ? (h[e.vk] | mine) : (h[e.vk] & ~mine));
+        });
+        in.players[p - 1] = InputOf(p, [&](uint8_t vk) { return h[vk]; });
+        in.escape[p - 1] = h[plat::vk::Escape] != 0;
+    }
+    return in;
+}

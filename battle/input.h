@@ -1,0 +1,17 @@
+// The battle's one reading of the keyboard: each frame's input, sampled at
+// the frame's first yield, before the rules run.
+#pragma once
+
+#include "round/player_input.h"
+#include "round/step.h"
+
+// Player `player`'s (1-4) five keys as the key table holds them now: held
+// by anyone, or only by the slot's holder when one is set. Another player
+// number gives no keys.
+PlayerInput SamplePlayerInput(int player);
+
+// The frame's input: every player's keys and Esc as the key table holds
+// them now. In a playback of a demo recorded when each player's keys were
+// read after a yield of its own (player p's after the frame's p-th yield),
+// each player gets the keys that yield had brought in, from the demo.
+FrameInput SampleFrameInput();

@@ -1,0 +1,11 @@
+// Drawing a player and its four status lines under the arena, as the
+// player's turn of the frame left it.
+#pragma once
+
+#include "round/round_state.h"
+
+// Player p's (1-4) tile: its facing and walking frame, or the death tile.
+void DrawMan(int p, const ManRecord& m);
+// The mode, bombs, power and time lines of player p; `pulse` (85, 170 or
+// 255) is the brightness of the mode word's colour.
+void DrawText_G(int p, const ManRecord& m, int pulse);
