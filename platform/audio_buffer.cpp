@@ -15,7 +15,9 @@ constexpr double kMargin = 0.0015;
 AudioBufferChoice::AudioBufferChoice(int32_t asked, int32_t rate)
     : automatic_(asked <= 0), rate_(rate), block_(asked > 0 ? std::min(asked, kLargestAudioBuffer) : kFirstBlock) {}
 
-double AudioBufferChoice::Lead() const { return double(block_) / rate_ + kSpeakerTickAllowance + kMargin; }
+double AudioBufferChoice::Lead(bool ticksPlanned) const {
+    return double(block_) / rate_ + (ticksPlanned ? 0.0 : kSpeakerTickAllowance) + kMargin;
+}
 
 bool AudioBufferChoice::Callback(double now, int32_t samples, bool sounding) {
     const double block = double(samples) / rate_;

@@ -23,8 +23,9 @@ public:
     int32_t Block() const { return block_; }
     // How far the playback trails the speaker's timeline, in seconds: one
     // block (a write must be there before the block that holds it is
-    // made), the lateness a tick may have, and a margin for the callback.
-    double Lead() const;
+    // made), the lateness a tick may have (none when the ticks come as
+    // plans, ahead of their moments), and a margin for the callback.
+    double Lead(bool ticksPlanned = false) const;
 
     // One callback for `samples` at `now` (steady seconds), `sounding`
     // when the speaker was sounding as the block before ran out. True when

@@ -2,14 +2,23 @@
 // wave it makes, and a whole effect recorded to WAV on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/audio_buffer.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/speaker_chip.h"
+#include "platform/speaker_stream.h"
 #include "tests/sound_support.h"
 
 namespace {
 
 using plat::SpeakerChip;
 using soundtest::SoundRun;
+
+struct PortWriteBytes {
+    uint16_t port;
+    uint16_t value;
+};
 
 // Writes as SetIO_Integer makes them: the low byte to the port, the high
 // byte to the next one.
@@ -160,6 +169,109 @@ TEST_F(SoundRun, TicksHandledLateAreHeardAtTheMomentsTheyWereDue) {
     ASSERT_EQ(wav.samples.size(), expected.size());
     const auto differ = std::mismatch(wav.samples.begin(), wav.samples.end(), expected.begin());
     EXPECT_EQ(differ.first, wav.samples.end()) << "first differs at sample " << (differ.first - wav.samples.begin());
+}
+
+// The sound card's stream in the place of SDL's device, fed from the
+// virtual clock: its callback is called once a frame, after the flip.
+class ClockedCard final : public plat::detail::AudioOut {
+public:
+    explicit ClockedCard(std::shared_ptr<plat::detail::SpeakerStream> stream) : stream_(std::move(stream)) {}
+    void Write(uint16_t port, uint8_t value, double earlier) override {
+        stream_->Write(plat::ClockSeconds(), port, value, earlier);
+    }
+    void Plan(double interval, std::vector<plat::SpeakerPlanStep> steps) override {
+        stream_->Plan(plat::ClockSeconds(), interval, std::move(steps));
+    }
+    bool TicksPlanned() const override { return true; }
+    void SetAmplitude(int16_t amplitude) override { stream_->SetAmplitude(amplitude); }
+    plat::SpeakerLatency Latency() const override { return stream_->Latency(); }
+
+private:
+    std::shared_ptr<plat::detail::SpeakerStream> stream_;
+};
+
+TEST_F(SoundRun, OnTheSoundCardLateTicksPlayExactlyAtTheirMomentsOnTheStreamsSamples) {
+    // Effects started before a frame's yields (frame numbers), and the
+    // yields of each frame: the ticks are handled up to two frames late.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> starts;
+        int frames;
+    };
+    const Case cases[] = {
+        {"a detonation", {{0, 1}}, 24},
+        {"a death cut short by an item", {{2, 6}, {13, 3}}, 40},
+        {"two items, the second right after the first note", {{1, 2}, {5, 5}}, 30},
+    };
+    // Frames without a yield hand their due ticks on to the next frame.
+    const int yields[] = {5, 0, 3, 0, 1, 5, 0, 1};
+    static const plat::Surface back = plat::MakeSurface(8, 8);
+    static const plat::Palette palette;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writes.clear();
+        frame = 0;
+        auto stream = std::make_shared<plat::detail::SpeakerStream>(
+            512, SpeakerChip::AmplitudeForVolume(plat::kDefaultVolume), false, true);
+        plat::detail::UseSpeakerCard(std::make_unique<ClockedCard>(stream));
+        std::string error;
+        plat::StartSpeaker(true, error);
+        ASSERT_TRUE(error.empty()) << error;
+        std::vector<int16_t> got(size_t(c.frames) * 800);
+        for (int f = 0; f < c.frames; ++f) {
+            for (const auto& [at, effect] : c.starts)
+                if (at == f) StartSoundEffect(effect);
+            for (int y = 0; y < yields[f % 8]; ++y) plat::DoEvents();
+            plat::Present(back, palette);
+            ++frame;
+            stream->Fill(plat::ClockSeconds(), got.data() + 800 * size_t(f), 800);
+        }
+        ASSERT_TRUE(plat::StopSpeaker(error)) << error;
+        Timer1.SetEnabled(false);
+
+        // The game's own writes, tone by tone, each put at the exact sample
+        // of its tick: the k-th tone after an effect's start at k intervals.
+        // The first start sounds at the stream's first tone, later ones a
+        // whole number of frames on.
+        const auto first = std::find_if(got.begin(), got.end(), [](int16_t v) { return v != 0; });
+        ASSERT_NE(first, got.end()) << "nothing sounded";
+        const int interval0 = c.starts[0].second == 1 ? 4320 : 2400;
+        const int64_t base = (first - got.begin()) - interval0;
+        struct Step {
+            int64_t at;
+            std::vector<PortWriteBytes> bytes;
+        };
+        std::vector<Step> steps;
+        size_t w = 0;
+        bool late = false;
+        for (size_t e = 0; e < c.starts.size(); ++e) {
+            const auto [startFrame, effect] = c.starts[e];
+            const int interval = effect == 1 ? 4320 : 2400;
+            const int endFrame = e + 1 < c.starts.size() ? c.starts[e + 1].first : c.frames;
+            for (int k = 1; w < writes.size() && writes[w].frame < endFrame; ++k) {
+                Step step{base + int64_t(startFrame - c.starts[0].first) * 800 + int64_t(k) * interval, {}};
+                // The tick's moment, and the frame whose yields handled it.
+                late |= (writes[w].frame - startFrame) * 800 > k * interval;
+                const size_t n = writes[w].port == 0x43 ? 5 : 1;
+                for (size_t i = 0; i < n && w < writes.size(); ++i, ++w)
+                    step.bytes.push_back({writes[w].port, writes[w].value});
+                steps.push_back(step);
+            }
+        }
+        EXPECT_TRUE(late) << "no tick was handled late";
+        SpeakerChip want;
+        std::vector<int16_t> expected(got.size());
+        size_t done = 0;
+        for (const Step& step : steps) {
+            ASSERT_GE(step.at, int64_t(done));
+            want.Render(expected.data() + done, size_t(step.at) - done);
+            done = size_t(step.at);
+            for (const auto& b : step.bytes) Write16(want, b.port, b.value);
+        }
+        want.Render(expected.data() + done, expected.size() - done);
+        const auto differ = std::mismatch(got.begin(), got.end(), expected.begin());
+        EXPECT_EQ(differ.first, got.end()) << "first differs at sample " << (differ.first - got.begin());
+    }
 }
 
 TEST(SpeakerChip, TheVolumeSetsTheAmplitudeAsItsSquare) {
