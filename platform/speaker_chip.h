@@ -32,6 +32,11 @@ public:
     // steps sound about equally large; 50 gives 4096 (about -18 LUFS for
     // the game's tunes), 100 gives 16384.
     static int16_t AmplitudeForVolume(int32_t volume);
+    // A new tone over one still sounding goes on from where the old wave
+    // was in its period, instead of starting high afresh as the chip does:
+    // no sliver of the old half-cycle is left at the change (the sound
+    // card's smoothed output; the recording keeps the chip's way).
+    void SetKeepPhase(bool keep) { keepPhase_ = keep; }
 
 private:
     void Load(uint32_t count);
@@ -51,6 +56,9 @@ private:
     // Where the output is in its period, in timer clocks times kSpeakerRate,
     // so that one sample is exactly kTimerClock units and nothing drifts.
     uint64_t phase_ = 0;
+    bool keepPhase_ = false;
+    bool kept_ = false;
+    double keptFraction_ = 0;  // of a period, where the old tone was
 };
 
 // The speaker's cone cannot follow the square wave's edges at once: a mild

@@ -9,12 +9,37 @@ namespace {
 // A timeline further off than this (the device stalled, or its clock ran
 // away from ours) is set anew; smaller errors are eased out.
 constexpr double kResync = 0.020;
+// About a millisecond: the rise and the fall at a tune's ends.
+constexpr int kRamp = kSpeakerRate / 1000;
 
 }  // namespace
 
 SpeakerStream::SpeakerStream(int32_t block, int16_t amplitude, bool filter, bool ticksPlanned)
     : choice_(block, kSpeakerRate), filter_(filter), ticksPlanned_(ticksPlanned) {
     chip_.SetAmplitude(amplitude);
+    chip_.SetKeepPhase(filter);
+    rampIn_ = kRamp;
+}
+
+void SpeakerStream::Shape(int16_t* out, int n) {
+    const bool sounding = chip_.Sounding();
+    if (sounding && !wasSounding_) rampIn_ = 0;
+    if (!sounding && wasSounding_) {
+        tail_ = before_;
+        tailLeft_ = kRamp;
+    }
+    wasSounding_ = sounding;
+    for (int i = 0; i < n; ++i) {
+        double v = out[i];
+        if (rampIn_ < kRamp) v *= double(++rampIn_) / (kRamp + 1);
+        if (tailLeft_ > 0) {
+            int16_t t = 0;
+            tail_.Render(&t, 1);
+            v += t * double(tailLeft_--) / (kRamp + 1);
+        }
+        out[i] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    }
+    before_ = chip_;
 }
 
 double SpeakerStream::Lead() const { return choice_.Lead(ticksPlanned_); }
@@ -58,6 +83,7 @@ void SpeakerStream::Fill(double now, int16_t* out, int n) {
     int done = 0;
     auto renderTo = [&](int at) {
         chip_.Render(out + done, size_t(at - done));
+        if (filter_ && at > done) Shape(out + done, at - done);
         done = at;
     };
     for (;;) {

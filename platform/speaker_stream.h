@@ -54,14 +54,17 @@ private:
         uint8_t value;
     };
     struct Planned {
-        double made = 0;       // steady seconds: the timer was started
-        int64_t base = -1;     // its sample, once the stream has placed it
-        double interval = 0;   // samples a step
-        size_t next = 0;       // the step to play next
+        double made = 0;      // steady seconds: the timer was started
+        int64_t base = -1;    // its sample, once the stream has placed it
+        double interval = 0;  // samples a step
+        size_t next = 0;      // the step to play next
         std::vector<SpeakerPlanStep> steps;
     };
 
     void Measure(double seconds);
+    // With the filter: the tune's first millisecond rises from silence and
+    // its end falls to it over one more.
+    void Shape(int16_t* out, int n);
     double Lead() const;
 
     AudioBufferChoice choice_;
@@ -69,6 +72,11 @@ private:
     bool ticksPlanned_;
     SpeakerChip chip_;
     ConeFilter cone_;
+    SpeakerChip before_;  // the chip as the last samples left it
+    bool wasSounding_ = false;
+    int rampIn_ = 0;    // samples of the rise so far
+    int tailLeft_ = 0;  // samples of the fall still to come
+    SpeakerChip tail_;  // the wave that falls away
     std::deque<Event> events_;
     Planned plan_;
     double deviceBuffer_ = 0;

@@ -274,6 +274,63 @@ TEST_F(SoundRun, OnTheSoundCardLateTicksPlayExactlyAtTheirMomentsOnTheStreamsSam
     }
 }
 
+// A tone's writes byte by byte, as a plan's step holds them.
+plat::SpeakerPlanStep ToneStep(int hz) {
+    std::vector<std::pair<uint16_t, uint16_t>> w16;
+    if (hz == 0) {
+        w16 = {{0x61, 0xFC}};
+    } else {
+        const uint16_t d = uint16_t(ToneDivisor(int16_t(hz)));
+        w16 = {{0x43, 0xB6}, {0x61, 0xFC}, {0x42, uint16_t(d % 256)}, {0x42, uint16_t(d / 256)}, {0x61, 3}};
+    }
+    plat::SpeakerPlanStep step;
+    for (const auto& [port, value] : w16) {
+        step.push_back({port, uint8_t(value)});
+        step.push_back({uint16_t(port + 1), uint8_t(value >> 8)});
+    }
+    return step;
+}
+
+TEST(SpeakerStream, WithTheFilterTunesRiseAndFallOverAMillisecondAndNotesChangeWithoutASliver) {
+    // Notes whose change would leave a sliver of the old wave if each
+    // started high afresh; then the silence.
+    const int16_t amplitude = SpeakerChip::AmplitudeForVolume(plat::kDefaultVolume);
+    for (const auto& [a, b] : {std::pair{524, 588}, {784, 698}, {494, 440}, {330, 294}}) {
+        SCOPED_TRACE(testing::Message() << a << " Hz then " << b << " Hz");
+        for (bool filter : {true, false}) {
+            plat::detail::SpeakerStream stream(512, amplitude, filter, true);
+            stream.Plan(0, 0.05, {ToneStep(a), ToneStep(b), ToneStep(0)});
+            std::vector<int16_t> s(800 * 12);
+            for (size_t f = 0; f < 12; ++f) stream.Fill(double(f + 1) / 60, s.data() + 800 * f, 800);
+            const size_t start = size_t(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
+            ASSERT_LT(start, s.size());
+            const size_t change = start + 2400, stop = start + 4800;
+            // The half-cycles around the change: none shorter than the
+            // shorter note's half period (less a sample for the filter).
+            size_t shortest = s.size(), last = 0;
+            for (size_t i = change - 200; i < change + 200; ++i) {
+                if ((s[i - 1] < 0) != (s[i] < 0)) {
+                    if (last != 0) shortest = std::min(shortest, i - last);
+                    last = i;
+                }
+            }
+            const double half = 24000.0 / std::max(a, b);
+            double tail = 0;
+            for (size_t i = stop + 16; i < stop + 40; ++i) tail = std::max(tail, std::fabs(double(s[i])));
+            if (filter) {
+                EXPECT_LT(std::abs(s[start]), amplitude / 10) << "no rise";
+                EXPECT_GE(double(shortest), half - 1.5) << "a sliver at the change";
+                EXPECT_GT(tail, amplitude / 8.0) << "no fall";
+                EXPECT_EQ(s[stop + 60], 0);
+            } else {
+                // The exact square wave: high at once, and cut at once.
+                EXPECT_EQ(s[start], amplitude);
+                EXPECT_EQ(tail, 0);
+            }
+        }
+    }
+}
+
 TEST(SpeakerChip, TheVolumeSetsTheAmplitudeAsItsSquare) {
     const std::pair<int, int> cases[] = {{0, 0},     {1, 2},       {10, 164}, {25, 1024},
                                          {50, 4096}, {100, 16384}, {-3, 0},   {250, 16384}};
