@@ -454,6 +454,24 @@ TEST(AudioBufferChoice, AHeardUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     EXPECT_FALSE(chosen.Grow());
     EXPECT_EQ(chosen.Block(), 1024);
 
+    // A sound server that ran dry for one of its blocks between two timely
+    // callbacks: every callback after comes 2.7 ms later than before, none
+    // late enough to have starved the device by itself.
+    AudioBufferChoice server(0, plat::kSpeakerRate);
+    t = 50;
+    int found = 0;
+    for (int i = 0; i < 600; ++i) {
+        t += block + ((i % 5) - 2) * 0.0004;
+        if (i == 300) t += 0.00267;
+        found += server.Callback(t, 512, true);
+        if (i == 299) {
+            EXPECT_EQ(server.Underruns(), 0);
+        }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(server.HeardUnderruns(), 1);
+    EXPECT_TRUE(server.WantsToGrow());
+
     // An asked size stays whatever happens.
     AudioBufferChoice asked(256, plat::kSpeakerRate);
     EXPECT_EQ(asked.Block(), 256);
