@@ -101,11 +101,13 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
 }
 
 void ConeFilter::Process(int16_t* samples, size_t n) {
-    // 1 - e^(-2 pi 6000 / 48000): each sample moves the cone this part of
-    // the way to the level the chip drives.
+    // 1 - e^(-2 pi 6000 / 48000): each sample moves the coil's current
+    // this part of the way to the level the chip drives, and the cone as
+    // far to the current.
     constexpr double kFollow = 0.5441;
     for (size_t i = 0; i < n; ++i) {
-        level_ += kFollow * (samples[i] - level_);
+        driven_ += kFollow * (samples[i] - driven_);
+        level_ += kFollow * (driven_ - level_);
         samples[i] = static_cast<int16_t>(std::lround(level_));
     }
 }

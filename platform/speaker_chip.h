@@ -62,14 +62,15 @@ private:
 };
 
 // The speaker's cone cannot follow the square wave's edges at once: a mild
-// low pass (one pole at 6 kHz) that takes their harshness off the sound
+// low pass (two poles at 6 kHz) that takes their harshness off the sound
 // card's output. The recording keeps the exact wave.
 class ConeFilter {
 public:
     void Process(int16_t* samples, size_t n);
 
 private:
-    double level_ = 0;
+    double level_ = 0;   // the cone
+    double driven_ = 0;  // the coil's current, which the cone follows
 };
 
 }  // namespace plat

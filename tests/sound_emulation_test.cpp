@@ -384,9 +384,11 @@ TEST(ConeFilter, EasesTheEdgesAndKeepsTheTone) {
     plat::ConeFilter cone;
     std::vector<int16_t> step(16, 4096);
     cone.Process(step.data(), step.size());
-    EXPECT_EQ(step[0], 2229);       // 54 % of the way at once
-    EXPECT_NEAR(step[2], 3708, 1);  // and 90 % after three
-    EXPECT_GT(step[6], 4050);
+    // Two poles: 30 % of the way at once, 75 % after three, 99 % after
+    // eight.
+    EXPECT_EQ(step[0], 1213);
+    EXPECT_NEAR(step[2], 3074, 1);
+    EXPECT_GT(step[7], 4050);
     EXPECT_EQ(step.back(), 4096);
     // RMS kept at a 440 Hz square and at a 12 kHz one.
     auto kept = [](double hz) {
