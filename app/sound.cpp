@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/portio.h"
 #include "app/settings.h"
@@ -39,6 +41,51 @@ int16_t Wrap16(double rounded) {
 // default rounding mode, which nothing in the game changes.
 double RoundEven(double v) { return std::nearbyint(v); }
 
+// What the effect's `tick`-th tick does: a note (its frequency), the
+// silence that ends the tune (0, and the timer stops), or nothing (-1).
+int16_t EffectStep(uint8_t effect, int tick) {
+    if (effect < 1 || effect > 6 || tick < 1) return -1;
+    const EffectRow& row = kEffects[effect - 1];
+    int notes = 0;
+    while (notes < 7 && row.notes[notes] != 0) ++notes;
+    if (tick <= notes) return row.notes[tick - 1];
+    if (tick == notes + 1) return 0;
+    return -1;
+}
+
+// The 16-bit writes of a tone, as SpeakerTone makes them.
+std::vector<std::pair<uint16_t, uint16_t>> ToneWrites(int16_t frequency) {
+    if (frequency == 0) return {{0x61, 0xFC}};  // speaker gate and data off
+    const int16_t d = ToneDivisor(frequency);
+    // The remainder keeps the sign of d; the quotient is rounded down. Each
+    // goes out as a 16-bit value, its high byte to the next port.
+    const int16_t low = static_cast<int16_t>(d % 256);
+    const int16_t high = static_cast<int16_t>(std::floor(d / 256.0));
+    return {{0x43, 0xB6},  // channel 2, low then high byte, mode 3, binary
+            {0x61, 0xFC},
+            {0x42, static_cast<uint16_t>(low)},
+            {0x42, static_cast<uint16_t>(high)},
+            {0x61, 3}};  // speaker gate and data on
+}
+
+// The effect's ticks ahead, byte by byte as they reach the speaker, for
+// the sound card to play at their exact moments.
+void PlanEffect(uint8_t effect, int32_t interval) {
+    std::vector<plat::SpeakerPlanStep> steps;
+    for (int tick = 1;; ++tick) {
+        const int16_t f = EffectStep(effect, tick);
+        if (f < 0) break;
+        plat::SpeakerPlanStep step;
+        for (const auto& [port, value] : ToneWrites(f)) {
+            step.push_back({port, uint8_t(value & 0xFF)});
+            step.push_back({uint16_t(port + 1), uint8_t(value >> 8)});
+        }
+        steps.push_back(std::move(step));
+        if (f == 0) break;
+    }
+    plat::SpeakerPlanTicks(interval / 1000.0, std::move(steps));
+}
+
 struct Timer1Setup {
     Timer1Setup() {
         // The notes are heard at the moments the ticks were due, however
@@ -59,20 +106,15 @@ void StartSoundEffect(uint8_t effect) {
     TraceEvent("sound " + std::to_string(effect));
     Timer1.SetInterval(effect == 1 ? 90 : 50);
     Timer1.SetEnabled(true);
+    PlanEffect(effect, Timer1.Interval());
 }
 
 void Timer1_Timer() {
     ++SoundTick;
-    if (SoundEffect < 1 || SoundEffect > 6) return;
-    const EffectRow& row = kEffects[SoundEffect - 1];
-    int notes = 0;
-    while (notes < 7 && row.notes[notes] != 0) ++notes;
-    if (SoundTick <= notes) {
-        SpeakerTone(row.notes[SoundTick - 1]);
-    } else if (SoundTick == notes + 1) {
-        SpeakerTone(0);
-        Timer1.SetEnabled(false);
-    }
+    const int16_t f = EffectStep(SoundEffect, SoundTick);
+    if (f < 0) return;
+    SpeakerTone(f);
+    if (f == 0) Timer1.SetEnabled(false);
 }
 
 int16_t ToneDivisor(int16_t f) {
@@ -82,18 +124,5 @@ int16_t ToneDivisor(int16_t f) {
 }
 
 void SpeakerTone(int16_t frequency) {
-    if (frequency == 0) {
-        SetIO_Integer(0x61, 0xFC);  // speaker gate and data off
-        return;
-    }
-    SetIO_Integer(0x43, 0xB6);  // channel 2, low then high byte, mode 3, binary
-    SetIO_Integer(0x61, 0xFC);
-    const int16_t d = ToneDivisor(frequency);
-    // The remainder keeps the sign of d; the quotient is rounded down. Each
-    // goes out as a 16-bit value, its high byte to port 0x43.
-    const int16_t low = static_cast<int16_t>(d % 256);
-    const int16_t high = static_cast<int16_t>(std::floor(d / 256.0));
-    SetIO_Integer(0x42, static_cast<uint16_t>(low));
-    SetIO_Integer(0x42, static_cast<uint16_t>(high));
-    SetIO_Integer(0x61, 3);  // speaker gate and data on
+    for (const auto& [port, value] : ToneWrites(frequency)) SetIO_Integer(port, value);
 }

@@ -42,6 +42,9 @@ void BM_SpeakerInARound(benchmark::State& state) {
         int32_t samples = 0;
         if (ParseAudioBuffer(b, samples)) o.audioBuffer = samples;
     }
+    // and its --speaker-filter.
+    if (const char* f = std::getenv("PYROKIT_BENCH_SPEAKER_FILTER"); f != nullptr && *f != '\0')
+        o.speakerFilter = std::string(f) != "off";
     int status = -1;
     plat::SpeakerLatency l;
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // callback times.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace plat::detail {
@@ -23,13 +24,17 @@ public:
     int32_t Block() const { return block_; }
     // How far the playback trails the speaker's timeline, in seconds: one
     // block (a write must be there before the block that holds it is
-    // made), the lateness a tick may have, and a margin for the callback.
-    double Lead() const;
+    // made), the lateness a tick may have (none when the ticks come as
+    // plans, ahead of their moments), and a margin for the callback.
+    double Lead(bool ticksPlanned = false) const;
 
     // One callback for `samples` at `now` (steady seconds), `sounding`
     // when the speaker was sounding as the block before ran out. True when
     // it came so late that the device must have run dry since the one
-    // before: an underrun, heard when it broke into a note.
+    // before, or when the stream has fallen behind the time passed for
+    // good (a sound server that ran dry between two timely callbacks: from
+    // then on every callback comes that much later than the samples handed
+    // over say): an underrun, heard when it broke into a note.
     bool Callback(double now, int32_t samples, bool sounding);
     // Since the block last grew.
     int64_t Underruns() const { return underruns_; }
@@ -55,6 +60,21 @@ private:
     double ahead_ = 0;
     int64_t underruns_ = 0;
     int64_t heard_ = 0;
+    // The stream's lag: time passed since the first callback less the
+    // audio handed over before this one. Its median over a quarter of a
+    // second stays put while the stream plays on, whatever single
+    // callbacks do; a dropout raises it for good.
+    bool ServerGap(double now, double block, bool sounding);
+    double first_ = 0;
+    double handed_ = 0;
+    std::array<double, 64> lags_{};
+    int lagCount_ = 0;
+    double windowStart_ = 0;
+    bool windowSounding_ = false;
+    bool hasBaseline_ = false;
+    double baseline_ = 0;
+    bool raised_ = false;  // the last window was above the baseline
+    bool raisedSounding_ = false;
 };
 
 }  // namespace plat::detail

@@ -114,6 +114,7 @@ const std::string& WindowTitle() { return ds().title; }
 
 bool DisplayIsOpen() { return ds().backend != nullptr; }
 bool DisplayIsHeadless() { return ds().backend && ds().backend->Headless(); }
+bool ClockIsFrameClock() { return ds().frameClock || DisplayIsHeadless(); }
 
 void SetDisplayMode(int32_t width, int32_t height) {
     DisplayState& d = ds();

@@ -25,6 +25,9 @@ struct DisplayOptions {
 void OpenDisplay(const DisplayOptions& options);
 bool DisplayIsOpen();
 bool DisplayIsHeadless();
+// True while ClockSeconds counts flips (headless, or a window's playback)
+// rather than the wall clock.
+bool ClockIsFrameClock();
 
 // Takes the screen over with a logical size of width x height (8 bits).
 void SetDisplayMode(int32_t width, int32_t height);

@@ -94,6 +94,8 @@ struct SpeakerSound {
     // Inside a tick: the game's clock when it was due.
     bool stamped = false;
     double dueClock = 0;
+    // A card put in place of the SDL output, for the next start.
+    std::unique_ptr<detail::AudioOut> given;
 };
 
 Speaker& sp() {
@@ -156,7 +158,12 @@ void StartSpeaker(bool soundCard, std::string& warning) {
     s.rendered = 0;
     s.lastWrite = 0;
     s.chip.SetAmplitude(sound().amplitude);
-    if (soundCard) s.card = detail::OpenSdlAudio(sound().audioBuffer, sound().amplitude, sound().filter, warning);
+    if (sound().given) {
+        s.card = std::move(sound().given);
+    } else if (soundCard) {
+        s.card =
+            detail::OpenSdlAudio(sound().audioBuffer, sound().amplitude, sound().filter, !ClockIsFrameClock(), warning);
+    }
 }
 
 void SpeakerWrite(uint16_t port, uint8_t value) {
@@ -168,8 +175,18 @@ void SpeakerWrite(uint16_t port, uint8_t value) {
         if (s.wav.IsOpen()) RenderUntil(s.lastWrite);
     }
     s.chip.Write(port, value);
-    if (s.card) s.card->Write(port, value, earlier);
+    // A tick's writes are on the card already, from the timer's plan.
+    if (s.card && !(sound().stamped && s.card->TicksPlanned())) s.card->Write(port, value, earlier);
 }
+
+void SpeakerPlanTicks(double intervalSeconds, std::vector<SpeakerPlanStep> steps) {
+    Speaker& s = sp();
+    if (s.card && s.card->TicksPlanned()) s.card->Plan(intervalSeconds, std::move(steps));
+}
+
+namespace detail {
+void UseSpeakerCard(std::unique_ptr<AudioOut> card) { sound().given = std::move(card); }
+}  // namespace detail
 
 SpeakerTickStamp::SpeakerTickStamp(double dueClock) : outer_(!sound().stamped) {
     if (!outer_) return;

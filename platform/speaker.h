@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -40,6 +42,20 @@ public:
 private:
     bool outer_;
 };
+// One tick of a timer known ahead: the bytes it writes to the speaker's
+// ports, in order.
+using SpeakerPlanStep = std::vector<std::pair<uint16_t, uint8_t>>;
+// A timer that ticks the speaker was started now: its k-th tick (from 1)
+// will write steps[k - 1], k x `intervalSeconds` from now. On the sound
+// card, when the game's clock is the wall clock (a window, not a
+// playback), the steps are played from this plan at their exact moments on
+// the stream's sample clock, and the writes the ticks then make
+// (SpeakerTickStamp) are not played a second time; a write made outside a
+// tick drops what the plan has not played. Elsewhere (the recording, a
+// headless run, a playback) the ticks' writes are what sounds, and this
+// does nothing.
+void SpeakerPlanTicks(double intervalSeconds, std::vector<SpeakerPlanStep> steps);
+
 // A frame at sixty frames a second and a little: the yields of a window
 // come once a frame, so a tick is handled at most about this late.
 constexpr double kSpeakerTickAllowance = 0.0175;

@@ -18,6 +18,10 @@ void SpeakerChip::Write(uint16_t port, uint8_t value) {
             if ((value >> 6) != 2) return;
             const uint8_t access = (value >> 4) & 3;
             if (access == 0) return;  // latching channel 2's count: no change
+            if (keepPhase_ && Sounding()) {
+                kept_ = true;
+                keptFraction_ = double(phase_) / (double(count_) * kSpeakerRate);
+            }
             access_ = access;
             uint8_t mode = (value >> 1) & 7;
             mode_ = mode >= 6 ? mode - 4 : mode;
@@ -45,6 +49,10 @@ void SpeakerChip::Write(uint16_t port, uint8_t value) {
             const bool gate = (value & 1) != 0;
             // A rising gate starts the count again from the top.
             if (gate && !gate_) phase_ = 0;
+            if (gate && !gate_ && kept_ && counting_) {
+                phase_ = uint64_t(keptFraction_ * double(count_) * kSpeakerRate) % (uint64_t(count_) * kSpeakerRate);
+            }
+            if (gate) kept_ = false;
             gate_ = gate;
             data_ = (value & 2) != 0;
             break;
@@ -93,11 +101,13 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
 }
 
 void ConeFilter::Process(int16_t* samples, size_t n) {
-    // 1 - e^(-2 pi 6000 / 48000): each sample moves the cone this part of
-    // the way to the level the chip drives.
+    // 1 - e^(-2 pi 6000 / 48000): each sample moves the coil's current
+    // this part of the way to the level the chip drives, and the cone as
+    // far to the current.
     constexpr double kFollow = 0.5441;
     for (size_t i = 0; i < n; ++i) {
-        level_ += kFollow * (samples[i] - level_);
+        driven_ += kFollow * (samples[i] - driven_);
+        level_ += kFollow * (driven_ - level_);
         samples[i] = static_cast<int16_t>(std::lround(level_));
     }
 }

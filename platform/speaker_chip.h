@@ -32,6 +32,11 @@ public:
     // steps sound about equally large; 50 gives 4096 (about -18 LUFS for
     // the game's tunes), 100 gives 16384.
     static int16_t AmplitudeForVolume(int32_t volume);
+    // A new tone over one still sounding goes on from where the old wave
+    // was in its period, instead of starting high afresh as the chip does:
+    // no sliver of the old half-cycle is left at the change (the sound
+    // card's smoothed output; the recording keeps the chip's way).
+    void SetKeepPhase(bool keep) { keepPhase_ = keep; }
 
 private:
     void Load(uint32_t count);
@@ -51,17 +56,21 @@ private:
     // Where the output is in its period, in timer clocks times kSpeakerRate,
     // so that one sample is exactly kTimerClock units and nothing drifts.
     uint64_t phase_ = 0;
+    bool keepPhase_ = false;
+    bool kept_ = false;
+    double keptFraction_ = 0;  // of a period, where the old tone was
 };
 
 // The speaker's cone cannot follow the square wave's edges at once: a mild
-// low pass (one pole at 6 kHz) that takes their harshness off the sound
+// low pass (two poles at 6 kHz) that takes their harshness off the sound
 // card's output. The recording keeps the exact wave.
 class ConeFilter {
 public:
     void Process(int16_t* samples, size_t n);
 
 private:
-    double level_ = 0;
+    double level_ = 0;   // the cone
+    double driven_ = 0;  // the coil's current, which the cone follows
 };
 
 }  // namespace plat

@@ -2,14 +2,23 @@
 // wave it makes, and a whole effect recorded to WAV on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/audio_buffer.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/speaker_chip.h"
+#include "platform/speaker_stream.h"
 #include "tests/sound_support.h"
 
 namespace {
 
 using plat::SpeakerChip;
 using soundtest::SoundRun;
+
+struct PortWriteBytes {
+    uint16_t port;
+    uint16_t value;
+};
 
 // Writes as SetIO_Integer makes them: the low byte to the port, the high
 // byte to the next one.
@@ -162,6 +171,166 @@ TEST_F(SoundRun, TicksHandledLateAreHeardAtTheMomentsTheyWereDue) {
     EXPECT_EQ(differ.first, wav.samples.end()) << "first differs at sample " << (differ.first - wav.samples.begin());
 }
 
+// The sound card's stream in the place of SDL's device, fed from the
+// virtual clock: its callback is called once a frame, after the flip.
+class ClockedCard final : public plat::detail::AudioOut {
+public:
+    explicit ClockedCard(std::shared_ptr<plat::detail::SpeakerStream> stream) : stream_(std::move(stream)) {}
+    void Write(uint16_t port, uint8_t value, double earlier) override {
+        stream_->Write(plat::ClockSeconds(), port, value, earlier);
+    }
+    void Plan(double interval, std::vector<plat::SpeakerPlanStep> steps) override {
+        stream_->Plan(plat::ClockSeconds(), interval, std::move(steps));
+    }
+    bool TicksPlanned() const override { return true; }
+    void SetAmplitude(int16_t amplitude) override { stream_->SetAmplitude(amplitude); }
+    plat::SpeakerLatency Latency() const override { return stream_->Latency(); }
+
+private:
+    std::shared_ptr<plat::detail::SpeakerStream> stream_;
+};
+
+TEST_F(SoundRun, OnTheSoundCardLateTicksPlayExactlyAtTheirMomentsOnTheStreamsSamples) {
+    // Effects started before a frame's yields (frame numbers), and the
+    // yields of each frame: the ticks are handled up to two frames late.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> starts;
+        int frames;
+    };
+    const Case cases[] = {
+        {"a detonation", {{0, 1}}, 24},
+        {"a death cut short by an item", {{2, 6}, {13, 3}}, 40},
+        {"two items, the second right after the first note", {{1, 2}, {5, 5}}, 30},
+    };
+    // Frames without a yield hand their due ticks on to the next frame.
+    const int yields[] = {5, 0, 3, 0, 1, 5, 0, 1};
+    static const plat::Surface back = plat::MakeSurface(8, 8);
+    static const plat::Palette palette;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writes.clear();
+        frame = 0;
+        auto stream = std::make_shared<plat::detail::SpeakerStream>(
+            512, SpeakerChip::AmplitudeForVolume(plat::kDefaultVolume), false, true);
+        plat::detail::UseSpeakerCard(std::make_unique<ClockedCard>(stream));
+        std::string error;
+        plat::StartSpeaker(true, error);
+        ASSERT_TRUE(error.empty()) << error;
+        std::vector<int16_t> got(size_t(c.frames) * 800);
+        for (int f = 0; f < c.frames; ++f) {
+            for (const auto& [at, effect] : c.starts)
+                if (at == f) StartSoundEffect(effect);
+            for (int y = 0; y < yields[f % 8]; ++y) plat::DoEvents();
+            plat::Present(back, palette);
+            ++frame;
+            stream->Fill(plat::ClockSeconds(), got.data() + 800 * size_t(f), 800);
+        }
+        ASSERT_TRUE(plat::StopSpeaker(error)) << error;
+        Timer1.SetEnabled(false);
+
+        // The game's own writes, tone by tone, each put at the exact sample
+        // of its tick: the k-th tone after an effect's start at k intervals.
+        // The first start sounds at the stream's first tone, later ones a
+        // whole number of frames on.
+        const auto first = std::find_if(got.begin(), got.end(), [](int16_t v) { return v != 0; });
+        ASSERT_NE(first, got.end()) << "nothing sounded";
+        const int interval0 = c.starts[0].second == 1 ? 4320 : 2400;
+        const int64_t base = (first - got.begin()) - interval0;
+        struct Step {
+            int64_t at;
+            std::vector<PortWriteBytes> bytes;
+        };
+        std::vector<Step> steps;
+        size_t w = 0;
+        bool late = false;
+        for (size_t e = 0; e < c.starts.size(); ++e) {
+            const auto [startFrame, effect] = c.starts[e];
+            const int interval = effect == 1 ? 4320 : 2400;
+            const int endFrame = e + 1 < c.starts.size() ? c.starts[e + 1].first : c.frames;
+            for (int k = 1; w < writes.size() && writes[w].frame < endFrame; ++k) {
+                Step step{base + int64_t(startFrame - c.starts[0].first) * 800 + int64_t(k) * interval, {}};
+                // The tick's moment, and the frame whose yields handled it.
+                late |= (writes[w].frame - startFrame) * 800 > k * interval;
+                const size_t n = writes[w].port == 0x43 ? 5 : 1;
+                for (size_t i = 0; i < n && w < writes.size(); ++i, ++w)
+                    step.bytes.push_back({writes[w].port, writes[w].value});
+                steps.push_back(step);
+            }
+        }
+        EXPECT_TRUE(late) << "no tick was handled late";
+        SpeakerChip want;
+        std::vector<int16_t> expected(got.size());
+        size_t done = 0;
+        for (const Step& step : steps) {
+            ASSERT_GE(step.at, int64_t(done));
+            want.Render(expected.data() + done, size_t(step.at) - done);
+            done = size_t(step.at);
+            for (const auto& b : step.bytes) Write16(want, b.port, b.value);
+        }
+        want.Render(expected.data() + done, expected.size() - done);
+        const auto differ = std::mismatch(got.begin(), got.end(), expected.begin());
+        EXPECT_EQ(differ.first, got.end()) << "first differs at sample " << (differ.first - got.begin());
+    }
+}
+
+// A tone's writes byte by byte, as a plan's step holds them.
+plat::SpeakerPlanStep ToneStep(int hz) {
+    std::vector<std::pair<uint16_t, uint16_t>> w16;
+    if (hz == 0) {
+        w16 = {{0x61, 0xFC}};
+    } else {
+        const uint16_t d = uint16_t(ToneDivisor(int16_t(hz)));
+        w16 = {{0x43, 0xB6}, {0x61, 0xFC}, {0x42, uint16_t(d % 256)}, {0x42, uint16_t(d / 256)}, {0x61, 3}};
+    }
+    plat::SpeakerPlanStep step;
+    for (const auto& [port, value] : w16) {
+        step.push_back({port, uint8_t(value)});
+        step.push_back({uint16_t(port + 1), uint8_t(value >> 8)});
+    }
+    return step;
+}
+
+TEST(SpeakerStream, WithTheFilterTunesRiseAndFallOverAMillisecondAndNotesChangeWithoutASliver) {
+    // Notes whose change would leave a sliver of the old wave if each
+    // started high afresh; then the silence.
+    const int16_t amplitude = SpeakerChip::AmplitudeForVolume(plat::kDefaultVolume);
+    for (const auto& [a, b] : {std::pair{524, 588}, {784, 698}, {494, 440}, {330, 294}}) {
+        SCOPED_TRACE(testing::Message() << a << " Hz then " << b << " Hz");
+        for (bool filter : {true, false}) {
+            plat::detail::SpeakerStream stream(512, amplitude, filter, true);
+            stream.Plan(0, 0.05, {ToneStep(a), ToneStep(b), ToneStep(0)});
+            std::vector<int16_t> s(800 * 12);
+            for (size_t f = 0; f < 12; ++f) stream.Fill(double(f + 1) / 60, s.data() + 800 * f, 800);
+            const size_t start = size_t(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
+            ASSERT_LT(start, s.size());
+            const size_t change = start + 2400, stop = start + 4800;
+            // The half-cycles around the change: none shorter than the
+            // shorter note's half period (less a sample for the filter).
+            size_t shortest = s.size(), last = 0;
+            for (size_t i = change - 200; i < change + 200; ++i) {
+                if ((s[i - 1] < 0) != (s[i] < 0)) {
+                    if (last != 0) shortest = std::min(shortest, i - last);
+                    last = i;
+                }
+            }
+            const double half = 24000.0 / std::max(a, b);
+            double tail = 0;
+            for (size_t i = stop + 16; i < stop + 40; ++i) tail = std::max(tail, std::fabs(double(s[i])));
+            if (filter) {
+                EXPECT_LT(std::abs(s[start]), amplitude / 10) << "no rise";
+                EXPECT_GE(double(shortest), half - 1.5) << "a sliver at the change";
+                EXPECT_GT(tail, amplitude / 8.0) << "no fall";
+                EXPECT_EQ(s[stop + 60], 0);
+            } else {
+                // The exact square wave: high at once, and cut at once.
+                EXPECT_EQ(s[start], amplitude);
+                EXPECT_EQ(tail, 0);
+            }
+        }
+    }
+}
+
 TEST(SpeakerChip, TheVolumeSetsTheAmplitudeAsItsSquare) {
     const std::pair<int, int> cases[] = {{0, 0},     {1, 2},       {10, 164}, {25, 1024},
                                          {50, 4096}, {100, 16384}, {-3, 0},   {250, 16384}};
@@ -215,9 +384,11 @@ TEST(ConeFilter, EasesTheEdgesAndKeepsTheTone) {
     plat::ConeFilter cone;
     std::vector<int16_t> step(16, 4096);
     cone.Process(step.data(), step.size());
-    EXPECT_EQ(step[0], 2229);       // 54 % of the way at once
-    EXPECT_NEAR(step[2], 3708, 1);  // and 90 % after three
-    EXPECT_GT(step[6], 4050);
+    // Two poles: 30 % of the way at once, 75 % after three, 99 % after
+    // eight.
+    EXPECT_EQ(step[0], 1213);
+    EXPECT_NEAR(step[2], 3074, 1);
+    EXPECT_GT(step[7], 4050);
     EXPECT_EQ(step.back(), 4096);
     // RMS kept at a 440 Hz square and at a 12 kHz one.
     auto kept = [](double hz) {
@@ -284,6 +455,24 @@ TEST(AudioBufferChoice, AHeardUnderrunGrowsAChosenBlockAndTheLeadWithIt) {
     EXPECT_FALSE(chosen.WantsToGrow());
     EXPECT_FALSE(chosen.Grow());
     EXPECT_EQ(chosen.Block(), 1024);
+
+    // A sound server that ran dry for one of its blocks between two timely
+    // callbacks: every callback after comes 2.7 ms later than before, none
+    // late enough to have starved the device by itself.
+    AudioBufferChoice server(0, plat::kSpeakerRate);
+    t = 50;
+    int found = 0;
+    for (int i = 0; i < 600; ++i) {
+        t += block + ((i % 5) - 2) * 0.0004;
+        if (i == 300) t += 0.00267;
+        found += server.Callback(t, 512, true);
+        if (i == 299) {
+            EXPECT_EQ(server.Underruns(), 0);
+        }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(server.HeardUnderruns(), 1);
+    EXPECT_TRUE(server.WantsToGrow());
 
     // An asked size stays whatever happens.
     AudioBufferChoice asked(256, plat::kSpeakerRate);

@@ -8,8 +8,13 @@ apart on either side (a real silence between effects is longer); a phase
 jump is a rising edge inside a note that comes more than a tenth of a
 period off its place.
 
-    tools/sound_gaps.py RECORDING.raw [--notes]
-prints "gaps N  phase_jumps N  notes N" (and each note with --notes).
+    tools/sound_gaps.py RECORDING.raw [--notes] [--held FILE] [--kept-phase]
+prints "gaps N  phase_jumps N  notes N" (and each note with --notes);
+--held appends the length of every note held until the next of its tune,
+in ms, one a line, to FILE. A note that follows another begins where the
+new wave's phase says: one period before its first rising edge when each
+tone starts its wave afresh (the chip does), or with --kept-phase (the
+sound card's smoothed output) where the two waves' phases meet.
 """
 import sys
 from array import array
@@ -29,6 +34,8 @@ def read(path):
 def main():
     path = sys.argv[1]
     show = "--notes" in sys.argv[2:]
+    kept = "--kept-phase" in sys.argv[2:]
+    held_file = sys.argv[sys.argv.index("--held") + 1] if "--held" in sys.argv[2:] else None
     s = read(path)
     quiet = 64  # |sample| at or below this counts as silence
     # Runs of sound and of silence.
@@ -57,6 +64,13 @@ def main():
         x, y = s[i - 1], s[i]
         if x < 0 <= y:
             rises.append((i - 1 + (-x) / (y - x)) / RATE)
+    def falls_near(a, b):
+        out = []
+        for i in range(max(1, int(a * RATE)), min(len(s), int(b * RATE) + 2)):
+            x, y = s[i - 1], s[i]
+            if x >= 0 > y:
+                out.append((i - 1 + x / (x - y)) / RATE)
+        return out
     notes, jumps = [], 0
     k = 0
     while k + 1 < len(rises):
@@ -85,9 +99,20 @@ def main():
     for i, (first, _, hz, last, period) in enumerate(notes):
         prev = notes[i - 1] if i > 0 else None
         if prev is not None and first - prev[3] < 2.5 * max(period, prev[4]):
-            lo = max(prev[3], first - period)
-            hi = min(prev[3] + prev[4], first)
-            begins.append((lo + hi) / 2 if lo <= hi else first - period)
+            if kept and abs(1 / prev[4] - 1 / period) > 1.0:
+                # The old wave was (t - last) / P_old of its way through a
+                # period at the change t, the new one is as far through
+                # its own: (t - last) / P_old + (first - t) / P_new = 1.
+                t = (1 + prev[3] / prev[4] - first / period) / (1 / prev[4] - 1 / period)
+                begins.append(min(max(t, prev[3]), first))
+            else:
+                # The new wave starts high: when the old one was low then,
+                # its start is itself the first rising edge; when high, the
+                # first edge comes a period later, after a fall half a
+                # period before it.
+                falls = [f for f in falls_near(prev[3], first) if f < first]
+                fresh = falls and abs((first - falls[-1]) - period / 2) <= 0.04 * period
+                begins.append(first - period if fresh else first)
         else:
             j = int(first * RATE)
             while j > 0 and abs(s[j - 1]) > quiet:
@@ -99,6 +124,10 @@ def main():
     long_ = [h for h in held if h >= 70]
     def span(v):
         return "%d in %.1f-%.1f ms" % (len(v), min(v), max(v)) if v else "none"
+    if held_file:
+        with open(held_file, "a") as f:
+            for h in held:
+                f.write("%.3f\n" % h)
     print("gaps %d  phase_jumps %d  notes %d  50ms-notes %s  90ms-notes %s" % (len(gaps), jumps, len(notes), span(short), span(long_)))
     for at, ms in gaps:
         print("  gap at %.4f s: %.2f ms" % (at, ms))

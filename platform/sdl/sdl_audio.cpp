@@ -9,34 +9,47 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
-#include <deque>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
-#include "platform/audio_buffer.h"
-#include "platform/speaker_chip.h"
+#include "platform/speaker_stream.h"
 
 namespace plat::detail {
 namespace {
-
-// A timeline further off than this (the device stalled, or its clock ran
-// away from ours) is set anew; smaller errors are eased out.
-constexpr double kResync = 0.020;
 
 double SteadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-struct Event {
-    double at;    // steady seconds: when it takes effect
-    double made;  // steady seconds: when the game wrote it
-    uint16_t port;
-    uint8_t value;
-};
+// What SDL's error says is missing, in the player's words: no sound server
+// to connect to, a device that refused us, or no sound card at all.
+std::string WhatIsMissing(const char* sdlError) {
+    const std::string why = sdlError != nullptr ? sdlError : "";
+    auto has = [&](const char* word) {
+        std::string a = why;
+        for (char& c : a) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return a.find(word) != std::string::npos;
+    };
+    // SDL tries the sound servers first and reports what failed last (often
+    // ALSA, after the server it could not reach): a server named in the
+    // environment that did not answer is what is missing then.
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    const char* server = std::getenv("PULSE_SERVER");
+    const bool pulseAsked = asked == nullptr || *asked == '\0' || std::string(asked).find("pulse") == 0;
+    std::string what;
+    if (has("busy") || has("denied") || has("permission") || has("refused") || has("in use"))
+        what = "the sound device refused us";
+    else if (has("pulse") || has("pipewire") || has("jack") || has("server") || has("connection"))
+        what = "no sound server";
+    else if (server != nullptr && *server != '\0' && pulseAsked) what = std::string("no sound server at ") + server;
+    else what = "no sound card";
+    return why.empty() ? what : what + ": " + why;
+}
 
 // alsa-lib reports on standard error whatever it does not find (eight lines
 // on a machine without a sound card) before SDL can say "no sound card"
@@ -58,14 +71,13 @@ void QuietAlsa() {
 
 class SdlAudioOut final : public AudioOut {
 public:
-    SdlAudioOut(int32_t block, int16_t amplitude, bool filter) : choice_(block, kSpeakerRate), filter_(filter) {
-        chip_.SetAmplitude(amplitude);
-    }
+    SdlAudioOut(int32_t block, int16_t amplitude, bool filter, bool ticksPlanned)
+        : stream_(block, amplitude, filter, ticksPlanned), ticksPlanned_(ticksPlanned) {}
 
     bool Open(std::string& error) {
         QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = std::string("no sound card: ") + SDL_GetError();
+            error = WhatIsMissing(SDL_GetError());
             return false;
         }
         initialised_ = true;
@@ -94,22 +106,27 @@ public:
         const double made = SteadySeconds();
         std::lock_guard<std::mutex> lock(mutex_);
         if (failed_) return;  // it could not be opened again: silent
-        double at = made - std::max(earlier, 0.0);
-        if (!events_.empty()) at = std::max(at, events_.back().at);
-        events_.push_back({at, made, port, value});
+        stream_.Write(made, port, value, earlier);
     }
+
+    void Plan(double intervalSeconds, std::vector<SpeakerPlanStep> steps) override {
+        const double made = SteadySeconds();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_) return;
+        stream_.Plan(made, intervalSeconds, std::move(steps));
+    }
+
+    bool TicksPlanned() const override { return ticksPlanned_; }
 
     void SetAmplitude(int16_t amplitude) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        chip_.SetAmplitude(amplitude);
+        stream_.SetAmplitude(amplitude);
     }
 
     SpeakerLatency Latency() const override {
         std::lock_guard<std::mutex> lock(mutex_);
-        SpeakerLatency l = latency_;
-        if (l.writes > 0) l.meanSeconds = latencySum_ / double(l.writes);
-        l.block = choice_.Block();
-        l.underruns = underruns_ + choice_.Underruns();
+        SpeakerLatency l = stream_.Latency();
+        l.underruns += underruns_;
         return l;
     }
 
@@ -123,7 +140,7 @@ private:
         want.freq = kSpeakerRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
-        want.samples = static_cast<Uint16>(choice_.Block());
+        want.samples = static_cast<Uint16>(stream_.Choice().Block());
         want.callback = &SdlAudioOut::Callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -131,12 +148,10 @@ private:
         // 48 kHz mono in blocks of our size.
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) {
-            error = std::string("no sound card: ") + SDL_GetError();
+            error = WhatIsMissing(SDL_GetError());
             return false;
         }
-        deviceBuffer_ = double(have.samples) / kSpeakerRate;
-        lead_ = choice_.Lead();
-        started_ = false;
+        stream_.Restart(double(have.samples) / kSpeakerRate);
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
@@ -153,8 +168,8 @@ private:
             lock.unlock();
             SDL_CloseAudioDevice(device_);
             lock.lock();
-            underruns_ += choice_.Underruns();
-            choice_.Grow();
+            underruns_ += stream_.Choice().Underruns();
+            stream_.Choice().Grow();
             reopen_ = false;
             lock.unlock();
             std::string ignored;
@@ -163,7 +178,6 @@ private:
             if (!opened) {
                 device_ = 0;
                 failed_ = true;
-                events_.clear();
                 return;
             }
         }
@@ -173,8 +187,8 @@ private:
     // silent this long.
     void WatchForReopen(double now) {
         constexpr double kQuiet = 0.25;
-        if (!choice_.WantsToGrow() || reopen_) return;
-        if (!events_.empty() || chip_.Sounding()) {
+        if (!stream_.Choice().WantsToGrow() || reopen_) return;
+        if (!stream_.Quiet()) {
             silentSince_ = -1;
             return;
         }
@@ -188,42 +202,13 @@ private:
     void Fill(int16_t* out, int n) {
         const double now = SteadySeconds();
         std::lock_guard<std::mutex> lock(mutex_);
-        choice_.Callback(now, n, chip_.Sounding());
-        const double target = now - lead_;
-        if (!started_ || std::fabs(cursor_ - target) > kResync) {
-            cursor_ = target;
-            started_ = true;
-        } else {
-            cursor_ += (target - cursor_) * 0.05;
-        }
-        const double end = cursor_ + double(n) / kSpeakerRate;
-        int done = 0;
-        while (!events_.empty() && events_.front().at < end) {
-            const Event e = events_.front();
-            events_.pop_front();
-            // A write that comes late (the device stalled) sounds at once.
-            const int at = std::clamp(int(std::lround((e.at - cursor_) * kSpeakerRate)), done, n);
-            chip_.Render(out + done, size_t(at - done));
-            done = at;
-            chip_.Write(e.port, e.value);
-            Measure(now + double(at) / kSpeakerRate + deviceBuffer_ - e.made);
-        }
-        chip_.Render(out + done, size_t(n - done));
-        if (filter_) cone_.Process(out, size_t(n));
-        cursor_ = end;
+        stream_.Fill(now, out, n);
         WatchForReopen(now);
     }
 
-    void Measure(double seconds) {
-        SpeakerLatency& l = latency_;
-        if (l.writes == 0 || seconds < l.minSeconds) l.minSeconds = seconds;
-        if (l.writes == 0 || seconds > l.maxSeconds) l.maxSeconds = seconds;
-        latencySum_ += seconds;
-        ++l.writes;
-    }
-
     mutable std::mutex mutex_;
-    AudioBufferChoice choice_;
+    SpeakerStream stream_;
+    bool ticksPlanned_;
     int64_t underruns_ = 0;  // of the devices before this one
     std::thread reopener_;
     std::condition_variable wake_;
@@ -231,24 +216,15 @@ private:
     bool quit_ = false;
     bool failed_ = false;
     double silentSince_ = -1;
-    double lead_ = 0;
-    std::deque<Event> events_;
-    SpeakerChip chip_;
-    bool filter_;
-    ConeFilter cone_;
     bool initialised_ = false;
     SDL_AudioDeviceID device_ = 0;
-    double deviceBuffer_ = 0;
-    bool started_ = false;
-    double cursor_ = 0;  // steady time of the next sample to be made
-    SpeakerLatency latency_;
-    double latencySum_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, bool filter, std::string& error) {
-    auto out = std::make_unique<SdlAudioOut>(blockSamples, amplitude, filter);
+std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, bool filter, bool ticksPlanned,
+                                       std::string& error) {
+    auto out = std::make_unique<SdlAudioOut>(blockSamples, amplitude, filter, ticksPlanned);
     if (!out->Open(error)) return nullptr;
     return out;
 }
