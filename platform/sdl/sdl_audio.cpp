@@ -224,6 +224,13 @@ private:
 
 std::unique_ptr<AudioOut> OpenSdlAudio(int32_t blockSamples, int16_t amplitude, bool filter, bool ticksPlanned,
                                        std::string& error) {
+#ifdef __EMSCRIPTEN__
+    // A page's frames stop while it is hidden, and the game's ticks with
+    // them, while the page keeps the card silent: a plan would run on
+    // without the game. There the card plays the writes as they come, so a
+    // note cut off by a stop goes on where it was when frames return.
+    ticksPlanned = false;
+#endif
     auto out = std::make_unique<SdlAudioOut>(blockSamples, amplitude, filter, ticksPlanned);
     if (!out->Open(error)) return nullptr;
     return out;
