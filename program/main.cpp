@@ -29,6 +29,14 @@ int main(int argc, char** argv) {
     plat::ScrubSecureEnvironment();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParsedCommandLine cl = ParseCommandLine(args);
+    // The port capability is for StartIO alone, and it is gone before
+    // anything else runs: a thread (a session's, SDL's), a library, the
+    // controller list, the error box, the settings files. A capability is
+    // a thread's own, so a thread started later starts without it.
+    const bool run = cl.action == ParsedCommandLine::Action::Run;
+    if (run && !cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
+    DropPrivilegesAfterPortStart(true);
+    StartPortsAndGiveUpPrivileges(run);
     switch (cl.action) {
         case ParsedCommandLine::Action::Help: std::fputs(HelpText().c_str(), stdout); return 0;
         case ParsedCommandLine::Action::Version: std::fputs(VersionText().c_str(), stdout); return 0;
@@ -48,9 +56,7 @@ int main(int argc, char** argv) {
     }
     SetRunOptions(cl.options);
     plat::CatchStopSignals();
-    DropPrivilegesAfterPortStart(true);
     SetUpControllers();
-    if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
     std::string error;
 #ifdef PYROKIT_NET
