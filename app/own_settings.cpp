@@ -154,11 +154,13 @@ void LoadOwnSettings() {
     const std::string path = ReadPath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
+    // A folder, a pipe or a device is no settings file: never opened (a
+    // pipe could hold start-up), and said like a file that cannot be read.
     std::ifstream in;
     if (S_ISREG(st.st_mode)) in.open(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "pyrokit: %s cannot be read; the game's own settings stay at their defaults\n",
-                     path.c_str());
+    if (!S_ISREG(st.st_mode) || !in) {
+        std::fprintf(stderr, "pyrokit: %s cannot be read%s; the game's own settings stay at their defaults\n",
+                     plat::EscapeControls(path).c_str(), S_ISREG(st.st_mode) ? "" : " (not a plain file)");
         return;
     }
     // Far more than any real file; a bigger one is read only this far.

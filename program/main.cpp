@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // The recording ends with the run, on the clock the run kept.
     std::string wavError;
     if (!plat::StopSpeaker(wavError)) {
-        std::fprintf(stderr, "pyrokit: %s\n", wavError.c_str());
+        std::fprintf(stderr, "pyrokit: --wav %s\n", wavError.c_str());
         if (status == 0) status = 1;
     }
     // An output the run could not write whole (its line is said) fails the run.

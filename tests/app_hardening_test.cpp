@@ -119,6 +119,45 @@ TEST(HostileInput, ScriptsAndDemosAreReadAsPlainFilesOfAtMost64MiB) {
     }
 }
 
+// The game's own files in the settings folders: a pyrokit.ini that is no
+// plain file is said and passed over, and a controller mapping file past
+// the cap of every input is refused unread.
+TEST(HostileInput, SettingsAndMappingFilesThatCannotBeUsedAreSaidSo) {
+    TempDir work;
+    for (const char* kind : {"folder", "fifo", "device"}) {
+        SCOPED_TRACE(kind);
+        GameData data;
+        const std::string ini = data.dir / "pyrokit.ini";
+        if (std::string(kind) == "folder") {
+            ASSERT_EQ(::mkdir(ini.c_str(), 0755), 0);
+        }
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+        }
+        if (std::string(kind) == "device") {
+            ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0);
+        }
+        Game g(data.Args({"--frames", "2"}), work.path());
+        ASSERT_EQ(g.Wait(20), 0) << g.Err();
+        EXPECT_NE(
+            g.Err().find(ini + " cannot be read (not a plain file); the game's own settings stay at their defaults"),
+            std::string::npos)
+            << g.Err();
+    }
+    TempDir config;
+    ASSERT_EQ(::mkdir((config / "pyrokit").c_str(), 0755), 0);
+    const std::string db = config / "pyrokit/gamecontrollerdb.txt";
+    WriteFile(db, "");
+    ASSERT_EQ(::truncate(db.c_str(), (64 << 20) + 1), 0);  // sparse: no cost
+    Game g({"--list-controllers"}, work.path(), [&] {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        ::setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+    });
+    ASSERT_EQ(g.Wait(20), 0) << g.Err();
+    EXPECT_NE(g.Err().find(db + ": the controller mappings cannot be read: larger than 64 MiB"), std::string::npos)
+        << g.Err();
+}
+
 TEST(HostileInput, ABitmapThatIsAPipeIsRefusedAtOnce) {
     GameData data;
     TempDir work;
@@ -152,6 +191,13 @@ TEST(HostileInput, ControlBytesOfAFileAreEscapedWhenQuotedBack) {
     const std::string evil = std::string("1 down \x1b]0;owned\x07") + std::string("\0x", 2) + "\n";
     EXPECT_FALSE(ParseInputScript(evil, "keys.txt", keys, error));
     EXPECT_EQ(error, "keys.txt:1: unknown key \"\\x1B]0;owned\\x07\\x00x\"");
+    // A word of megabytes is quoted as far as Pyrokit.cfg's lines are, cut
+    // before a character, never inside one.
+    const std::string huge = "1 down " + std::string(39, 'K') + "\xc3\xa9" + std::string(5 << 20, 'K') + "\n";
+    EXPECT_FALSE(ParseInputScript(huge, "keys.txt", keys, error));
+    EXPECT_EQ(error, "keys.txt:1: unknown key \"" + std::string(39, 'K') + "…\"");
+    EXPECT_FALSE(ParseInputScript("1 " + std::string(5 << 20, 'd') + " A\n", "keys.txt", keys, error));
+    EXPECT_EQ(error, "keys.txt:1: \"" + std::string(40, 'd') + "…\" is neither down nor up");
     Demo d;
     const std::string demo = std::string("PYROKIT DEMO 1\nclock 0\nheight 480\nscreen t\x9bitle\n");
     EXPECT_FALSE(ParseDemo(demo, "d.txt", d, error));
@@ -175,7 +221,7 @@ std::vector<std::string> WithPath(std::vector<std::string> args, const std::stri
 const OutputCase kOutputs[] = {
     {"trace", {"--trace", "FILE"}, "--trace"},
     {"record", {"--record", "FILE"}, "--record"},
-    {"wav", {"--wav", "FILE"}, "pyrokit: FILE"},
+    {"wav", {"--wav", "FILE"}, "--wav"},
     {"state", {"--state", "2:FILE"}, "--state 2:"},
     {"screenshot", {"--screenshot", "2:FILE"}, "--screenshot 2:"},
 };
@@ -190,7 +236,11 @@ TEST(LostOutput, AFullDiskIsOneLineNamingTheFileAndStatus1) {
         Game g(data.Args(args), work.path());
         ASSERT_EQ(g.Wait(), 1) << g.Err();
         const std::string err = g.Err();
-        EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+        // The option is named, then the file: "--trace /dev/full", "--state 2:/dev/full".
+        EXPECT_NE(err.find(std::string("pyrokit: ") + c.option +
+                           (c.option[std::strlen(c.option) - 1] == ':' ? "" : " ") + "/dev/full"),
+                  std::string::npos)
+            << err;
         EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
         EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
         EXPECT_EQ(Lines(err).size(), 1u) << err;
