@@ -87,10 +87,7 @@ void AfterFlip() {
     }
     // A stop signal ends the run here, where a --frames run ends: the frame
     // it came in is finished, and a demo being recorded ends after it.
-    if (const int signal = plat::StopSignal()) {
-        a.endedAtFlip = true;
-        QuitOnSignal(signal);
-    }
+    if (const int signal = plat::StopSignal()) EndRunOnSignal(signal);
 #ifdef PYROKIT_NET
     SessionAfterFlip(n);
 #endif
@@ -113,6 +110,11 @@ void PaletteRgb(JsonWriter& w, const plat::PaletteEntry& e) {
 }
 
 }  // namespace
+
+void EndRunOnSignal(int signal) {
+    am().endedAtFlip = true;
+    QuitOnSignal(signal);
+}
 
 // The most of a word of an input line a message quotes back, as Pyrokit.cfg's.
 constexpr size_t kQuoteBytes = 40;

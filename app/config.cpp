@@ -18,6 +18,9 @@
 
 #include "app/demo.h"
 #include "app/startup.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "platform/types.h"
 #include "platform/user_folders.h"
 #include "platform/utf8.h"
@@ -503,6 +506,10 @@ bool SaveConfig() {
 void SaveConfigBeforeQuit() {
     // Not saving a playback's settings is no failure: nothing is said.
     if (PlayingDemo()) return;
+#ifdef PYROKIT_NET
+    // The speed and the sound of a session are the host's menu's.
+    if (JoiningSession()) return;
+#endif
     std::string why;
     bool saved = false;
     Quietly([&] { saved = SaveConfig(why); });

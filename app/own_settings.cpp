@@ -10,6 +10,9 @@
 #include "app/config.h"
 #include "app/demo.h"
 #include "app/options.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "platform/ini.h"
 #include "platform/keys.h"
 #include "platform/utf8.h"
@@ -147,10 +150,17 @@ std::string OwnSettingsText(const OwnSettings& settings, std::span<const OwnSett
     return text;
 }
 
+// What the file holds: the run's settings but for the session's choices.
+OwnSettings& FileSettings() {
+    static OwnSettings s;
+    return s;
+}
+
 const OwnSettings& Own() { return RunSettings(); }
 
 void LoadOwnSettings() {
     RunSettings() = OwnSettings{};
+    FileSettings() = OwnSettings{};
     const std::string path = ReadPath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
@@ -171,10 +181,17 @@ void LoadOwnSettings() {
     std::vector<std::string> warnings;
     ParseOwnSettings(text, path, OwnSettingKeys(), RunSettings(), warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "pyrokit: %s\n", w.c_str());
+    FileSettings() = RunSettings();
 }
 
-bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
+bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change, ChosenBy by) {
     change(RunSettings());
+#ifdef PYROKIT_NET
+    if (by == ChosenBy::HostsKeys && JoiningSession()) return false;
+#else
+    (void)by;
+#endif
+    change(FileSettings());
     // A demo's settings are the recording's, not the player's.
     if (PlayingDemo()) return false;
     const std::string save = ConfigPathsForRun().save;
@@ -183,7 +200,7 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     const std::string path = save.empty() ? std::string(kOwnSettingsFileName) : OwnPathBeside(save);
     if (!save.empty()) {
         MakeFolders(DirName(path));
-        saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()), why);
+        saved = ReplaceFileAtomically(path, OwnSettingsText(FileSettings(), OwnSettingKeys()), why);
     }
     if (!saved)
         std::fprintf(stderr, "pyrokit: the settings could not be saved to %s (%s)\n",
@@ -191,4 +208,7 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     return saved;
 }
 
-void ResetOwnSettings() { RunSettings() = OwnSettings{}; }
+void ResetOwnSettings() {
+    RunSettings() = OwnSettings{};
+    FileSettings() = OwnSettings{};
+}

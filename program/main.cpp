@@ -63,9 +63,11 @@ int main(int argc, char** argv) {
     // A session decides the seed and the first screen before the
     // automation starts with them.
     if (cl.options.net.Active() && !StartSession(error)) {
-        std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
+        // A stop signal while the session was being made: nothing is open yet.
+        const int signal = plat::StopSignal();
+        if (signal == 0) std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
         StopSession();
-        return 1;
+        return signal != 0 ? 128 + signal : 1;
     }
 #endif
     if (!StartAutomation(CurrentRunOptions(), error)) {

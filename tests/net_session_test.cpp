@@ -173,7 +173,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         std::vector<std::string> args = Common(i == z.machines - 1 ? remapped : data, name);
         std::string list;
         for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
-        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list, "--record", name + ".demo"});
+        args.insert(args.end(), {"--port", port, "--code", "k3y-k3y", "--players", list, "--record", name + ".demo"});
         if (i == 0)
             args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
                                      "--input-delay", std::to_string(z.delay)});
@@ -222,7 +222,7 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         if (i == 0) k.insert(k.begin(), kMenuKeys.begin(), kMenuKeys.end());
         WriteFile(work / (name + ".keys"), Script(k, 0));
         std::vector<std::string> args = Common(data, name);
-        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1), "--state",
+        args.insert(args.end(), {"--port", port, "--code", "k3y-k3y", "--players", std::to_string(i + 1), "--state",
                                  "150:" + name + "-150.json"});
         if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
@@ -251,17 +251,17 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const std::string port = std::to_string(FreePort());
-    const Game host =
-        Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port, "--code", "right"},
-              work.path());
+    const Game host = Start(
+        {"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port, "--code", "right-code"},
+        work.path());
     UntilHosting(host);
     RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
-                               "--port", port, "--code", "wrong"},
+                               "--port", port, "--code", "wrong-code"},
                               work.path());
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.err.find("refused: wrong join code"), std::string::npos) << wrong.err;
     RunResult right = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
-                               "--port", port, "--code", "right"},
+                               "--port", port, "--code", "right-code"},
                               work.path());
     EXPECT_EQ(right.status, 0) << right.err;
     EXPECT_EQ(Wait(host), 0);
@@ -276,10 +276,10 @@ TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const uint16_t port = FreePort();
     const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port",
-                             std::to_string(port), "--code", "c"},
+                             std::to_string(port), "--code", "c0d3c0d3"},
                             work.path());
     UntilHosting(host);
-    auto ep = plat::net::Connect("127.0.0.1", port);
+    auto ep = plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes);
     std::string reason;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reason.empty() && std::chrono::steady_clock::now() < until) {
@@ -290,7 +290,7 @@ TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
             h.type = netpkt::Type::Hello;
             h.version = "pyrokit 0.1 (V01L01)";
             h.demoFormat = DemoFormat();
-            h.code = "c";
+            h.code = "c0d3c0d3";
             SendToPeer(*ep, h, true);
         }
         netpkt::Packet p;
@@ -316,10 +316,10 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     const uint16_t port = FreePort();
     const Game host =
         Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port", std::to_string(port),
-               "--code", "c", "--screen", "battle", "--seed", "4", "--input-delay", "2"},
+               "--code", "c0d3c0d3", "--screen", "battle", "--seed", "4", "--input-delay", "2"},
               work.path());
     UntilHosting(host);
-    auto ep = plat::net::Connect("127.0.0.1", port);
+    auto ep = plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes);
     auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
     bool started = false, closed = false, told = false;
     netpkt::Section mine;
@@ -334,7 +334,7 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
                 h.type = netpkt::Type::Hello;
                 h.version = VersionText().substr(0, VersionText().size() - 1);
                 h.demoFormat = DemoFormat();
-                h.code = "c";
+                h.code = "c0d3c0d3";
                 send(h, true);
             }
             if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
@@ -374,9 +374,9 @@ TEST(NetPlay, InputAheadOfTheStartIsNotCountedAsMalformed) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const uint16_t port = FreePort();
-    auto ep = plat::net::Listen(port, 1);
+    auto ep = plat::net::Listen(port, 1, netpkt::kMaxPacketBytes);
     const Game joiner = Start({"--headless", "--data-dir", data.path(), "--frames", "6", "--join", "127.0.0.1",
-                               "--port", std::to_string(port), "--code", "c"},
+                               "--port", std::to_string(port), "--code", "c0d3c0d3"},
                               work.path());
     auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
     // The host's input for frames 3 to 12 (1 and 2 are before the delay),
