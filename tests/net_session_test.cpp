@@ -424,5 +424,52 @@ TEST(NetPlay, InputAheadOfTheStartIsNotCountedAsMalformed) {
     EXPECT_EQ(err.find("dropped:"), std::string::npos) << err;
 }
 
+// The host's front door: a connection that says nothing is closed after
+// 2 s, and a stop signal while the host waits for machines ends it at once.
+TEST(NetPlay, TheLobbyClosesSilentConnectionsAndStopsOnASignal) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host =
+        Start({"--headless", "--data-dir", data.path(), "--host", "--port", std::to_string(port), "--code", "c0d3c0d3"},
+              work.path());
+    UntilHosting(host);
+    auto ep = plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes);
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (ep->Service(e, 5) && e.kind == plat::net::Event::Kind::Disconnect) closed = true;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_NE(host->Err().find("no hello within 2 s"), std::string::npos) << host->Err();
+    ::kill(host->pid(), SIGTERM);
+    EXPECT_EQ(host->Wait(5), 128 + SIGTERM) << host->Err();
+}
+
+// The host's F1 on the ready screen is the session's choice: the joining
+// machine plays with it and saves nothing of it.
+TEST(NetPlay, AJoiningMachineSavesNoneOfTheHostsChoices) {
+    TempDir hostData, joinData, work;
+    for (const TempDir* d : {&hostData, &joinData}) {
+        CopyGameBitmaps(*d);
+        WriteFile(*d / "Pyrokit.cfg", kStartCfg);
+    }
+    WriteFile(work / "f1.keys", "5 down F1\n5 up F1\n");
+    const std::string port = std::to_string(FreePort());
+    const Game host = Start({"--headless", "--data-dir", hostData.path(), "--frames", "20", "--host", "--port", port,
+                             "--code", "c0d3c0d3", "--screen", "ready", "--input", "f1.keys"},
+                            work.path());
+    UntilHosting(host);
+    RunResult joiner = RunGame({"--headless", "--data-dir", joinData.path(), "--frames", "20", "--join", "127.0.0.1",
+                                "--port", port, "--code", "c0d3c0d3"},
+                               work.path());
+    EXPECT_EQ(joiner.status, 0) << joiner.err;
+    EXPECT_EQ(Wait(host), 0) << host->Err();
+    EXPECT_NE(ReadFile(hostData / "pyrokit.ini").find("com = 1:1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(joinData / "pyrokit.ini")) << ReadFile(joinData / "pyrokit.ini");
+}
+
 }  // namespace
 #endif
