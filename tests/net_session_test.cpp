@@ -636,7 +636,10 @@ TEST(NetPlay, ASignalEndsAHostWaitingForAStalledMachine) {
     peer.Serve(0.3, [] { return false; });
     EXPECT_LE(peer.hostHave, 40 + 2);
     ::kill(host->pid(), SIGTERM);
-    ASSERT_EQ(peer.ServeUntilEnd(host, 5), 128 + SIGTERM) << host->Err();
+    // It ends (closing the connection first) while the machine it waits
+    // for is still in touch.
+    ASSERT_TRUE(peer.Serve(5, [&] { return peer.closed || Ended(host); })) << host->Err();
+    ASSERT_EQ(host->Wait(5), 128 + SIGTERM) << host->Err();
 
     const std::string trace = ReadFile(work / "t.txt");
     EXPECT_NE(trace.rfind("signal SIGTERM\n"), std::string::npos) << trace;
