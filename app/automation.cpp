@@ -87,10 +87,7 @@ void AfterFlip() {
     }
     // A stop signal ends the run here, where a --frames run ends: the frame
     // it came in is finished, and a demo being recorded ends after it.
-    if (const int signal = plat::StopSignal()) {
-        a.endedAtFlip = true;
-        QuitOnSignal(signal);
-    }
+    if (const int signal = plat::StopSignal()) EndRunOnSignal(signal);
 #ifdef PYROKIT_NET
     SessionAfterFlip(n);
 #endif
@@ -114,6 +111,14 @@ void PaletteRgb(JsonWriter& w, const plat::PaletteEntry& e) {
 
 }  // namespace
 
+void EndRunOnSignal(int signal) {
+    am().endedAtFlip = true;
+    QuitOnSignal(signal);
+}
+
+// The most of a word of an input line a message quotes back, as Pyrokit.cfg's.
+constexpr size_t kQuoteBytes = 40;
+
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
                       std::string& error) {
     out.clear();
@@ -125,6 +130,9 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
         std::istringstream fields(line);
         std::string frame, dir, key, button, extra;
         if (!(fields >> frame)) continue;
+        // A word of the line as the message quotes it: the line may be
+        // megabytes long.
+        auto q = [](const std::string& word) { return "\"" + plat::CutForQuote(word, kQuoteBytes) + "\""; };
         auto fail = [&](const std::string& what) {
             // The file's own bytes are quoted back: no control byte reaches the terminal.
             error = plat::EscapeControls(name + ":" + std::to_string(lineNo) + ": " + what);
@@ -133,24 +141,25 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
         };
         if (!(fields >> dir >> key)) return fail("expected \"FRAME down|up KEY\"");
         const int pad = PadSlotFromName(key);
-        if (pad != 0 && !(fields >> button)) return fail("expected \"FRAME down|up " + key + " BUTTON\"");
+        if (pad != 0 && !(fields >> button))
+            return fail("expected \"FRAME down|up " + plat::CutForQuote(key, kQuoteBytes) + " BUTTON\"");
         if (fields >> extra) return fail("expected \"FRAME down|up KEY\" or \"FRAME down|up PADn BUTTON\"");
         int64_t f = 0;
         bool digits =
             !frame.empty() && frame.size() <= 10 && frame.find_first_not_of("0123456789") == std::string::npos;
         if (digits) f = std::stoll(frame);
-        if (!digits || f < 1 || f > INT32_MAX) return fail("\"" + frame + "\" is not a frame number of at least 1");
+        if (!digits || f < 1 || f > INT32_MAX) return fail(q(frame) + " is not a frame number of at least 1");
         for (char& c : dir) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (dir != "down" && dir != "up") return fail("\"" + dir + "\" is neither down nor up");
-        if (pad < 0) return fail("\"" + key + "\" is no pad: PAD1 to PAD" + std::to_string(plat::kPadSlots));
+        if (dir != "down" && dir != "up") return fail(q(dir) + " is neither down nor up");
+        if (pad < 0) return fail(q(key) + " is no pad: PAD1 to PAD" + std::to_string(plat::kPadSlots));
         if (pad > 0) {
             std::optional<plat::PadButton> b = plat::PadButtonFromName(button);
-            if (!b) return fail("unknown pad button \"" + button + "\" (UP, DOWN, LEFT, RIGHT, A, START, BACK)");
+            if (!b) return fail("unknown pad button " + q(button) + " (UP, DOWN, LEFT, RIGHT, A, START, BACK)");
             out.push_back({f, plat::KeyEvent{dir == "down", 0}, pad, *b});
             continue;
         }
         std::optional<uint8_t> vk = plat::KeyFromName(key);
-        if (!vk) return fail("unknown key \"" + key + "\"");
+        if (!vk) return fail("unknown key " + q(key));
         out.push_back({f, plat::KeyEvent{dir == "down", *vk}});
     }
     std::stable_sort(out.begin(), out.end(),

@@ -49,6 +49,11 @@ bool StartAutomation(const RunOptions& options, std::string& error);
 // file has had its line on standard error).
 bool StopAutomation();
 
+// The end of a run on a stop signal right after a flip, where a --frames
+// run ends (the frame is finished; a demo being recorded ends after it):
+// the after-flip step's, and a session's wait for the next frame's input.
+[[noreturn]] void EndRunOnSignal(int signal);
+
 // Flips so far in this run.
 int64_t FlipCount();
 

@@ -18,6 +18,9 @@
 
 #include "app/demo.h"
 #include "app/startup.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "platform/types.h"
 #include "platform/user_folders.h"
 #include "platform/utf8.h"
@@ -458,11 +461,19 @@ bool IsInstalledFolder(const std::string& dir, const std::string& prefix) {
     return under("/usr") || under(prefix);
 }
 
+bool InInstalledLayout(const std::string& programDir, const std::string& dataDir) {
+    // Wherever `cmake --install --prefix` put it: the layout is the same
+    // under every prefix, the configured one or not.
+    const std::string layoutData = DataDirFor(programDir, PYROKIT_INSTALLED_PROGRAM_DIR, PYROKIT_INSTALLED_DATA_DIR);
+    return layoutData != programDir && RealFolder(layoutData) == dataDir;
+}
+
 ConfigPaths ConfigPathsFor(const std::string& dataDir, const std::string& programDir, const std::string& prefix) {
     // An installed game reads its shipped file but never writes into its
     // package, not even for root, who could.
-    const bool installed =
-        IsInstalledFolder(RealFolder(dataDir), prefix) || IsInstalledFolder(RealFolder(programDir), prefix);
+    const std::string realData = RealFolder(dataDir), realProgram = RealFolder(programDir);
+    const bool installed = IsInstalledFolder(realData, prefix) || IsInstalledFolder(realProgram, prefix) ||
+                           InInstalledLayout(realProgram, realData);
     const bool writable = !installed && ::access(dataDir.c_str(), W_OK | X_OK) == 0;
     std::string user = UserConfigDir();
     struct stat st {};
@@ -495,6 +506,10 @@ bool SaveConfig() {
 void SaveConfigBeforeQuit() {
     // Not saving a playback's settings is no failure: nothing is said.
     if (PlayingDemo()) return;
+#ifdef PYROKIT_NET
+    // The speed and the sound of a session are the host's menu's.
+    if (JoiningSession()) return;
+#endif
     std::string why;
     bool saved = false;
     Quietly([&] { saved = SaveConfig(why); });

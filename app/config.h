@@ -79,10 +79,14 @@ std::string UserConfigDir();
 // An installed game's folder: under /usr or under `prefix` (the prefix the
 // build installs to), as `dir` is with its links resolved.
 bool IsInstalledFolder(const std::string& dir, const std::string& prefix);
+// A program in its install's program folder PREFIX/lib/games/pyrokit whose
+// data folder is that install's PREFIX/share/games/pyrokit, for any PREFIX
+// (both as their links resolved).
+bool InInstalledLayout(const std::string& programDir, const std::string& dataDir);
 // ResolveConfigPaths for the data folder `dataDir`: an installed game (its
 // data folder or its program's folder `programDir` installed under /usr or
-// `prefix`) counts as read-only whoever runs it, and has no save path
-// where the user has no configuration folder.
+// `prefix`, or the two in an install's layout under any prefix) counts as read-only whoever runs it, and has no save
+// path where the user has no configuration folder.
 ConfigPaths ConfigPathsFor(const std::string& dataDir, const std::string& programDir, const std::string& prefix);
 // ConfigPathsFor this run: ProgramDir(), ExecutableDir() and the build's
 // install prefix.

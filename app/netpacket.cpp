@@ -277,8 +277,14 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             else if (p.height != 480 && p.height != 400) r.Fail("a display height neither 480 nor 400");
             else if (bits > 0x0F) r.Fail("round winners past player 4");
             else if (p.roundNo < 0) r.Fail("a negative round number");
-            for (int32_t v : p.wins)
+            else if (p.roundNo > kMaxRounds) r.Fail("a round number past " + std::to_string(kMaxRounds));
+            // Every win ended a round: together they are no more than the rounds.
+            int64_t won = 0;
+            for (int32_t v : p.wins) {
                 if (r.ok() && v < 0) r.Fail("a negative win count");
+                won += v;
+            }
+            if (r.ok() && won > p.roundNo) r.Fail("more wins than rounds");
             break;
         }
         case Type::Input: {

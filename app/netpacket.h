@@ -19,6 +19,13 @@ constexpr int kMaxDelay = 8;
 constexpr size_t kMaxFramesPerSection = 64;  // frames of one machine in one packet
 constexpr size_t kMaxEventsPerFrame = 32;
 constexpr size_t kMaxText = 200;
+// The largest packet the protocol sends, rounded up: an input packet of
+// every machine's 64 frames of 32 key events with checksums (4 x 64 x 110
+// bytes), or a text packet. ENet refuses larger ones before they are kept.
+constexpr size_t kMaxPacketBytes = 32 * 1024;
+// Far more rounds than any session plays (a round lasts seconds at least),
+// and far from where a count of them could overflow.
+constexpr int32_t kMaxRounds = 1000000;
 constexpr uint8_t kWireVersion = 1;
 
 enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split };

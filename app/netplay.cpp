@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -23,11 +24,13 @@
 #include "app/netpacket.h"
 #include "app/player_keys.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "app/trace.h"
 #include "platform/display.h"
 #include "platform/net.h"
 #include "platform/pads.h"
 #include "platform/random.h"
+#include "platform/signals.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -42,9 +45,18 @@ using netpkt::Type;
 constexpr double kSilenceSeconds = 3.0;   // a machine this long unheard has left
 constexpr double kNameWaitSeconds = 1.0;  // a wait this long names whom it waits for
 constexpr double kResendSeconds = 1.0 / 60;
-constexpr double kKeepAliveSeconds = 0.25;  // the network thread's own sends when the frames pause
-constexpr double kLingerSeconds = 2.5;      // at its end, the longest a machine waits for the others to have its input
-constexpr double kConnectSeconds = 10.0;    // a joining machine's wait for the host's answer
+constexpr double kKeepAliveSeconds = 0.25;   // the network thread's own sends when the frames pause
+constexpr double kLingerSeconds = 2.5;       // at its end, the longest a machine waits for the others to have its input
+constexpr double kConnectSeconds = 10.0;     // a joining machine's wait for the host's answer
+constexpr double kHelloSeconds = 2.0;        // the host's wait for a new connection's hello
+constexpr double kRefusalSeconds = 0.5;      // a refused connection's slot is free after this
+constexpr double kStartWaitSeconds = 600.0;  // a joined machine's wait for the host to start
+constexpr double kFirstPenaltySeconds = 0.25;  // after a wrong join code; doubled for each one more
+constexpr double kLongestPenaltySeconds = 60.0;
+constexpr int kSparePeers = 8;  // connections the host takes beyond its machines, while hellos come
+// The most frames of one machine that a peer may leave unacknowledged: far
+// past what a machine within its 3 s of silence can owe.
+constexpr int64_t kMaxBacklog = 600;
 constexpr int kStartDelay = 2;
 constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8;  // frames kept for a split's report
 constexpr int64_t kSumSends = 3;                          // the newest batches of a packet that carry their checksums
@@ -98,7 +110,17 @@ struct Session {
     std::string refusal;  // a joining machine's: why the host refused
     std::string code;
     NetOptions options;
-    std::map<int, Packet> hellos;  // the host's peers that have said hello, by peer
+    std::map<int, Packet> hellos;                // the host's peers that have said hello, by peer
+    std::map<int, Clock::time_point> connected;  // the host's peers yet to say hello, since when
+    std::map<int, Clock::time_point> refused;    // refused peers, since when: the refusal's time to arrive
+    // Wrong join codes, by the address they came from.
+    struct Guesses {
+        int wrong = 0;
+        Clock::time_point until{};  // no code is looked at before this
+        Clock::time_point said{};   // the last line about the address
+        int unsaid = 0;             // tries since that line
+    };
+    std::map<std::string, Guesses> guesses;
 
     // The frames.
     std::vector<Key> pending;  // local keys not yet in a batch
@@ -321,6 +343,16 @@ int MachineOfPeer(int peer) {
     return -1;
 }
 
+// The refusal goes out now, and the slot is free once it has had its time
+// to arrive, whatever the other end does.
+void CloseRefused(int peer) {
+    Session& s = ss();
+    s.ep->Disconnect(peer);
+    s.ep->Flush();
+    s.connected.erase(peer);
+    s.refused[peer] = Clock::now();
+}
+
 void Refuse(int peer, const std::string& why) {
     Session& s = ss();
     std::fprintf(stderr, "pyrokit: refused the machine at %s: %s\n", s.ep->PeerAddress(peer).c_str(), why.c_str());
@@ -328,7 +360,7 @@ void Refuse(int peer, const std::string& why) {
     p.type = Type::Refuse;
     p.reason = why;
     SendPacket(peer, p, true);
-    s.ep->Disconnect(peer);
+    CloseRefused(peer);
 }
 
 std::string OwnVersion() {
@@ -351,7 +383,33 @@ void TakeHello(int peer, const Packet& p) {
         return Refuse(peer, "another program version (" + p.version + ", the host has " + OwnVersion() + ")");
     if (p.demoFormat != DemoFormat())
         return Refuse(peer, "another demo format (" + p.demoFormat + ", the host has " + DemoFormat() + ")");
-    if (!SameCode(p.code, s.code)) return Refuse(peer, "wrong join code");
+    // Wrong codes from one address wait longer each time, and are told of
+    // once a second at most.
+    const std::string address = s.ep->PeerAddress(peer);
+    const std::string from = address.substr(0, address.rfind(':'));
+    Session::Guesses& g = s.guesses[from];
+    const Clock::time_point now = Clock::now();
+    const bool waiting = now < g.until;
+    if (waiting || !SameCode(p.code, s.code)) {
+        if (!waiting) {
+            ++g.wrong;
+            const double wait = std::min(kLongestPenaltySeconds, kFirstPenaltySeconds * std::pow(2.0, g.wrong - 1));
+            g.until = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+        }
+        ++g.unsaid;
+        if (now - g.said >= std::chrono::seconds(1)) {
+            std::fprintf(stderr, "pyrokit: refused the machine at %s: wrong join code (%d %s from %s so far)\n",
+                         address.c_str(), g.wrong, g.wrong == 1 ? "wrong try" : "wrong tries", from.c_str());
+            g.said = now;
+            g.unsaid = 0;
+        }
+        Packet r;
+        r.type = Type::Refuse;
+        r.reason = waiting ? "too many wrong join codes from this address: try again later" : "wrong join code";
+        SendPacket(peer, r, true);
+        CloseRefused(peer);
+        return;
+    }
     uint8_t taken = s.m[0].slots;
     for (const auto& [other, h] : s.hellos)
         for (uint8_t slot : h.slots) taken = static_cast<uint8_t>(taken | (1 << (slot - 1)));
@@ -371,6 +429,7 @@ void TakeHello(int peer, const Packet& p) {
                  }())
                      .c_str());
     s.hellos[peer] = h;
+    s.connected.erase(peer);
 }
 
 void TakeStart(const Packet& p) {
@@ -404,6 +463,8 @@ void Handle(const plat::net::Event& e) {
             s.ep->Flush();
         } else if (s.started) {
             Refuse(e.peer, "the session has begun");
+        } else {
+            s.connected[e.peer] = Clock::now();
         }
         return;
     }
@@ -412,6 +473,8 @@ void Handle(const plat::net::Event& e) {
             if (!s.hostGone) s.hostGone = true;
         } else if (!s.started) {
             s.hellos.erase(e.peer);
+            s.connected.erase(e.peer);
+            s.refused.erase(e.peer);
         } else if (int machine = MachineOfPeer(e.peer); machine > 0) {
             Leave(machine, s.m[machine].have);
         }
@@ -432,7 +495,11 @@ void Handle(const plat::net::Event& e) {
         const int machine = MachineOfPeer(e.peer);
         if (machine <= 0 || s.m[machine].left) return;
         s.m[machine].heard = Clock::now();
-        if (p.type == Type::Split) return MarkSplit(p.frame);
+        if (p.type == Type::Split) {
+            // Only of a frame the machine has stamped its input for.
+            if (p.frame > s.m[machine].have) return Dropped(from, "a split of a frame the machine has not played");
+            return MarkSplit(p.frame);
+        }
         if (p.type != Type::Input) return Dropped(from, "a packet only the host sends");
         if (!CheckInput(machine, p, why)) return Dropped(from, why);
         return TakeInput(machine, p);
@@ -475,7 +542,9 @@ void Handle(const plat::net::Event& e) {
         case Type::Delay:
             if (s.started) s.delay = std::max<int>(s.delay, p.delay);
             return;
-        case Type::Split: return MarkSplit(p.frame);
+        case Type::Split:
+            if (!s.started || p.frame > s.m[0].have) return Dropped(from, "a split of a frame the host has not played");
+            return MarkSplit(p.frame);
         case Type::Hello: return Dropped(from, "a hello to a joining machine");
     }
 }
@@ -484,7 +553,13 @@ void CheckSilence() {
     Session& s = ss();
     if (!s.started) return;
     for (int i = 0; i < s.count; ++i) {
-        if (i == s.me || s.m[i].left || Since(s.m[i].heard) < kSilenceSeconds) continue;
+        if (i == s.me || s.m[i].left) continue;
+        // A peer that never acknowledges would have everything kept for it:
+        // past the bound it counts as silent.
+        int64_t owed = 0;
+        for (int o = 0; o < s.count; ++o)
+            if (o != i && (s.hosting || o == s.me)) owed = std::max(owed, s.m[o].have - s.m[i].acked[o]);
+        if (Since(s.m[i].heard) < kSilenceSeconds && owed <= kMaxBacklog) continue;
         if (s.hosting) Leave(i, s.m[i].have);
         else if (i == 0) s.hostGone = true;
     }
@@ -694,9 +769,18 @@ void TrimBatches() {
         s.mySums.erase(s.mySums.begin());
 }
 
+// A stop signal while the session is being made: nothing has started yet
+// that would need closing; the program ends with the signal's status.
+bool Stopped(std::string& error) {
+    error = std::string("stopped by ") + plat::StopSignalName(plat::StopSignal());
+    return false;
+}
+
 }  // namespace
 
 bool InSession() { return ss().active; }
+
+bool JoiningSession() { return ss().active && !ss().hosting; }
 
 bool StartSession(std::string& error) {
     Session& s = ss();
@@ -707,7 +791,7 @@ bool StartSession(std::string& error) {
     s.delay = run.net.inputDelay.value_or(kStartDelay);
     try {
         if (s.hosting) {
-            s.ep = plat::net::Listen(run.net.port, netpkt::kMaxMachines - 1);
+            s.ep = plat::net::Listen(run.net.port, netpkt::kMaxMachines - 1 + kSparePeers, netpkt::kMaxPacketBytes);
             s.code = run.net.code;
             if (s.code.empty()) {
                 // Eight letters and digits that do not look alike.
@@ -722,8 +806,28 @@ bool StartSession(std::string& error) {
                         run.net.machines > 2 ? "s" : "");
             std::fflush(stdout);
             while (static_cast<int>(s.hellos.size()) < run.net.machines - 1) {
+                if (plat::StopSignal() != 0) return Stopped(error);
                 plat::net::Event e;
                 if (s.ep->Service(e, 20)) Handle(e);
+                // A connection that says nothing holds no slot for long.
+                for (auto it = s.connected.begin(); it != s.connected.end();) {
+                    if (Since(it->second) < kHelloSeconds) {
+                        ++it;
+                        continue;
+                    }
+                    std::fprintf(stderr, "pyrokit: closed the connection from %s: no hello within %.0f s\n",
+                                 s.ep->PeerAddress(it->first).c_str(), kHelloSeconds);
+                    s.ep->DropPeer(it->first);
+                    it = s.connected.erase(it);
+                }
+                for (auto it = s.refused.begin(); it != s.refused.end();) {
+                    if (Since(it->second) < kRefusalSeconds) {
+                        ++it;
+                        continue;
+                    }
+                    s.ep->DropPeer(it->first);
+                    it = s.refused.erase(it);
+                }
             }
             s.count = 1;
             for (const auto& [peer, h] : s.hellos) {
@@ -753,13 +857,24 @@ bool StartSession(std::string& error) {
                 if ((s.m[0].slots >> (slot - 1)) & 1) s.mySlots.push_back(static_cast<uint8_t>(slot));
             s.started = true;
         } else {
-            s.ep = plat::net::Connect(run.net.join, run.net.port);
+            s.ep = plat::net::Connect(run.net.join, run.net.port, netpkt::kMaxPacketBytes);
             const Clock::time_point asked = Clock::now();
             bool connected = false;
+            Clock::time_point joined = Clock::now();
             while (!s.started && s.refusal.empty()) {
+                if (plat::StopSignal() != 0) return Stopped(error);
+                if (connected && Since(joined) > kStartWaitSeconds) {
+                    error = "the host at " + run.net.join + ":" + std::to_string(run.net.port) +
+                            " did not start the session within " + std::to_string(int(kStartWaitSeconds / 60)) +
+                            " minutes";
+                    return false;
+                }
                 plat::net::Event e;
                 if (s.ep->Service(e, 20)) {
-                    if (e.kind == plat::net::Event::Kind::Connect) connected = true;
+                    if (e.kind == plat::net::Event::Kind::Connect) {
+                        connected = true;
+                        joined = Clock::now();
+                    }
                     if (e.kind == plat::net::Event::Kind::Disconnect) {
                         if (s.refusal.empty()) s.refusal = connected ? "the host closed the connection" : "";
                         if (!connected) {
@@ -841,6 +956,10 @@ bool SessionShortScreen(bool requested) {
             g.unlock();
             HostLeft();
         }
+        if (const int signal = plat::StopSignal()) {
+            g.unlock();
+            QuitOnSignal(signal);
+        }
         s.changed.wait_for(g, std::chrono::milliseconds(20));
     }
     const Packet& p = s.settings;
@@ -905,6 +1024,12 @@ void SessionAfterFlip(int64_t flips) {
         if (s.hostGone && !s.hosting) {
             g.unlock();
             HostLeft();
+        }
+        // The frame just flipped is finished: a stop signal ends the run
+        // after it, as it would have without the wait.
+        if (const int signal = plat::StopSignal()) {
+            g.unlock();
+            EndRunOnSignal(signal);
         }
         waited = true;
         if (Since(s.lastSend) >= kResendSeconds) SendInputAll();

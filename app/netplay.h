@@ -17,6 +17,9 @@
 // `error` when no session could be had (refused, no answer, bad port).
 bool StartSession(std::string& error);
 bool InSession();
+// In a session that another machine hosts: the menu's and the ready
+// screen's choices are the host's, and this machine saves none of them.
+bool JoiningSession();
 
 // Start-up's agreement on the settings: the host sends its Pyrokit.cfg
 // speed and sound, the round options, the display height (`requested`) and

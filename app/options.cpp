@@ -264,7 +264,8 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         if (!ParseInt(value, 1, 8, n)) return bad("a whole number from 1 to 8");
         o.net.inputDelay = int(n);
     } else if (name == "--code") {
-        if (value.empty() || value.size() > 32) return name + ": the code must have 1 to 32 characters";
+        // Shorter codes are guessed in moments, however slowly wrong ones are answered.
+        if (value.size() < 6 || value.size() > 32) return name + ": the code must have 6 to 32 characters";
         for (char c : value)
             if (c <= 0x20 || c > 0x7E) return name + ": the code must be printable characters without spaces";
         o.net.code = value;

@@ -10,6 +10,9 @@
 #include "app/config.h"
 #include "app/demo.h"
 #include "app/options.h"
+#ifdef PYROKIT_NET
+#include "app/netplay.h"
+#endif
 #include "platform/ini.h"
 #include "platform/keys.h"
 #include "platform/utf8.h"
@@ -147,18 +150,27 @@ std::string OwnSettingsText(const OwnSettings& settings, std::span<const OwnSett
     return text;
 }
 
+// What the file holds: the run's settings but for the session's choices.
+OwnSettings& FileSettings() {
+    static OwnSettings s;
+    return s;
+}
+
 const OwnSettings& Own() { return RunSettings(); }
 
 void LoadOwnSettings() {
     RunSettings() = OwnSettings{};
+    FileSettings() = OwnSettings{};
     const std::string path = ReadPath();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
+    // A folder, a pipe or a device is no settings file: never opened (a
+    // pipe could hold start-up), and said like a file that cannot be read.
     std::ifstream in;
     if (S_ISREG(st.st_mode)) in.open(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "pyrokit: %s cannot be read; the game's own settings stay at their defaults\n",
-                     path.c_str());
+    if (!S_ISREG(st.st_mode) || !in) {
+        std::fprintf(stderr, "pyrokit: %s cannot be read%s; the game's own settings stay at their defaults\n",
+                     plat::EscapeControls(path).c_str(), S_ISREG(st.st_mode) ? "" : " (not a plain file)");
         return;
     }
     // Far more than any real file; a bigger one is read only this far.
@@ -169,10 +181,17 @@ void LoadOwnSettings() {
     std::vector<std::string> warnings;
     ParseOwnSettings(text, path, OwnSettingKeys(), RunSettings(), warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "pyrokit: %s\n", w.c_str());
+    FileSettings() = RunSettings();
 }
 
-bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
+bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change, ChosenBy by) {
     change(RunSettings());
+#ifdef PYROKIT_NET
+    if (by == ChosenBy::HostsKeys && JoiningSession()) return false;
+#else
+    (void)by;
+#endif
+    change(FileSettings());
     // A demo's settings are the recording's, not the player's.
     if (PlayingDemo()) return false;
     const std::string save = ConfigPathsForRun().save;
@@ -181,7 +200,7 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     const std::string path = save.empty() ? std::string(kOwnSettingsFileName) : OwnPathBeside(save);
     if (!save.empty()) {
         MakeFolders(DirName(path));
-        saved = ReplaceFileAtomically(path, OwnSettingsText(RunSettings(), OwnSettingKeys()), why);
+        saved = ReplaceFileAtomically(path, OwnSettingsText(FileSettings(), OwnSettingKeys()), why);
     }
     if (!saved)
         std::fprintf(stderr, "pyrokit: the settings could not be saved to %s (%s)\n",
@@ -189,4 +208,7 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change) {
     return saved;
 }
 
-void ResetOwnSettings() { RunSettings() = OwnSettings{}; }
+void ResetOwnSettings() {
+    RunSettings() = OwnSettings{};
+    FileSettings() = OwnSettings{};
+}

@@ -63,7 +63,11 @@ void LoadOwnSettings();
 // The player changed a value in the game: `change` is applied to the run's
 // settings and the file is saved (not during a playback). False when the
 // save failed or was not made; the change stays for the run either way.
-bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change);
+// A choice made with the host's keys (the ready screen's F1 to F4) is, on a
+// machine that joined a session, the session's: it holds for the run and
+// is not saved there. The player's own (the remap) is saved everywhere.
+enum class ChosenBy { Player, HostsKeys };
+bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change, ChosenBy by = ChosenBy::Player);
 
 // Back to the defaults; for tests.
 void ResetOwnSettings();

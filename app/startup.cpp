@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/config.h"
@@ -85,11 +86,15 @@ void GiveUpPrivileges() {
         std::fprintf(stderr, "pyrokit: the capabilities could not be dropped\n");
 }
 
+std::optional<uint8_t>& portStatus() {
+    static std::optional<uint8_t> status;
+    return status;
+}
+
 void StartPortAccess() {
-    const std::string driver = ProgramDir() + "\\giveio.sys";
-    uint8_t status = 1;
-    for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
-    GiveUpPrivileges();
+    // The process asked for the ports first thing (main); a test that runs
+    // start-up in its own process asks here.
+    const uint8_t status = portStatus() ? *portStatus() : StartPortsAndGiveUpPrivileges(true);
     const RunOptions& run = CurrentRunOptions();
     plat::SetSpeakerVolume(run.volume.value_or(Own().volume));
     plat::SetSpeakerAudioBuffer(run.audioBuffer.value_or(Own().audioBuffer));
@@ -101,6 +106,17 @@ void StartPortAccess() {
 }  // namespace
 
 void DropPrivilegesAfterPortStart(bool drop) { dropPrivileges() = drop; }
+
+uint8_t StartPortsAndGiveUpPrivileges(bool ports) {
+    uint8_t status = 1;
+    if (ports && GetPlatformId() == 2) {
+        const std::string driver = ProgramDir() + "\\giveio.sys";
+        for (int i = 0; i < kStartIOAttempts && status != 0; ++i) status = StartIO(driver, GetPlatformId());
+    }
+    GiveUpPrivileges();
+    if (!portStatus()) portStatus() = status;
+    return status;
+}
 
 void ReportError(int32_t number, const std::string& detail) {
     std::string text = "エラーが発生しました。\nエラー番号: " + std::to_string(number) +
@@ -167,7 +183,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         plat::SetCloseRequestHook([] { QuitGame(); });
 
         if (GetPlatformId() == 2) StartPortAccess();
-        else GiveUpPrivileges();
+        else if (!portStatus()) GiveUpPrivileges();
 
         // The round options first: a network session's host sends them with
         // the display height, and a joining machine takes the host's.

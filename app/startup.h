@@ -24,6 +24,14 @@ void Main(const std::vector<std::string>& args, plat::Screen& first);
 // process keep theirs).
 void DropPrivilegesAfterPortStart(bool drop);
 
+// The first step of the process, before any thread, library, display or
+// settings file: the port start (StartIO, when `ports` and the system is
+// one that grants ports), then, when DropPrivilegesAfterPortStart asked for
+// it, the drop of every capability, so that nothing after it runs with one.
+// Returns StartIO's status (0: the ports are granted); start-up's sink
+// choice takes the status of the first call, with nothing started again.
+uint8_t StartPortsAndGiveUpPrivileges(bool ports);
+
 // The one normal end of the program. Does not return.
 [[noreturn]] void QuitGame();
 // Leaving with the settings kept: Esc on the menu, and closing the window

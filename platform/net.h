@@ -52,10 +52,12 @@ public:
 
 // Listens on `port` of every address for up to `maxPeers` peers. Throws
 // plat::Error when the port cannot be had.
-std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers);
+// Packets larger than `maxPacketBytes` are refused as they come, before
+// any of them is kept.
+std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers, size_t maxPacketBytes);
 // Starts connecting to `hostName`:`port`; the connection is there with the
 // Connect event of peer 0 (or refused with its Disconnect). Throws
 // plat::Error when the name cannot be resolved.
-std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port);
+std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port, size_t maxPacketBytes);
 
 }  // namespace plat::net

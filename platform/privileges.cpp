@@ -15,38 +15,42 @@ extern char** environ;
 namespace plat {
 namespace {
 
-// Variables that name a file, a folder or a library to load.
-constexpr const char* kNames[] = {
-    // SDL
-    "SDL_OPENGL_LIBRARY",
-    "SDL_VIDEO_GL_DRIVER",
-    "SDL_VIDEO_EGL_DRIVER",
-    "SDL_VULKAN_LIBRARY",
-    "SDL_DYNAMIC_API",
-    "SDL_GAMECONTROLLERCONFIG_FILE",
-    "SDL_DISKAUDIOFILE",
-    "SDL_JOYSTICK_DEVICE",
-    "SDL_PATH_DSP",
-    "AUDIODEV",
-    // OpenGL, EGL, Vulkan and their drivers
-    "LIBGL_DRIVERS_PATH",
-    "LIBGL_DRIVERS_DIR",
-    "EGL_DRIVERS_PATH",
-    "GBM_BACKENDS_PATH",
-    "VK_ICD_FILENAMES",
-    "VK_DRIVER_FILES",
-    "VK_ADD_DRIVER_FILES",
-    "VK_LAYER_PATH",
-    "VK_ADD_LAYER_PATH",
-    "VK_INSTANCE_LAYERS",
-    "LIBVA_DRIVERS_PATH",
-    "LIBVA_DRIVER_NAME",
-    // PipeWire's plug-ins
-    "SPA_PLUGIN_DIR",
-    "SPA_DATA_DIR",
+// What a privileged start keeps of its environment: what the game reads
+// itself, and what its display, sound server and pictures folder are found
+// by. Anything else (a library folder for a decoration plug-in, a driver
+// override, a plug-in path of some library we never heard of) is dropped,
+// whatever it names. docs/sound.md lists them.
+constexpr const char* kKept[] = {
+    // the game's own
+    "HOME",
+    "XDG_CONFIG_HOME",
+    "SDL_VIDEODRIVER",
+    "SDL_AUDIODRIVER",
+    "SDL_GAMECONTROLLERCONFIG",
+    // the display and the session's sockets
+    "DISPLAY",
+    "XAUTHORITY",
+    "WAYLAND_DISPLAY",
+    "XDG_RUNTIME_DIR",
+    "XDG_SESSION_TYPE",
+    "DBUS_SESSION_BUS_ADDRESS",
+    // the language and the time
+    "LANG",
+    "LANGUAGE",
+    "TZ",
+    // where xdg-user-dir is found
+    "PATH",
 };
-// Families of them, every member of which names or shapes what is loaded.
-constexpr const char* kPrefixes[] = {"__GLX_", "__EGL_", "MESA_", "GALLIUM_", "ALSA_", "PULSE_", "PIPEWIRE_"};
+// The locale's categories: LC_ALL, LC_CTYPE, LC_MESSAGES, ...
+constexpr const char* kKeptPrefixes[] = {"LC_"};
+
+bool Kept(const std::string& name) {
+    for (const char* n : kKept)
+        if (name == n) return true;
+    for (const char* p : kKeptPrefixes)
+        if (name.rfind(p, 0) == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -57,10 +61,7 @@ std::vector<std::string> ScrubLibraryEnvironment() {
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         const std::string_view entry = *e;
         const std::string name(entry.substr(0, entry.find('=')));
-        bool drop = false;
-        for (const char* n : kNames) drop = drop || name == n;
-        for (const char* p : kPrefixes) drop = drop || name.rfind(p, 0) == 0;
-        if (drop) found.push_back(name);
+        if (!Kept(name)) found.push_back(name);
     }
     for (const std::string& name : found) ::unsetenv(name.c_str());
     return found;

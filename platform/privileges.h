@@ -13,10 +13,11 @@ namespace plat {
 // program or file capabilities: AT_SECURE).
 bool StartedWithRaisedPrivileges();
 
-// The variables naming files or libraries that SDL, OpenGL and its drivers,
-// ALSA, PulseAudio and PipeWire would load or read, removed from the
-// environment; the names removed come back. ScrubSecureEnvironment does it
-// only when StartedWithRaisedPrivileges, before SDL starts.
+// The environment cleared to a short list of what the game and its display
+// need (docs/sound.md): every other variable, which might name a library or
+// a plug-in folder for SDL, a driver or a sound server, is removed; the
+// names removed come back. ScrubSecureEnvironment does it only when
+// StartedWithRaisedPrivileges, first thing in the process.
 std::vector<std::string> ScrubLibraryEnvironment();
 void ScrubSecureEnvironment();
 

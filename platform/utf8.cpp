@@ -106,4 +106,13 @@ std::string EscapeControls(std::string_view s) {
     return out;
 }
 
+std::string CutForQuote(std::string_view text, size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::string_view cut = text.substr(0, max);
+    // Back over the continuation bytes, then the lead byte they follow.
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.remove_suffix(1);
+    if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0x80) != 0) cut.remove_suffix(1);
+    return std::string(cut) + "…";
+}
+
 }  // namespace plat

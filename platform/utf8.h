@@ -13,4 +13,8 @@ std::string EncodeUtf8(std::u32string_view text);
 // byte or encoded as a UTF-8 character) is written as \xNN, byte by byte;
 // all other UTF-8 characters and stray bytes stay as they are.
 std::string EscapeControls(std::string_view text);
+// At most `max` bytes of `text`, cut before a character rather than in it,
+// with "…" after it when something was cut: what a message quotes of a
+// file's own bytes, however long they run.
+std::string CutForQuote(std::string_view text, size_t max);
 }  // namespace plat

@@ -29,6 +29,14 @@ int main(int argc, char** argv) {
     plat::ScrubSecureEnvironment();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParsedCommandLine cl = ParseCommandLine(args);
+    // The port capability is for StartIO alone, and it is gone before
+    // anything else runs: a thread (a session's, SDL's), a library, the
+    // controller list, the error box, the settings files. A capability is
+    // a thread's own, so a thread started later starts without it.
+    const bool run = cl.action == ParsedCommandLine::Action::Run;
+    if (run && !cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
+    DropPrivilegesAfterPortStart(true);
+    StartPortsAndGiveUpPrivileges(run);
     switch (cl.action) {
         case ParsedCommandLine::Action::Help: std::fputs(HelpText().c_str(), stdout); return 0;
         case ParsedCommandLine::Action::Version: std::fputs(VersionText().c_str(), stdout); return 0;
@@ -48,18 +56,18 @@ int main(int argc, char** argv) {
     }
     SetRunOptions(cl.options);
     plat::CatchStopSignals();
-    DropPrivilegesAfterPortStart(true);
     SetUpControllers();
-    if (!cl.options.dataDir.empty()) SetProgramDir(cl.options.dataDir);
 
     std::string error;
 #ifdef PYROKIT_NET
     // A session decides the seed and the first screen before the
     // automation starts with them.
     if (cl.options.net.Active() && !StartSession(error)) {
-        std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
+        // A stop signal while the session was being made: nothing is open yet.
+        const int signal = plat::StopSignal();
+        if (signal == 0) std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
         StopSession();
-        return 1;
+        return signal != 0 ? 128 + signal : 1;
     }
 #endif
     if (!StartAutomation(CurrentRunOptions(), error)) {
@@ -92,7 +100,7 @@ int main(int argc, char** argv) {
     // The recording ends with the run, on the clock the run kept.
     std::string wavError;
     if (!plat::StopSpeaker(wavError)) {
-        std::fprintf(stderr, "pyrokit: %s\n", wavError.c_str());
+        std::fprintf(stderr, "pyrokit: --wav %s\n", wavError.c_str());
         if (status == 0) status = 1;
     }
     // An output the run could not write whole (its line is said) fails the run.

@@ -69,7 +69,7 @@ void CycleSeat(int p) {
     const auto next = static_cast<uint8_t>((seats[size_t(p)] + 1) % (kComLevels + 1));
     seats[size_t(p)] = next;
     com::SetSeats(seats);
-    ChangeOwnSettings([&](OwnSettings& o) { o.players[size_t(p)] = next; });
+    ChangeOwnSettings([&](OwnSettings& o) { o.players[size_t(p)] = next; }, ChosenBy::HostsKeys);
 }
 
 class ReadyScreen final : public plat::Screen {

@@ -516,6 +516,17 @@ TEST(ConfigPaths, AnInstalledGameNeverSavesIntoItsFolderEvenAsRoot) {
     EXPECT_EQ(p.read, data / "Pyrokit.cfg");
     EXPECT_EQ(p.save, user / "pyrokit/Pyrokit.cfg");
     EXPECT_EQ(ConfigPathsFor(game, "/nowhere", "/elsewhere").save, game + "/Pyrokit.cfg");  // not installed
+    // Installed with another prefix than the build's: its own place says so.
+    TempDir other;
+    const std::string program = other / "lib/games/pyrokit", shared = other / "share/games/pyrokit";
+    ASSERT_TRUE(MakeFolders(program));
+    ASSERT_TRUE(MakeFolders(shared));
+    WriteFile(shared + "/Pyrokit.cfg", "V01L93\r\n 10 \r\nTrue\r\n");
+    p = ConfigPathsFor(shared, program, "/elsewhere");
+    EXPECT_EQ(p.read, shared + "/Pyrokit.cfg");
+    EXPECT_EQ(p.save, user / "pyrokit/Pyrokit.cfg");
+    // The same folders, but --data-dir naming another one: that one is the player's.
+    EXPECT_EQ(ConfigPathsFor(game, program, "/elsewhere").save, game + "/Pyrokit.cfg");
     ::unsetenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     const std::string savedHome = home != nullptr ? home : "";

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <thread>
@@ -118,6 +119,45 @@ TEST(HostileInput, ScriptsAndDemosAreReadAsPlainFilesOfAtMost64MiB) {
     }
 }
 
+// The game's own files in the settings folders: a pyrokit.ini that is no
+// plain file is said and passed over, and a controller mapping file past
+// the cap of every input is refused unread.
+TEST(HostileInput, SettingsAndMappingFilesThatCannotBeUsedAreSaidSo) {
+    TempDir work;
+    for (const char* kind : {"folder", "fifo", "device"}) {
+        SCOPED_TRACE(kind);
+        GameData data;
+        const std::string ini = data.dir / "pyrokit.ini";
+        if (std::string(kind) == "folder") {
+            ASSERT_EQ(::mkdir(ini.c_str(), 0755), 0);
+        }
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+        }
+        if (std::string(kind) == "device") {
+            ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0);
+        }
+        Game g(data.Args({"--frames", "2"}), work.path());
+        ASSERT_EQ(g.Wait(20), 0) << g.Err();
+        EXPECT_NE(
+            g.Err().find(ini + " cannot be read (not a plain file); the game's own settings stay at their defaults"),
+            std::string::npos)
+            << g.Err();
+    }
+    TempDir config;
+    ASSERT_EQ(::mkdir((config / "pyrokit").c_str(), 0755), 0);
+    const std::string db = config / "pyrokit/gamecontrollerdb.txt";
+    WriteFile(db, "");
+    ASSERT_EQ(::truncate(db.c_str(), (64 << 20) + 1), 0);  // sparse: no cost
+    Game g({"--list-controllers"}, work.path(), [&] {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        ::setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+    });
+    ASSERT_EQ(g.Wait(20), 0) << g.Err();
+    EXPECT_NE(g.Err().find(db + ": the controller mappings cannot be read: larger than 64 MiB"), std::string::npos)
+        << g.Err();
+}
+
 TEST(HostileInput, ABitmapThatIsAPipeIsRefusedAtOnce) {
     GameData data;
     TempDir work;
@@ -151,6 +191,13 @@ TEST(HostileInput, ControlBytesOfAFileAreEscapedWhenQuotedBack) {
     const std::string evil = std::string("1 down \x1b]0;owned\x07") + std::string("\0x", 2) + "\n";
     EXPECT_FALSE(ParseInputScript(evil, "keys.txt", keys, error));
     EXPECT_EQ(error, "keys.txt:1: unknown key \"\\x1B]0;owned\\x07\\x00x\"");
+    // A word of megabytes is quoted as far as Pyrokit.cfg's lines are, cut
+    // before a character, never inside one.
+    const std::string huge = "1 down " + std::string(39, 'K') + "\xc3\xa9" + std::string(5 << 20, 'K') + "\n";
+    EXPECT_FALSE(ParseInputScript(huge, "keys.txt", keys, error));
+    EXPECT_EQ(error, "keys.txt:1: unknown key \"" + std::string(39, 'K') + "…\"");
+    EXPECT_FALSE(ParseInputScript("1 " + std::string(5 << 20, 'd') + " A\n", "keys.txt", keys, error));
+    EXPECT_EQ(error, "keys.txt:1: \"" + std::string(40, 'd') + "…\" is neither down nor up");
     Demo d;
     const std::string demo = std::string("PYROKIT DEMO 1\nclock 0\nheight 480\nscreen t\x9bitle\n");
     EXPECT_FALSE(ParseDemo(demo, "d.txt", d, error));
@@ -174,7 +221,7 @@ std::vector<std::string> WithPath(std::vector<std::string> args, const std::stri
 const OutputCase kOutputs[] = {
     {"trace", {"--trace", "FILE"}, "--trace"},
     {"record", {"--record", "FILE"}, "--record"},
-    {"wav", {"--wav", "FILE"}, "pyrokit: FILE"},
+    {"wav", {"--wav", "FILE"}, "--wav"},
     {"state", {"--state", "2:FILE"}, "--state 2:"},
     {"screenshot", {"--screenshot", "2:FILE"}, "--screenshot 2:"},
 };
@@ -189,7 +236,11 @@ TEST(LostOutput, AFullDiskIsOneLineNamingTheFileAndStatus1) {
         Game g(data.Args(args), work.path());
         ASSERT_EQ(g.Wait(), 1) << g.Err();
         const std::string err = g.Err();
-        EXPECT_NE(err.find("/dev/full"), std::string::npos) << err;
+        // The option is named, then the file: "--trace /dev/full", "--state 2:/dev/full".
+        EXPECT_NE(err.find(std::string("pyrokit: ") + c.option +
+                           (c.option[std::strlen(c.option) - 1] == ':' ? "" : " ") + "/dev/full"),
+                  std::string::npos)
+            << err;
         EXPECT_NE(err.find(std::strerror(ENOSPC)), std::string::npos) << err;
         EXPECT_EQ(err.find("libpng"), std::string::npos) << err;
         EXPECT_EQ(Lines(err).size(), 1u) << err;
@@ -448,22 +499,20 @@ TEST(Privileges, EveryCapabilityIsDroppedEvenTheBoundingSetAsRoot) {
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
 }
 
-TEST(Privileges, TheVariablesNamingLibrariesOrFilesAreScrubbed) {
+TEST(Privileges, ThePrivilegedEnvironmentIsClearedToItsList) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        const char* gone[] = {"SDL_OPENGL_LIBRARY",
-                              "SDL_VIDEO_GL_DRIVER",
-                              "SDL_VIDEO_EGL_DRIVER",
-                              "SDL_DYNAMIC_API",
-                              "SDL_GAMECONTROLLERCONFIG_FILE",
-                              "LIBGL_DRIVERS_PATH",
-                              "__EGL_VENDOR_LIBRARY_FILENAMES",
-                              "MESA_LOADER_DRIVER_OVERRIDE",
-                              "ALSA_CONFIG_PATH",
-                              "PULSE_CLIENTCONFIG",
-                              "VK_ICD_FILENAMES",
-                              "SPA_PLUGIN_DIR"};
-        const char* kept[] = {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "DISPLAY", "HOME", "XDG_CONFIG_HOME"};
+        const char* gone[] = {"SDL_OPENGL_LIBRARY", "SDL_VIDEO_GL_DRIVER", "SDL_VIDEO_EGL_DRIVER", "SDL_DYNAMIC_API",
+                              "SDL_GAMECONTROLLERCONFIG_FILE", "LIBGL_DRIVERS_PATH", "__EGL_VENDOR_LIBRARY_FILENAMES",
+                              "MESA_LOADER_DRIVER_OVERRIDE", "ALSA_CONFIG_PATH", "PULSE_CLIENTCONFIG",
+                              "VK_ICD_FILENAMES", "SPA_PLUGIN_DIR",
+                              // what no list of libraries' variables named
+                              "LIBDECOR_PLUGIN_DIR", "GIO_EXTRA_MODULES", "PYROKIT_SOME_PLUGIN_PATH"};
+        const char* kept[] = {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
+                              "DISPLAY",         "WAYLAND_DISPLAY",
+                              "XDG_RUNTIME_DIR", "HOME",
+                              "XDG_CONFIG_HOME", "LANG",
+                              "LC_ALL",          "PATH"};
         for (const char* n : gone) ::setenv(n, "/tmp/evil.so", 1);
         for (const char* n : kept) ::setenv(n, "x", 1);
         const std::vector<std::string> removed = plat::ScrubLibraryEnvironment();
@@ -476,6 +525,142 @@ TEST(Privileges, TheVariablesNamingLibrariesOrFilesAreScrubbed) {
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+}
+
+// The game, its library and data in a folder of their own, as an installed
+// copy: `pyrokit` with the port capability, `plain` without, and the probe
+// library beside them. The player is nobody.
+struct PrivilegedCopy {
+    TempDir game;
+    std::string skip;  // why the test cannot run here
+    PrivilegedCopy() {
+        if (::geteuid() != 0) {
+            skip = "needs root to set a file capability and run as another user";
+            return;
+        }
+        if (::access("/usr/sbin/setcap", X_OK) != 0) {
+            skip = "no setcap (libcap2-bin)";
+            return;
+        }
+        ::chmod(game.path().c_str(), 0755);
+        for (const char* f : {"pyrokit", "libportgate.so"}) {
+            WriteFile(game / f, ReadFile(std::string(PYROKIT_GAME_DIR) + "/" + f));
+            ::chmod((game / f).c_str(), 0755);
+        }
+        WriteFile(probe(), ReadFile(PYROKIT_CAPPROBE));
+        ::chmod(probe().c_str(), 0755);
+        WriteFile(game / "plain", ReadFile(game / "pyrokit"));
+        ::chmod((game / "plain").c_str(), 0755);
+        const std::string setcap = "/usr/sbin/setcap cap_sys_rawio+ep " + game / "pyrokit" + " 2>/dev/null";
+        if (std::system(setcap.c_str()) != 0) skip = "this file system takes no file capabilities";
+    }
+    std::string probe() const { return game / "probe.so"; }
+    std::string exe(bool privileged) const { return game / (privileged ? "pyrokit" : "plain"); }
+    static void AsNobody() {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    }
+};
+
+// Every thread of a running process with its CapEff line: thread id, value.
+std::map<std::string, std::string> ThreadCapabilities(pid_t pid) {
+    std::map<std::string, std::string> out;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+        const std::map<std::string, std::string> caps = CapabilityLines(ReadFile(t.path() / "status"), "");
+        if (caps.count("CapEff") != 0) out[t.path().filename().string()] = caps.at("CapEff");
+    }
+    return out;
+}
+
+// A session in a window, host and joiner both the privileged copy: while
+// the title plays, every thread of either (the main one, the network
+// thread, SDL's) holds no capability, and the probe named by a decoration
+// plug-in folder or SDL's library variables is never loaded.
+TEST(Privileges, EveryThreadOfASessionAndAWindowHoldsNoCapability) {
+    PrivilegedCopy copy;
+    if (!copy.skip.empty()) GTEST_SKIP() << copy.skip;
+    Xserver x;
+    if (x.display().empty()) GTEST_SKIP() << "no Xvfb to show a window on";
+    GameData data;
+    TempDir work;
+    ::chmod(work.path().c_str(), 0777);
+    ::mkdir((copy.game / "plugins").c_str(), 0755);
+    WriteFile(copy.game / "plugins/libdecor-probe.so", ReadFile(copy.probe()));
+    ::chmod((copy.game / "plugins/libdecor-probe.so").c_str(), 0755);
+    const std::string display = x.display();
+    const std::string port = std::to_string(40000 + ::getpid() % 20000);
+    auto environment = [&] {
+        WindowEnvironment(display);
+        ::setenv("LIBDECOR_PLUGIN_DIR", (copy.game / "plugins").c_str(), 1);
+        ::setenv("SDL_OPENGL_LIBRARY", copy.probe().c_str(), 1);
+        ::setenv("PYROKIT_SOME_PLUGIN_PATH", copy.probe().c_str(), 1);
+        PrivilegedCopy::AsNobody();
+    };
+    Game host(data.Args({"--host", "--port", port, "--code", "c0d3c0d3", "--frames", "600", "--scale", "1", "--trace",
+                         work / "host.txt"},
+                        false),
+              work.path(), environment, copy.exe(true));
+    for (int i = 0; i < 2000 && host.Out().find("hosting on UDP port") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(host.Out().find("hosting on UDP port"), std::string::npos) << host.Err();
+    Game joiner(data.Args({"--join", "127.0.0.1", "--port", port, "--code", "c0d3c0d3", "--frames", "600", "--trace",
+                           work / "joiner.txt"}),
+                work.path(), environment, copy.exe(true));
+    ASSERT_TRUE(WaitForText(work / "host.txt", "screen R_Title")) << host.Err();
+    ASSERT_TRUE(WaitForText(work / "joiner.txt", "screen R_Title")) << joiner.Err();
+    for (const Game* g : {&host, &joiner}) {
+        const std::map<std::string, std::string> threads = ThreadCapabilities(g->pid());
+        EXPECT_GE(threads.size(), 2u) << "no network thread to look at";
+        for (const auto& [tid, value] : threads) EXPECT_EQ(value, "0000000000000000") << "thread " << tid;
+    }
+    ::kill(host.pid(), SIGKILL);
+    ::kill(joiner.pid(), SIGKILL);
+    host.Wait();
+    joiner.Wait();
+    EXPECT_EQ(host.Err().find("capprobe"), std::string::npos) << host.Err();
+    EXPECT_EQ(joiner.Err().find("capprobe"), std::string::npos) << joiner.Err();
+}
+
+// --list-controllers starts SDL's controllers and reads the player's
+// mapping file; by then the capability is gone. Its standard output is a
+// full pipe, so the listing waits in its write, where the test looks.
+TEST(Privileges, TheControllerListHoldsNoCapability) {
+    PrivilegedCopy copy;
+    if (!copy.skip.empty()) GTEST_SKIP() << copy.skip;
+    TempDir config;
+    ::chmod(config.path().c_str(), 0755);
+    ::mkdir((config / "pyrokit").c_str(), 0755);
+    WriteFile(config / "pyrokit/gamecontrollerdb.txt", "# none\n");
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (::write(fds[1], block.data(), block.size()) > 0) {
+    }
+    ::fcntl(fds[1], F_SETFL, 0);
+    Game g(
+        {"--list-controllers"}, config.path(),
+        [&] {
+            ::dup2(fds[1], 1);
+            ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            ::setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+            PrivilegedCopy::AsNobody();
+        },
+        copy.exe(true));
+    ::close(fds[1]);
+    // Waiting in write(2) on standard output: "1 0x1 ..." in its system call.
+    const std::string syscall = "/proc/" + std::to_string(g.pid()) + "/syscall";
+    bool writing = false;
+    for (int i = 0; i < 2000 && !writing; ++i) {
+        writing = ReadFile(syscall).rfind("1 0x1 ", 0) == 0;
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing) << g.Err();
+    const std::map<std::string, std::string> threads = ThreadCapabilities(g.pid());
+    EXPECT_FALSE(threads.empty());
+    for (const auto& [tid, value] : threads) EXPECT_EQ(value, "0000000000000000") << "thread " << tid;
+    ::close(fds[0]);
+    g.Wait();
 }
 
 TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {

@@ -109,16 +109,16 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.net.machines, 2);
              EXPECT_FALSE(r.options.net.inputDelay);
          }},
-        {{"--host", "--port", "9000", "--players", "2,4", "--machines", "3", "--input-delay", "5", "--code", "x-1"},
+        {{"--host", "--port", "9000", "--players", "2,4", "--machines", "3", "--input-delay", "5", "--code", "x-1x-1"},
          [](auto& r) {
              EXPECT_TRUE(r.options.net.host);
              EXPECT_EQ(r.options.net.port, 9000);
              EXPECT_EQ(r.options.net.players, (std::vector<uint8_t>{2, 4}));
              EXPECT_EQ(r.options.net.machines, 3);
              EXPECT_EQ(r.options.net.inputDelay, 5);
-             EXPECT_EQ(r.options.net.code, "x-1");
+             EXPECT_EQ(r.options.net.code, "x-1x-1");
          }},
-        {{"--join", "lan-box", "--code", "c", "--players=3", "--record", "s.demo"},
+        {{"--join", "lan-box", "--code", "c0d3c0d3", "--players=3", "--record", "s.demo"},
          [](auto& r) {
              EXPECT_EQ(r.options.net.join, "lan-box");
              EXPECT_EQ(r.options.net.players, std::vector<uint8_t>{3});
@@ -191,11 +191,12 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--host", "--input-delay", "0"}, "--input-delay"},
         {{"--host", "--input-delay", "9"}, "--input-delay"},
         {{"--host", "--code", "a b"}, "--code"},
+        {{"--host", "--code", "12345"}, "--code: the code must have 6 to 32 characters"},
         {{"--host", "--players", "1,2,3,4"}, "too few players"},
         {{"--join", "h"}, "--join needs the session's --code"},
-        {{"--join", "h", "--code", "c", "--seed", "3"}, "--seed is the host's to choose"},
-        {{"--join", "h", "--code", "c", "--screen", "menu"}, "--screen is the host's to choose"},
-        {{"--join", "h", "--code", "c", "--input-delay", "3"}, "--input-delay is the host's"},
+        {{"--join", "h", "--code", "c0d3c0d3", "--seed", "3"}, "--seed is the host's to choose"},
+        {{"--join", "h", "--code", "c0d3c0d3", "--screen", "menu"}, "--screen is the host's to choose"},
+        {{"--join", "h", "--code", "c0d3c0d3", "--input-delay", "3"}, "--input-delay is the host's"},
         {{"--host", "--playdemo", "d.txt"}, "--playdemo cannot be combined with a session"},
 #endif
     };

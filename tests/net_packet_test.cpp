@@ -181,6 +181,17 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         {"a display height neither 480 nor 400", Type::Settings, [](Packet& p) { p.height = 600; }},
         {"a negative win count", Type::Settings, [](Packet& p) { p.wins[2] = -1; }},
         {"a negative round number", Type::Settings, [](Packet& p) { p.roundNo = -4; }},
+        {"a round number past 1000000", Type::Settings, [](Packet& p) { p.roundNo = INT32_MAX; }},
+        {"more wins than rounds", Type::Settings,
+         [](Packet& p) {
+             p.roundNo = 3;
+             p.wins = {INT32_MAX, 0, 0, 0};
+         }},
+        {"more wins than rounds", Type::Settings,
+         [](Packet& p) {
+             p.roundNo = 3;
+             p.wins = {1, 1, 1, 1};
+         }},
         {"player 2 asked for twice", Type::Hello,
          [](Packet& p) {
              p.slots = {2, 2};

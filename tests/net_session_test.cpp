@@ -7,9 +7,14 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
+#include <array>
 #include <chrono>
+#include <climits>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,6 +102,12 @@ Game Start(const std::vector<std::string>& args, const std::string& cwd) {
 // The exit status (-N for signal N); a game that outlives a minute fails.
 int Wait(const Game& g) { return g->Wait(60).value_or(-1000); }
 
+// Whether the game has ended, leaving it to Wait to collect.
+bool Ended(const Game& g) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(g->pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
 // A packet from the test's own end of a connection to its one peer, sent now.
 void SendToPeer(plat::net::Endpoint& ep, const netpkt::Packet& p, bool reliable) {
     const std::vector<uint8_t> b = netpkt::Encode(p);
@@ -109,6 +120,93 @@ void UntilHosting(const Game& host) {
     for (int i = 0; i < 2000 && host->Out().find("hosting on UDP port") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
+
+// A joining machine of the test's own, on a connection to the host at
+// `port`: it says hello with `code` and, once the session has started,
+// feeds empty frames of its own as far as the host lets it, up to
+// `lastFrame`, acknowledging the host's (unless `acks` is false).
+class TestPeer {
+public:
+    explicit TestPeer(uint16_t port, std::string code = "c0d3c0d3")
+        : ep_(plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes)), code_(std::move(code)) {}
+
+    int64_t lastFrame = INT32_MAX;
+    bool acks = true;
+    bool started = false, closed = false;
+    int64_t hostHave = 0;  // the host's own frames, as it says
+    int64_t taken = 0;     // this machine's frames the host has acknowledged
+    std::string refusal;
+
+    void Send(const netpkt::Packet& p, bool reliable) { SendToPeer(*ep_, p, reliable); }
+
+    // Serves the connection until `done` says so, the connection closes or
+    // `seconds` have passed; whether `done` said so.
+    bool Serve(double seconds, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (done()) return true;
+            if (closed) return false;
+            plat::net::Event e;
+            if (ep_->Service(e, 2)) Take(e);
+            if (started) SendInput();
+        }
+        return done();
+    }
+
+    // Serves the connection while `game` runs, for at most `seconds`; its
+    // exit status.
+    std::optional<int> ServeUntilEnd(const Game& game, double seconds) {
+        Serve(seconds, [&] { return Ended(game); });
+        return game->Wait(seconds);
+    }
+
+private:
+    void Take(const plat::net::Event& e) {
+        if (e.kind == plat::net::Event::Kind::Connect) {
+            netpkt::Packet h;
+            h.type = netpkt::Type::Hello;
+            h.version = VersionText().substr(0, VersionText().size() - 1);
+            h.demoFormat = DemoFormat();
+            h.code = code_;
+            Send(h, true);
+        }
+        if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
+        netpkt::Packet p;
+        std::string why;
+        if (e.kind != plat::net::Event::Kind::Receive || !netpkt::Decode(e.data.data(), e.data.size(), p, why)) return;
+        if (p.type == netpkt::Type::Refuse) refusal = p.reason;
+        if (p.type == netpkt::Type::Start) {
+            // The frames before the delay are every machine's already.
+            hostHave = taken = p.delay;
+            started = true;
+        }
+        // The host's acknowledgements tell what it has of every machine,
+        // its own frames too.
+        for (const netpkt::Ack& a : p.acks) {
+            if (a.origin == 0) hostHave = std::max<int64_t>(hostHave, a.frame);
+            if (a.origin == 1) taken = std::max<int64_t>(taken, a.frame);
+        }
+    }
+
+    // What the host has not acknowledged, at most 32 frames past its own.
+    void SendInput() {
+        netpkt::Packet in;
+        in.type = netpkt::Type::Input;
+        const int64_t last = std::min(lastFrame, hostHave + 32);
+        if (last > taken) {
+            netpkt::Section mine;
+            mine.origin = 1;
+            mine.first = static_cast<uint32_t>(taken + 1);
+            mine.batches.resize(static_cast<size_t>(std::min<int64_t>(last - taken, netpkt::kMaxFramesPerSection)));
+            in.sections.push_back(mine);
+        }
+        if (acks) in.acks.push_back({0, static_cast<uint32_t>(hostHave)});
+        Send(in, false);
+    }
+
+    std::unique_ptr<plat::net::Endpoint> ep_;
+    std::string code_;
+};
 
 std::vector<std::string> Common(const TempDir& data, const std::string& name) {
     return {"--headless",
@@ -173,7 +271,7 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         std::vector<std::string> args = Common(i == z.machines - 1 ? remapped : data, name);
         std::string list;
         for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
-        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", list, "--record", name + ".demo"});
+        args.insert(args.end(), {"--port", port, "--code", "k3y-k3y", "--players", list, "--record", name + ".demo"});
         if (i == 0)
             args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
                                      "--input-delay", std::to_string(z.delay)});
@@ -222,7 +320,7 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         if (i == 0) k.insert(k.begin(), kMenuKeys.begin(), kMenuKeys.end());
         WriteFile(work / (name + ".keys"), Script(k, 0));
         std::vector<std::string> args = Common(data, name);
-        args.insert(args.end(), {"--port", port, "--code", "k3y", "--players", std::to_string(i + 1), "--state",
+        args.insert(args.end(), {"--port", port, "--code", "k3y-k3y", "--players", std::to_string(i + 1), "--state",
                                  "150:" + name + "-150.json"});
         if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
@@ -251,17 +349,17 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const std::string port = std::to_string(FreePort());
-    const Game host =
-        Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port, "--code", "right"},
-              work.path());
+    const Game host = Start(
+        {"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port", port, "--code", "right-code"},
+        work.path());
     UntilHosting(host);
     RunResult wrong = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
-                               "--port", port, "--code", "wrong"},
+                               "--port", port, "--code", "wrong-code"},
                               work.path());
     EXPECT_EQ(wrong.status, 1);
     EXPECT_NE(wrong.err.find("refused: wrong join code"), std::string::npos) << wrong.err;
     RunResult right = RunGame({"--headless", "--data-dir", data.path(), "--frames", "5", "--join", "127.0.0.1",
-                               "--port", port, "--code", "right"},
+                               "--port", port, "--code", "right-code"},
                               work.path());
     EXPECT_EQ(right.status, 0) << right.err;
     EXPECT_EQ(Wait(host), 0);
@@ -276,10 +374,10 @@ TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const uint16_t port = FreePort();
     const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port",
-                             std::to_string(port), "--code", "c"},
+                             std::to_string(port), "--code", "c0d3c0d3"},
                             work.path());
     UntilHosting(host);
-    auto ep = plat::net::Connect("127.0.0.1", port);
+    auto ep = plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes);
     std::string reason;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reason.empty() && std::chrono::steady_clock::now() < until) {
@@ -290,7 +388,7 @@ TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
             h.type = netpkt::Type::Hello;
             h.version = "pyrokit 0.1 (V01L01)";
             h.demoFormat = DemoFormat();
-            h.code = "c";
+            h.code = "c0d3c0d3";
             SendToPeer(*ep, h, true);
         }
         netpkt::Packet p;
@@ -316,10 +414,10 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
     const uint16_t port = FreePort();
     const Game host =
         Start({"--headless", "--data-dir", data.path(), "--frames", "300", "--host", "--port", std::to_string(port),
-               "--code", "c", "--screen", "battle", "--seed", "4", "--input-delay", "2"},
+               "--code", "c0d3c0d3", "--screen", "battle", "--seed", "4", "--input-delay", "2"},
               work.path());
     UntilHosting(host);
-    auto ep = plat::net::Connect("127.0.0.1", port);
+    auto ep = plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes);
     auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
     bool started = false, closed = false, told = false;
     netpkt::Section mine;
@@ -334,7 +432,7 @@ TEST(NetPlay, ASplitStopsTheSessionAndLeavesAReport) {
                 h.type = netpkt::Type::Hello;
                 h.version = VersionText().substr(0, VersionText().size() - 1);
                 h.demoFormat = DemoFormat();
-                h.code = "c";
+                h.code = "c0d3c0d3";
                 send(h, true);
             }
             if (e.kind == plat::net::Event::Kind::Disconnect) closed = true;
@@ -374,9 +472,9 @@ TEST(NetPlay, InputAheadOfTheStartIsNotCountedAsMalformed) {
     CopyGameBitmaps(data);
     WriteFile(data / "Pyrokit.cfg", kStartCfg);
     const uint16_t port = FreePort();
-    auto ep = plat::net::Listen(port, 1);
+    auto ep = plat::net::Listen(port, 1, netpkt::kMaxPacketBytes);
     const Game joiner = Start({"--headless", "--data-dir", data.path(), "--frames", "6", "--join", "127.0.0.1",
-                               "--port", std::to_string(port), "--code", "c"},
+                               "--port", std::to_string(port), "--code", "c0d3c0d3"},
                               work.path());
     auto send = [&](const netpkt::Packet& p, bool reliable) { SendToPeer(*ep, p, reliable); };
     // The host's input for frames 3 to 12 (1 and 2 are before the delay),
@@ -422,6 +520,276 @@ TEST(NetPlay, InputAheadOfTheStartIsNotCountedAsMalformed) {
     EXPECT_NE(err.find("session over after frame 6"), std::string::npos) << err;
     EXPECT_NE(err.find(" 0 malformed packets dropped"), std::string::npos) << err;
     EXPECT_EQ(err.find("dropped:"), std::string::npos) << err;
+}
+
+// The host's front door: a connection that says nothing is closed after
+// 2 s, and a stop signal while the host waits for machines ends it at once.
+TEST(NetPlay, TheLobbyClosesSilentConnectionsAndStopsOnASignal) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host =
+        Start({"--headless", "--data-dir", data.path(), "--host", "--port", std::to_string(port), "--code", "c0d3c0d3"},
+              work.path());
+    UntilHosting(host);
+    auto ep = plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes);
+    bool closed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (ep->Service(e, 5) && e.kind == plat::net::Event::Kind::Disconnect) closed = true;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_NE(host->Err().find("no hello within 2 s"), std::string::npos) << host->Err();
+    ::kill(host->pid(), SIGTERM);
+    EXPECT_EQ(host->Wait(5), 128 + SIGTERM) << host->Err();
+}
+
+// The host's F1 on the ready screen is the session's choice: the joining
+// machine plays with it and saves nothing of it.
+TEST(NetPlay, AJoiningMachineSavesNoneOfTheHostsChoices) {
+    TempDir hostData, joinData, work;
+    for (const TempDir* d : {&hostData, &joinData}) {
+        CopyGameBitmaps(*d);
+        WriteFile(*d / "Pyrokit.cfg", kStartCfg);
+    }
+    WriteFile(work / "f1.keys", "5 down F1\n5 up F1\n");
+    const std::string port = std::to_string(FreePort());
+    const Game host = Start({"--headless", "--data-dir", hostData.path(), "--frames", "20", "--host", "--port", port,
+                             "--code", "c0d3c0d3", "--screen", "ready", "--input", "f1.keys"},
+                            work.path());
+    UntilHosting(host);
+    RunResult joiner = RunGame({"--headless", "--data-dir", joinData.path(), "--frames", "20", "--join", "127.0.0.1",
+                                "--port", port, "--code", "c0d3c0d3"},
+                               work.path());
+    EXPECT_EQ(joiner.status, 0) << joiner.err;
+    EXPECT_EQ(Wait(host), 0) << host->Err();
+    EXPECT_NE(ReadFile(hostData / "pyrokit.ini").find("com = 1:1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(joinData / "pyrokit.ini")) << ReadFile(joinData / "pyrokit.ini");
+}
+
+// A stop signal while a joining machine waits for the host to start (a
+// host of the test's own that never does) ends it at once with 128 + the
+// signal, having opened and saved nothing.
+TEST(NetPlay, ASignalEndsAJoiningMachinesWaitForTheStart) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir data, work;
+        CopyGameBitmaps(data);
+        WriteFile(data / "Pyrokit.cfg", kStartCfg);
+        const uint16_t port = FreePort();
+        auto ep = plat::net::Listen(port, 1, netpkt::kMaxPacketBytes);
+        const Game joiner =
+            Start({"--headless", "--data-dir", data.path(), "--join", "127.0.0.1", "--port", std::to_string(port),
+                   "--code", "c0d3c0d3", "--trace", "t.txt", "--record", "d.txt", "--wav", "s.wav"},
+                  work.path());
+        bool hello = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!hello && std::chrono::steady_clock::now() < until) {
+            plat::net::Event e;
+            netpkt::Packet p;
+            std::string why;
+            hello = ep->Service(e, 5) && e.kind == plat::net::Event::Kind::Receive &&
+                    netpkt::Decode(e.data.data(), e.data.size(), p, why) && p.type == netpkt::Type::Hello;
+        }
+        ASSERT_TRUE(hello) << joiner->Err();
+        ::kill(joiner->pid(), sig);
+        EXPECT_EQ(joiner->Wait(5), 128 + sig) << joiner->Err();
+        EXPECT_EQ(apptest::ListDir(work.path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), kStartCfg);
+        EXPECT_FALSE(fs::exists(data / "pyrokit.ini"));
+    }
+}
+
+// The header's sizes of a WAV file: the file's, RIFF's and the data's.
+std::array<size_t, 3> WavSizes(const std::string& path) {
+    const std::string b = ReadFile(path);
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b.at(at + i));
+        return v;
+    };
+    if (b.size() < 44) return {b.size(), 0, 0};
+    return {b.size(), u32(4), u32(40)};
+}
+
+// A joining machine that stops sending frames but stays in touch: the host
+// waits for it, and a stop signal then ends the host's run after the frame
+// it has finished, every output closed and nothing saved.
+TEST(NetPlay, ASignalEndsAHostWaitingForAStalledMachine) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host = Start({"--headless",    "--data-dir", data.path(), "--frames",
+                             "600",           "--host",     "--port",    std::to_string(port),
+                             "--code",        "c0d3c0d3",   "--seed",    "4",
+                             "--input-delay", "2",          "--trace",   "t.txt",
+                             "--record",      "d.txt",      "--wav",     "s.wav"},
+                            work.path());
+    UntilHosting(host);
+    TestPeer peer(port);
+    peer.lastFrame = 40;
+    ASSERT_TRUE(peer.Serve(10, [&] { return peer.taken >= 40; })) << host->Err();
+    // The host has every frame of the peer's up to 40 and waits for 41.
+    peer.Serve(0.3, [] { return false; });
+    EXPECT_LE(peer.hostHave, 40 + 2);
+    ::kill(host->pid(), SIGTERM);
+    // It ends (closing the connection first) while the machine it waits
+    // for is still in touch.
+    ASSERT_TRUE(peer.Serve(5, [&] { return peer.closed || Ended(host); })) << host->Err();
+    ASSERT_EQ(host->Wait(5), 128 + SIGTERM) << host->Err();
+
+    const std::string trace = ReadFile(work / "t.txt");
+    EXPECT_NE(trace.rfind("signal SIGTERM\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.rfind("signal SIGTERM\n"), trace.size() - 15) << trace;
+    const std::string demo = ReadFile(work / "d.txt");
+    EXPECT_NE(demo.rfind("\nend "), std::string::npos) << demo;
+    EXPECT_EQ(demo.find('\n', demo.rfind("\nend ") + 1), demo.size() - 1) << demo;
+    const auto [file, riff, samples] = WavSizes(work / "s.wav");
+    EXPECT_GT(samples, 0u);
+    EXPECT_EQ(samples, file - 44);
+    EXPECT_EQ(riff, file - 8);
+    EXPECT_EQ(ReadFile(data / "Pyrokit.cfg"), kStartCfg);
+    EXPECT_FALSE(fs::exists(data / "pyrokit.ini"));
+    // The demo plays back alone to the frame the signal ended.
+    RunResult back = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "d.txt"}, work.path());
+    EXPECT_EQ(back.status, 0) << back.err;
+}
+
+// Guesses at the join code from one address, as fast as connections go:
+// once one is wrong, none is looked at for a while (not even the right
+// one), and the host tells of them once a second at most.
+TEST(NetPlay, WrongJoinCodesAreSlowedAndToldOfOnceASecond) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "5", "--host", "--port",
+                             std::to_string(port), "--code", "right-code"},
+                            work.path());
+    UntilHosting(host);
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::string> answers;
+    for (int i = 0; i < 30; ++i) {
+        TestPeer guess(port, i == 29 ? "right-code" : "guess-" + std::to_string(i));
+        guess.Serve(5, [&] { return !guess.refusal.empty(); });
+        answers.push_back(guess.refusal);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(answers.front(), "wrong join code");
+    EXPECT_EQ(answers.back(), "too many wrong join codes from this address: try again later");
+    int looked = 0;
+    for (const std::string& a : answers) looked += a == "wrong join code";
+    EXPECT_LT(looked, 10);
+    // Let the last line of the host's come, then count them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string err = host->Err();
+    size_t lines = 0;
+    for (size_t at = err.find("wrong join code"); at != std::string::npos; at = err.find("wrong join code", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(static_cast<double>(lines), seconds + 1) << err;
+}
+
+// A packet larger than the largest the protocol sends is refused by ENet
+// before the game sees it; a small one after it on the other channel
+// comes through.
+TEST(NetPlay, APacketPastTheLargestIsNeverTaken) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host =
+        Start({"--headless", "--data-dir", data.path(), "--host", "--port", std::to_string(port), "--code", "c0d3c0d3"},
+              work.path());
+    UntilHosting(host);
+    auto ep = plat::net::Connect("127.0.0.1", port, 4 * netpkt::kMaxPacketBytes);
+    const std::vector<uint8_t> big(netpkt::kMaxPacketBytes + 1, 'X'), small(2, 'X');
+    bool sent = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sent && std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        if (ep->Service(e, 5) && e.kind == plat::net::Event::Kind::Connect) {
+            ep->Send(0, big.data(), big.size(), true);
+            ep->Flush();
+            sent = true;
+        }
+    }
+    ASSERT_TRUE(sent);
+    // Every fragment of the large one goes out before the small one.
+    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    for (plat::net::Event e; std::chrono::steady_clock::now() < until;) ep->Service(e, 5);
+    ep->Send(0, small.data(), small.size(), false);
+    ep->Flush();
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (host->Err().find("shorter than a packet's head") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        plat::net::Event e;
+        ep->Service(e, 5);
+    }
+    const std::string err = host->Err();
+    EXPECT_NE(err.find("dropped: shorter than a packet's head"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not a PYROKIT packet"), std::string::npos) << err;
+    ::kill(host->pid(), SIGTERM);
+    EXPECT_EQ(host->Wait(5), 128 + SIGTERM) << host->Err();
+}
+
+// A split of a frame the sender has not played is no split: the host
+// drops it, writes no report and plays on.
+TEST(NetPlay, ASplitOfAnUnplayedFrameIsDropped) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "60", "--host", "--port",
+                             std::to_string(port), "--code", "c0d3c0d3", "--input-delay", "2"},
+                            work.path());
+    UntilHosting(host);
+    TestPeer peer(port);
+    ASSERT_TRUE(peer.Serve(10, [&] { return peer.started; })) << host->Err();
+    netpkt::Packet split;
+    split.type = netpkt::Type::Split;
+    split.frame = INT32_MAX;
+    peer.Send(split, true);
+    EXPECT_EQ(peer.ServeUntilEnd(host, 20), 0) << host->Err();
+    const std::string err = host->Err();
+    EXPECT_NE(err.find("dropped: a split of a frame the machine has not played"), std::string::npos) << err;
+    EXPECT_EQ(err.find("has split"), std::string::npos) << err;
+    EXPECT_EQ(err.find("has left the session"), std::string::npos) << err;
+    for (const std::string& name : apptest::ListDir(data.path())) EXPECT_NE(name.find("split-"), 0u) << name;
+}
+
+// A joining machine that plays along but never acknowledges the host's
+// frames would have the host keep them all: past 600 frames owed it has
+// left. One that acknowledges stays to the end.
+TEST(NetPlay, AMachineThatNeverAcknowledgesIsDroppedPastTheBacklog) {
+    for (bool acks : {true, false}) {
+        SCOPED_TRACE(acks);
+        TempDir data, work;
+        CopyGameBitmaps(data);
+        WriteFile(data / "Pyrokit.cfg", kStartCfg);
+        const uint16_t port = FreePort();
+        const Game host = Start({"--headless", "--data-dir", data.path(), "--frames", "1500", "--host", "--port",
+                                 std::to_string(port), "--code", "c0d3c0d3", "--input-delay", "2"},
+                                work.path());
+        UntilHosting(host);
+        TestPeer peer(port);
+        peer.acks = acks;
+        EXPECT_EQ(peer.ServeUntilEnd(host, 60), 0) << host->Err();
+        const std::string err = host->Err();
+        const size_t left = err.find("the machine of player 2 has left the session; its players let go after frame ");
+        if (acks) {
+            EXPECT_EQ(left, std::string::npos) << err;
+            continue;
+        }
+        ASSERT_NE(left, std::string::npos) << err;
+        // Dropped for what it owes, not for silence: it played along past the bound.
+        const long frame = std::stol(err.substr(err.find("frame ", left) + 6));
+        EXPECT_GT(frame, 550) << err;
+        EXPECT_LT(frame, 1400) << err;
+    }
 }
 
 }  // namespace

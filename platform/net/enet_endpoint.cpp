@@ -109,7 +109,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers) {
+// ENet's own limits are 32 MiB a packet and as much waiting per peer.
+void LimitPackets(ENetHost* host, size_t maxPacketBytes) {
+    host->maximumPacketSize = maxPacketBytes;
+    host->maximumWaitingData = 4 * maxPacketBytes;
+}
+
+std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers, size_t maxPacketBytes) {
     StartEnet();
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
@@ -117,10 +123,11 @@ std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers) {
     ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxPeers), kChannels, 0, 0);
     if (host == nullptr)
         throw Error(err::Generic, "UDP port " + std::to_string(port) + " cannot be listened on (in use?)");
+    LimitPackets(host, maxPacketBytes);
     return std::make_unique<EnetEndpoint>(host);
 }
 
-std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port) {
+std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port, size_t maxPacketBytes) {
     StartEnet();
     ENetAddress address{};
     if (enet_address_set_host(&address, hostName.c_str()) != 0)
@@ -128,6 +135,7 @@ std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port) {
     address.port = port;
     ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
     if (host == nullptr) throw Error(err::Generic, "no UDP socket for connecting (enet_host_create)");
+    LimitPackets(host, maxPacketBytes);
     if (enet_host_connect(host, &address, kChannels, 0) == nullptr) {
         enet_host_destroy(host);
         throw Error(err::Generic, "cannot connect to " + hostName + ":" + std::to_string(port));

@@ -11,6 +11,8 @@
 namespace plat {
 namespace {
 
+constexpr off_t kMaxMappingFileBytes = 64 * 1024 * 1024;
+
 struct ButtonMapping {
     SDL_GameControllerButton sdl;
     PadButton pad;
@@ -37,6 +39,12 @@ void LoadMappings() {
     // then tries to allocate, and a pipe could hold it up. Plain files only.
     if (!S_ISREG(st.st_mode)) {
         std::fprintf(stderr, "%s: the controller mappings cannot be read: not a plain file\n", file.c_str());
+        return;
+    }
+    // SDL reads the whole file into memory: the cap of the game's other
+    // input files.
+    if (st.st_size > kMaxMappingFileBytes) {
+        std::fprintf(stderr, "%s: the controller mappings cannot be read: larger than 64 MiB\n", file.c_str());
         return;
     }
     // An empty file holds no mapping, which is no error (SDL calls it one).
