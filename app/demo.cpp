@@ -525,6 +525,15 @@ void ForEachKeyLaterThisFrame(const std::function<void(int32_t, const plat::KeyE
     }
 }
 
+void RecordKeyEvent(const plat::KeyEvent& key) {
+    if (!Recording() || dr().playing) return;
+    DemoInput in;
+    in.frame = CurrentFrame();
+    in.yield = dr().yields;
+    in.key = key;
+    Write(InputLine(in));
+}
+
 Seats StartSeats() {
     if (dr().playing) return dr().demo.com;
     return CurrentRunOptions().com.value_or(Own().players);

@@ -82,6 +82,11 @@ bool PlayingDemo();
 // put in, with the yield that puts each in (a recording of the old kind read
 // each player's keys after a yield of its own).
 void ForEachKeyLaterThisFrame(const std::function<void(int32_t yield, const plat::KeyEvent&)>& visit);
+// A key event that never goes through the window system, written into a
+// recording as the input hook writes a queued one (in the current frame, at
+// the current yield): a computer player's keys, which it gives its player
+// directly. Nothing happens outside a recording.
+void RecordKeyEvent(const plat::KeyEvent& key);
 // The slots the game plays at the start of the run: a playback's from its
 // demo, else --com's, else pyrokit.ini's.
 Seats StartSeats();

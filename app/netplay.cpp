@@ -591,9 +591,9 @@ void NetworkThread() {
 bool FilterLocalKey(const plat::KeyEvent& e) {
     Session& s = ss();
     if (s.injecting) return true;
-    // A computer player's keys (sources 5 to 8) are decided alike on every
-    // machine from the shared round, at the same yield: they are applied
-    // here and never sent.
+    // A computer player's input is decided alike on every machine from the
+    // shared round and given to the battle directly: no key of its sources
+    // (5 to 8) is ever sent; one put in here is applied here alone.
     if (e.source > 4) return true;
     Key k{e.vk, e.down, 0};
     if (e.source != 0) {

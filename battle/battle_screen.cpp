@@ -65,14 +65,15 @@ void EndRound(FrameOutcome outcome) {
         return;
     }
     GiveTallyToProgram(s);
-    com::ReleaseKeys();
+    com::ReleaseInputs();
     ShowMenu();
 }
 
 void BattleFrame() {
-    // The computer players hold their keys at the frame's first yield; in
-    // a playback the demo holds them.
-    com::HoldKeys(!PlayingDemo());
+    // The computer players decide at the frame's first yield, paused or
+    // not (their random stream runs on every frame); in a playback the demo
+    // holds their keys.
+    if (!PlayingDemo()) com::DecideInputs(Round());
     plat::DoEvents();
     if (PausedFrame()) return;
     // The frame's input is what the first yield brought in: a key that

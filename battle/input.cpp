@@ -4,6 +4,7 @@
 
 #include "app/demo.h"
 #include "app/player_keys.h"
+#include "com/com_player.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 
@@ -36,7 +37,11 @@ PlayerInput SamplePlayerInput(int player) {
 
 FrameInput SampleFrameInput() {
     FrameInput in;
-    for (int p = 1; p <= 4; ++p) in.players[p - 1] = InputOf(p, plat::KeyHolders);
+    // Live, a computer player gives its input directly; in a playback the
+    // demo holds its keys in the key table, as its slot's holder.
+    const bool live = !PlayingDemo();
+    for (int p = 1; p <= 4; ++p)
+        in.players[p - 1] = live && com::CurrentSeats()[p - 1] != 0 ? com::ComInput(p) : InputOf(p, plat::KeyHolders);
     in.escape.fill(plat::KeyHolders(plat::vk::Escape) != 0);
     // The first yield has brought in what the recording put in up to it.
     // Player p read its keys after yield p: what yields 2 to p bring in is

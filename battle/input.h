@@ -11,7 +11,8 @@
 PlayerInput SamplePlayerInput(int player);
 
 // The frame's input: every player's keys and Esc as the key table holds
-// them now. In a playback of a demo recorded when each player's keys were
+// them now, and a computer player's slot the input it gives (live; a
+// playback holds its keys in the key table). In a playback of a demo recorded when each player's keys were
 // read after a yield of its own (player p's after the frame's p-th yield),
 // each player gets the keys that yield had brought in, from the demo.
 FrameInput SampleFrameInput();

@@ -1,13 +1,17 @@
 // The computer players in the game: which slots the game plays and at what
-// strength, and their keys. A computer player holds its player's keys in
-// the window system's key table as a holder of its own (source 4 + slot,
-// as a pad holds them as its slot), and its slot's input is read from that
-// holder alone, so the keyboard and the pads of that slot do nothing.
+// strength, and the input each gives its player. A computer player's input
+// is a PlayerInput it hands the battle directly; nothing of it goes through
+// the window system. Its slot still listens to a key holder of its own
+// (source 4 + slot, as a pad holds its slot's keys), so the keyboard and
+// the pads of that slot do nothing, and a demo's playback, which holds the
+// computer players' recorded keys as that holder, gives the slot its keys.
 #pragma once
 
 #include <cstdint>
 
 #include "app/seats.h"
+#include "round/player_input.h"
+#include "round/round_state.h"
 
 namespace com {
 
@@ -19,12 +23,16 @@ constexpr uint8_t ComSource(int player) { return static_cast<uint8_t>(4 + player
 void SetSeats(const Seats& seats);
 const Seats& CurrentSeats();
 
-// At the battle frame's first yield: each computer player of the live
-// round decides and holds its keys (key events of its own source, queued
-// for that yield). With `deciding` false (a demo playback, whose input has
-// the computer players' keys already) nothing is decided.
-void HoldKeys(bool deciding = true);
+// At the battle frame's first yield of a live round: each computer player
+// decides from `round` as it stands, with its own random stream, and takes
+// the keys it holds this frame. Between its actions a player's keys stay as
+// they are; a dead player lets go of all of them.
+void DecideInputs(const RoundState& round);
+// The input computer player `player` (1-4) gives its player now: the keys
+// it holds (none for a person's slot, and none while no round has been
+// decided since the last release).
+PlayerInput ComInput(int player);
 // Every key a computer player holds is let go (the round is over).
-void ReleaseKeys();
+void ReleaseInputs();
 
 }  // namespace com

@@ -1,4 +1,5 @@
-// Computer players in the game: their keys come from a holder of their own
+// Computer players in the game: each gives its player's input directly,
+// its slot listens to a holder of its own (which a demo's playback holds),
 // and --com chooses them (app_demo_test.cpp plays a round of them, seeded,
 // twice and from its demo).
 
@@ -8,8 +9,11 @@
 
 #include "app/options.h"
 #include "battle/input.h"
+#include "platform/random.h"
 #include "platform/window.h"
 #include "round/player_input.h"
+#include "round/round_frame.h"
+#include "round/step.h"
 
 namespace {
 
@@ -21,11 +25,55 @@ TEST(ComSeats, TheSlotsKeyboardDoesNothingWhileTheGamePlaysIt) {
     plat::DoEvents();
     EXPECT_EQ(SamplePlayerInput(2).bits, 0);
     EXPECT_EQ(SamplePlayerInput(1).bits, PlayerInput::Up);
-    plat::QueueKeyEvent({true, 0x55, com::ComSource(2)});  // the computer player holds it
+    plat::QueueKeyEvent({true, 0x55, com::ComSource(2)});  // a playback holds it as the computer player
     plat::DoEvents();
     EXPECT_EQ(SamplePlayerInput(2).bits, PlayerInput::Up);
     com::SetSeats({});
     EXPECT_EQ(SamplePlayerInput(2).bits, PlayerInput::Up);  // a person's slot: whoever holds its keys
+    plat::ResetWindowSystem();
+}
+
+TEST(ComInput, AComputerPlayerWalksWithNothingQueuedInTheWindowSystem) {
+    plat::ResetWindowSystem();
+    int queued = 0;  // key events and close requests the window system was given
+    plat::SetInputHook([&](const plat::KeyEvent*) {
+        ++queued;
+        return true;
+    });
+    RoundState s;
+    s.GameSpeed = 12;
+    s.WallRate = 67;
+    s.ItemRate = 67;
+    s.StartStrength = 4;
+    s.HardWallPattern = 4;
+    s.KickMode = 1;
+    s.SoundOn = False;
+    plat::SetFixedSeed(7);
+    SetUpRound(s);
+    com::SetSeats({0, 2, 0, 0});
+    const uint8_t x0 = s.Man[2].X, y0 = s.Man[2].Y;
+    FrameEvents events;
+    events.keep = FrameEvents::Keep::Nothing;
+    bool pressed = false, walked = false;
+    for (int frame = 0; frame < 600 && !walked; ++frame) {
+        com::DecideInputs(s);
+        plat::DoEvents();
+        const PlayerInput in = com::ComInput(2);
+        pressed |= in.bits != 0;
+        // The battle's frame input takes it as it is; the other slots get none.
+        const FrameInput sampled = SampleFrameInput();
+        ASSERT_EQ(sampled.players, (std::array<PlayerInput, 4>{PlayerInput{}, in, PlayerInput{}, PlayerInput{}}));
+        StepRound(s, sampled, events);
+        walked = s.Man[2].X != x0 || s.Man[2].Y != y0;
+    }
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(queued, 0);
+    for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(plat::KeyHolders(static_cast<uint8_t>(vk)), 0) << vk;
+    com::ReleaseInputs();
+    EXPECT_EQ(com::ComInput(2).bits, 0);
+    EXPECT_EQ(queued, 0);
+    com::SetSeats({});
     plat::ResetWindowSystem();
 }
 
