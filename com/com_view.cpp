@@ -1,16 +1,17 @@
 #include "com/com_view.h"
 
 #include "round/round_state.h"
+#include "round/rule_words.h"
 
 namespace com {
 
 namespace {
 
 int8_t DirOfWord(std::string_view w) {
-    if (w == "↑") return kUp;
-    if (w == "↓") return kDown;
-    if (w == "←") return kLeft;
-    if (w == "→") return kRight;
+    if (w == facing::Up) return kUp;
+    if (w == facing::Down) return kDown;
+    if (w == facing::Left) return kLeft;
+    if (w == facing::Right) return kRight;
     return kStay;
 }
 

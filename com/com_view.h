@@ -8,23 +8,26 @@
 #include <string>
 #include <vector>
 
-struct RoundState;
+#include "round/round_state.h"
 
 namespace com {
 
-constexpr int kWidth = 35;
-constexpr int kHeight = 19;
+// The round's map.
+constexpr int kWidth = kMapWidth;
+constexpr int kHeight = kMapHeight;
 constexpr int kCells = kWidth * kHeight;
 
 inline int CellOf(int x, int y) { return y * kWidth + x; }
 inline int XOf(int cell) { return cell % kWidth; }
 inline int YOf(int cell) { return cell / kWidth; }
 
-// Terrain codes, as on the map.
-constexpr int8_t kFloor = 0;
-constexpr int8_t kWall = 1;   // breakable
-constexpr int8_t kBlock = 2;  // unbreakable block
-constexpr int8_t kBorder = 3;
+// The round's terrain codes, held in a byte a cell.
+constexpr int8_t kFloor = static_cast<int8_t>(::kFloor);
+constexpr int8_t kWall = static_cast<int8_t>(::kBreakable);
+constexpr int8_t kBlock = static_cast<int8_t>(::kBlock);  // unbreakable
+constexpr int8_t kBorder = static_cast<int8_t>(::kBorder);
+static_assert(kFloor == ::kFloor && kWall == ::kBreakable && kBlock == ::kBlock && kBorder == ::kBorder,
+              "a terrain code does not fit the view's byte");
 
 // Directions as the key bits order them; kStay is no step.
 enum Dir : int8_t { kUp = 0, kDown = 1, kLeft = 2, kRight = 3, kStay = 4 };

@@ -10,6 +10,7 @@
 #include "com/danger.h"
 #include "com/escape.h"
 #include "round/round_state.h"
+#include "round/rule_words.h"
 
 namespace com {
 
@@ -41,34 +42,34 @@ struct ModeWorth {
     float worth;
 };
 constexpr ModeWorth kModeWorth[] = {
-    {"AUTO", 1, -2},       // a bomb at every step: it boxes itself in
-    {"STOP", 1, -3},       // cannot move: any bomb nearby kills it
-    {"DAIKU", 1, -1},      // the walls it leaves can close its way out
-    {"SHEELD", 1, 3},      // blasts do not kill it
-    {"WARP", 1, -1},       // its bombs land anywhere: nothing can be aimed at
-    {"WARPKING", 1, -1},   // the same
-    {"MEGANTE", 1, 1},     // a 5 x 5 block kills what is near, if it gets out in time
-    {"MIN", 2, -1},        // power 1 hardly opens anything
-    {"MAXHYPER", 2, 2},    // full length, through walls
-    {"KYONSEE", 2, 2},     // through walls and over bombs: hard to trap
-    {"NANAME", 2, 0},      // diagonal arms: other, not worse
-    {"WARPHYPER", 2, -1},  // lands anywhere
-    {"M.L.R.S", 2, -1},    // the rain falls on it as much as on anyone
-    {"ARARA", 2, -2},      // the stock drops to 1
-    {"FAST", 3, 2},        // acts every frame
-    {"DUMP", 3, 1},        // flattens the walls in its way
-    {"OVERHEAT", 3, -1},   // no bombs for a while
-    {"HYPER", 3, 1},       // through walls
-    {"MUTEKI", 3, 3},      // shielded, and a 3 x 3 block of piercing bombs
-    {"HAZURE", 3, 0},      // nothing
-    {"KAGEKI", 3, -1},     // everyone's bombs short-fused and long, its own included
-    {"MAX", 4, 2},         // full length
-    {"MAHI", 4, -1},       // reversed keys: it copes, but loses the edge of a clean mind
-    {"KINGBOMB", 4, 2},    // full length, eight arms
-    {"NANAHYP", 4, 1},     // full diagonals through walls
-    {"KINGHYPER", 4, 2},   // full length, eight arms, through walls
-    {"KICK", 4, 1},        // sends bombs at the others
-    {"TUNNEL", 4, 0},      // the border leads across: rarely matters
+    {mode::Auto, 1, -2},       // a bomb at every step: it boxes itself in
+    {mode::Stop, 1, -3},       // cannot move: any bomb nearby kills it
+    {mode::Daiku, 1, -1},      // the walls it leaves can close its way out
+    {mode::Sheeld, 1, 3},      // blasts do not kill it
+    {mode::Warp, 1, -1},       // its bombs land anywhere: nothing can be aimed at
+    {mode::WarpKing, 1, -1},   // the same
+    {mode::Megante, 1, 1},     // a 5 x 5 block kills what is near, if it gets out in time
+    {mode::Min, 2, -1},        // power 1 hardly opens anything
+    {mode::MaxHyper, 2, 2},    // full length, through walls
+    {mode::Kyonsee, 2, 2},     // through walls and over bombs: hard to trap
+    {mode::Naname, 2, 0},      // diagonal arms: other, not worse
+    {mode::WarpHyper, 2, -1},  // lands anywhere
+    {mode::Mlrs, 2, -1},       // the rain falls on it as much as on anyone
+    {mode::Arara, 2, -2},      // the stock drops to 1
+    {mode::Fast, 3, 2},        // acts every frame
+    {mode::Dump, 3, 1},        // flattens the walls in its way
+    {mode::Overheat, 3, -1},   // no bombs for a while
+    {mode::Hyper, 3, 1},       // through walls
+    {mode::Muteki, 3, 3},      // shielded, and a 3 x 3 block of piercing bombs
+    {mode::Hazure, 3, 0},      // nothing
+    {mode::Kageki, 3, -1},     // everyone's bombs short-fused and long, its own included
+    {mode::Max, 4, 2},         // full length
+    {mode::Mahi, 4, -1},       // reversed keys: it copes, but loses the edge of a clean mind
+    {mode::KingBomb, 4, 2},    // full length, eight arms
+    {mode::NanaHyp, 4, 1},     // full diagonals through walls
+    {mode::KingHyper, 4, 2},   // full length, eight arms, through walls
+    {mode::Kick, 4, 1},        // sends bombs at the others
+    {mode::Tunnel, 4, 0},      // the border leads across: rarely matters
 };
 
 float WorthOfMode(std::string_view mode) {
@@ -82,7 +83,7 @@ float WorthOfBox(int group, int kickMode) {
     int n = 0;
     for (const ModeWorth& m : kModeWorth) {
         if (m.group != group) continue;
-        if (m.word == "KICK" && kickMode == 2) continue;  // group 4 draws again then
+        if (m.word == mode::Kick && kickMode == 2) continue;  // group 4 draws again then
         sum += m.worth;
         ++n;
     }
@@ -212,8 +213,8 @@ Walker WalkerOf(const ViewMan& m, bool knows) {
     if (!knows) return w;
     // A "DUMP" player flattens the walls it walks into, which opens the arms
     // they stopped: it is taken to walk as anyone does.
-    w.walls = m.mode == "KYONSEE";
-    w.bombs = m.mode == "KYONSEE";
+    w.walls = m.mode == mode::Kyonsee;
+    w.bombs = m.mode == mode::Kyonsee;
     return w;
 }
 
@@ -236,7 +237,7 @@ SearchOptions NearestOnly(const Self& s) {
 }
 
 bool CanKick(const ComView& v, const ViewMan& m) {
-    return m.mode != "KYONSEE" && (m.mode == "KICK" || v.kickMode == 2);
+    return m.mode != mode::Kyonsee && (m.mode == mode::Kick || v.kickMode == 2);
 }
 
 // The bombs a press of the bomb key drops now at `cell`, as the player
@@ -256,14 +257,14 @@ std::vector<PlannedBomb> BombsOfPress(const Self& s, int cell, int placedAt) {
         out.push_back(pb);
     };
     const std::string& mode = s.m.mode;
-    const bool block = s.knows && (mode == "MUTEKI" || mode == "MEGANTE");
+    const bool block = s.knows && (mode == mode::Muteki || mode == mode::Megante);
     if (!block) {
         if (s.m.bombs > 0) add(cell, mode, s.m.power);
         return out;
     }
     // The block as the bomb key lays it, folded into the arena as
     // CreateBomb folds it; the corner bomb is the player's own.
-    const int half = mode == "MUTEKI" ? 1 : 2;
+    const int half = mode == mode::Muteki ? 1 : 2;
     const int x = XOf(cell), y = YOf(cell);
     for (int a = -half; a <= half; ++a)
         for (int b = -half; b <= half; ++b) {
@@ -404,7 +405,7 @@ uint8_t KeyOf(const Self& s, int move) {
     static constexpr uint8_t kKeys[5] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, 0};
     if (move < 0 || move >= kStay) return 0;
     // "MAHI" turns the keys round: to go up it presses down.
-    if (s.knows && s.m.mode == "MAHI") move ^= 1;
+    if (s.knows && s.m.mode == mode::Mahi) move ^= 1;
     return kKeys[move];
 }
 
@@ -512,7 +513,7 @@ float WorthOfBombs(const Self& s, const DangerMap& d, const std::vector<PlannedB
 // it stands.
 bool HasBombToDrop(const Self& s) {
     const ViewMan& m = s.m;
-    return m.mode != "OVERHEAT" && (m.bombs > 0 || m.mode == "MUTEKI" || m.mode == "MEGANTE");
+    return m.mode != mode::Overheat && (m.bombs > 0 || m.mode == mode::Muteki || m.mode == mode::Megante);
 }
 bool MayPressAt(const Self& s, int cell) {
     return s.v.bombNo[cell] == 0 && s.v.terrain[cell] != kBlock && HasBombToDrop(s);
@@ -616,11 +617,11 @@ bool TrapsWithAWayOut(const Self& s, const DangerMap& now, const std::vector<Pla
 }
 
 // The modes whose bombs land on a cell of chance.
-bool Warps(const std::string& mode) { return mode == "WARP" || mode == "WARPKING" || mode == "WARPHYPER"; }
+bool Warps(const std::string& mode) { return mode == mode::Warp || mode == mode::WarpKing || mode == mode::WarpHyper; }
 
 // Those modes and the one that starts the rain: nothing dropped in them can
 // be aimed.
-bool BombsLandElsewhere(const std::string& mode) { return mode == "M.L.R.S" || Warps(mode); }
+bool BombsLandElsewhere(const std::string& mode) { return mode == mode::Mlrs || Warps(mode); }
 
 // How many actions ahead strength 3 walks to the place for such a bomb: as
 // many as it takes before the quickest opponent acts a second time (one
@@ -721,7 +722,8 @@ constexpr int kPairWalk = 4;
 // stands safe, a bomb that traps alone is weighed as any bomb here is, not
 // as a pair (`alone`).
 uint8_t PairFromHere(const Self& s, const DangerMap& d, bool alone) {
-    if (!MayPress(s) || s.m.bombs < 2 || BombsLandElsewhere(s.m.mode) || s.m.mode == "MUTEKI" || s.m.mode == "MEGANTE")
+    if (!MayPress(s) || s.m.bombs < 2 || BombsLandElsewhere(s.m.mode) || s.m.mode == mode::Muteki ||
+        s.m.mode == mode::Megante)
         return 0;
     const std::vector<PlannedBomb> first = BombsOfPress(s, s.cell, 0);
     if (alone && TrapsAnOpponent(s, d, first)) return 0;
@@ -761,28 +763,22 @@ bool LingersInItsOwnPath(const Self& s, const DangerMap& d, const SearchResult& 
     return after.alive && after.nearestSafe >= 0;
 }
 
-}  // namespace
-
-bool ActsThisFrame(const ViewMan& m) { return m.mode == "FAST" || m.stepCount + 1 >= m.stepWait; }
-
-uint8_t Decide(const ComView& v, int p, int level) {
-    if (p < 1 || p > 4) return 0;
-    level = std::clamp(level, 1, kLevels);
-    const ViewMan& me = v.man[p - 1];
-    if (me.dead || !ActsThisFrame(me) || me.mode == "STOP") return 0;
-
-    Self s{v, p, level, me, CellOf(me.x, me.y), level >= 2, {}, {}, {}, {}, {}, {}, {}, {}};
-    s.pace = PaceOf(me, s.knows, v.gameSpeed);
-    s.walker = WalkerOf(me, s.knows);
-    s.search.frozen = level == 1;
-    if (s.knows) s.search.shieldUntil = ShieldUntil(me, v.gameSpeed);
-    s.danger.wallsOpen = s.danger.kickPaths = level >= 3;
+// The decision's first look at itself: its pace and its walk, how it
+// judges the fire, where the living opponents stand and how open the
+// arena is.
+void SizeUp(Self& s) {
+    const ComView& v = s.v;
+    s.pace = PaceOf(s.m, s.knows, v.gameSpeed);
+    s.walker = WalkerOf(s.m, s.knows);
+    s.search.frozen = s.level == 1;
+    if (s.knows) s.search.shieldUntil = ShieldUntil(s.m, v.gameSpeed);
+    s.danger.wallsOpen = s.danger.kickPaths = s.level >= 3;
     s.ownDanger = s.danger;
     // Strength 3 does not hide behind a box on the floor: whoever takes it
     // first, itself included, lets the fire through.
-    s.ownDanger.itemsCut = level < 3;
+    s.ownDanger.itemsCut = s.level < 3;
     for (int q = 0; q < 4; ++q) {
-        if (q == p - 1 || v.man[q].dead) continue;
+        if (q == s.p - 1 || v.man[q].dead) continue;
         s.opponents.push_back(CellOf(v.man[q].x, v.man[q].y));
         s.oppIndex.push_back(q);
     }
@@ -792,43 +788,47 @@ uint8_t Decide(const ComView& v, int p, int level) {
         s.pressure = 1.0f - std::min(static_cast<float>(walls), kOpenArena) / kOpenArena;
         s.closePull = kClosePull * std::sqrt(s.pressure);
     }
-    // The blink's place in its cycle goes in too: in a quiet arena nothing
-    // draws from the game's source, and a stream seeded from the word and
-    // the cell alone would make the same choice every time it came back.
-    Stream rng((static_cast<uint64_t>(v.randomWord) << 8) ^ (static_cast<uint64_t>(p) << 40) ^
-               (static_cast<uint64_t>(s.cell) << 48) ^ (static_cast<uint64_t>(v.blink) << 58));
+}
 
+// Its own random stream for this decision. The blink's place in its cycle
+// goes in too: in a quiet arena nothing draws from the game's source, and a
+// stream seeded from the word and the cell alone would make the same choice
+// every time it came back.
+Stream StreamOf(const Self& s) {
+    return Stream((static_cast<uint64_t>(s.v.randomWord) << 8) ^ (static_cast<uint64_t>(s.p) << 40) ^
+                  (static_cast<uint64_t>(s.cell) << 48) ^ (static_cast<uint64_t>(s.v.blink) << 58));
+}
+
+// What each kind of item (1-7) is worth to it. Items it does not want are
+// stepped round, from strength 2 on.
+std::array<float, 8> WeighItems(Self& s) {
     std::array<float, 8> itemWorth{};
     for (int k = 1; k < 8; ++k) itemWorth[k] = ItemWorth(s, k);
-
-    // Items it does not want are stepped round, from strength 2 on.
     if (s.knows) {
         for (int c = 0; c < kCells; ++c) {
-            const int item = v.item[c];
+            const int item = s.v.item[c];
             if (item >= 1 && item <= 7 && c != s.cell && itemWorth[item] < 0) s.avoid[c] = 1;
         }
         s.walker.avoid = &s.avoid;
     }
+    return itemWorth;
+}
 
-    // "AUTO" drops a bomb at every action whatever the keys say: strength 2
-    // and up plan with it.
-    std::vector<PlannedBomb> forced;
-    if (s.knows && me.mode == "AUTO" && MayPress(s)) forced = BombsOfPress(s, s.cell, 0);
-
-    MeasureHuntSteps(s);
-    s.mapsLeft = kMapBudget / std::max<int>(1, static_cast<int>(v.bombs.size()));
-
-    DangerMap d;
+// The fire as it stands, with the bombs it must drop, and its way out of
+// it into `r`; at strength 3 also the room each opponent near by has now.
+// `deadlyBoxes` holds what it steps round when hemmed in, for as long as
+// the decision goes on.
+void SearchWayOut(Self& s, const std::vector<PlannedBomb>& forced, DangerMap& d, SearchResult& r,
+                  std::array<uint8_t, kCells>& deadlyBoxes) {
+    const ComView& v = s.v;
     BuildDangerMap(v, s.ownDanger, d, forced.data(), static_cast<int>(forced.size()));
-    SearchResult r;
     SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
     s.roomNow.assign(s.opponents.size(), kNotRunning);
-    for (size_t k = 0; k < s.opponents.size() && level >= 3; ++k) {
+    for (size_t k = 0; k < s.opponents.size() && s.level >= 3; ++k) {
         if (Distance(s.cell, s.opponents[k]) > kCutReach || !d.EverBurns(s.opponents[k])) continue;
         const WaysOut ways = OpponentWaysOut(s, s.oppIndex[k], {});
         s.roomNow[k] = ways.any ? ways.near : -1;
     }
-    std::array<uint8_t, kCells> deadlyBoxes{};
     if (r.nearestSafe < 0 && s.walker.avoid != nullptr) {
         // Hemmed in by items it does not want: any way out will do, but
         // one over a box of the group that holds "STOP" and "AUTO" last,
@@ -841,74 +841,80 @@ uint8_t Decide(const ComView& v, int p, int level) {
             SearchSafeCells(v, d, s.cell, s.pace, s.walker, s.search, r);
         }
     }
-    if (!r.alive || !r.safeNow) {
-        // Strength 3 reads the chains: a bomb dropped in the path of a blast
-        // blows with it, so on the run it may leave one that gives an
-        // opponent no time to get away.
-        if (level >= 3 && r.alive && forced.empty()) {
-            const uint8_t trap = TrapOnTheRun(s, d);
-            if (trap != 0) return trap;
-            // The place for that bomb may be a walk along the path it runs
-            // from: once the walls are nearly gone, or while they stand when
-            // it is at least twice as quick as any opponent (a step taken
-            // while walls stand by one no quicker costs more rounds against
-            // idle players than it wins).
-            const int walk = s.opponents.empty() ? 0 : TrapWalk(s);
-            int ahead = s.pressure >= kLingerPressure || walk >= 2 ? walk : 0;
-            // With an opponent near by, a pair: on the run from its own
-            // bomb, whose fuse it has counted from the start, a walk of up
-            // to kPairWalk actions along the path for the second bomb; on
-            // the run from any blast, a pair begun with a bomb dropped here.
-            const bool near = walk > 0 && NearestOpponent(s, s.cell) <= kPairReach;
-            const bool pairs = near && InOwnPath(s);
-            if (pairs) ahead = std::max(ahead, kPairWalk);
-            if (ahead > 0) {
-                const uint8_t step = TrapAhead(s, d, ahead).keys;
-                if (step != 0) return step;
-            }
-            if (near) {
-                const uint8_t keys = PairFromHere(s, d, false);
-                if (keys != 0) return keys;
-            }
-            if (LingersInItsOwnPath(s, d, r)) return 0;
-        }
-        return Flee(s, d, r, rng);
-    }
+}
 
-    Choice best;
-    // Goal: a bomb here, with a way out of it.
-    const bool mlrs = me.mode == "M.L.R.S";
-    const bool warp = Warps(me.mode);
-    if (forced.empty() && MayPress(s)) {
-        bool press = true;
-        if (s.knows && mlrs) press = level >= 3 && SealedFromOpponents(s);  // the rain reaches where no bomb can
-        if (s.knows && me.mode == "MEGANTE" && level < 3) press = false;    // its own block would catch it
-        if (press) {
-            std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
-            float worth = warp && s.knows ? 0.3f : WorthOfBombs(s, d, bombs);
-            if (s.knows && mlrs) worth = 5.0f;
-            // Weighed as the goals to walk to are, pull included: standing
-            // on the best spot and dropping is never worth less than walking
-            // to a spot as good. A bomb that burns no wall and reaches no
-            // one is worth nothing, pull or not: in an open arena such bombs
-            // only fill it with fire that keeps everyone apart.
-            if (!s.opponents.empty() && worth > 0) worth += HuntPull(s, s.cell);
-            if (worth > kWorthwhile) {
-                if (warp && s.knows) bombs.clear();  // it lands somewhere else
-                DangerMap d2;
-                BuildDangerMap(v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
-                SearchResult r2;
-                SearchSafeCells(v, d2, s.cell, s.pace, DropWalker(s), NearestOnly(s), r2);
-                if (r2.nearestSafe >= 0)
-                    best = {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
-            }
+// Where it stands is not safe for good: it runs, and strength 3 reads the
+// chains on the way. A bomb dropped in the path of a blast blows with it,
+// so on the run it may leave one that gives an opponent no time to get
+// away.
+uint8_t OnTheRun(const Self& s, const DangerMap& d, const SearchResult& r, bool forced, Stream& rng) {
+    if (s.level >= 3 && r.alive && !forced) {
+        const uint8_t trap = TrapOnTheRun(s, d);
+        if (trap != 0) return trap;
+        // The place for that bomb may be a walk along the path it runs
+        // from: once the walls are nearly gone, or while they stand when
+        // it is at least twice as quick as any opponent (a step taken
+        // while walls stand by one no quicker costs more rounds against
+        // idle players than it wins).
+        const int walk = s.opponents.empty() ? 0 : TrapWalk(s);
+        int ahead = s.pressure >= kLingerPressure || walk >= 2 ? walk : 0;
+        // With an opponent near by, a pair: on the run from its own
+        // bomb, whose fuse it has counted from the start, a walk of up
+        // to kPairWalk actions along the path for the second bomb; on
+        // the run from any blast, a pair begun with a bomb dropped here.
+        const bool near = walk > 0 && NearestOpponent(s, s.cell) <= kPairReach;
+        const bool pairs = near && InOwnPath(s);
+        if (pairs) ahead = std::max(ahead, kPairWalk);
+        if (ahead > 0) {
+            const uint8_t step = TrapAhead(s, d, ahead).keys;
+            if (step != 0) return step;
         }
+        if (near) {
+            const uint8_t keys = PairFromHere(s, d, false);
+            if (keys != 0) return keys;
+        }
+        if (LingersInItsOwnPath(s, d, r)) return 0;
     }
+    return Flee(s, d, r, rng);
+}
 
-    // Goals to walk to: items, places to bomb from, the opponents.
-    const float stock = me.bombs > 0 ? 1.0f : 0.3f;  // the bombs come back
-    std::vector<int> trapCandidates;
-    const BombRecord kind = BombOfKind(me.mode, me.power, v.gameSpeed);
+// The goal of a bomb here, with a way out of it; no goal when it would
+// rather not drop one or has no way out.
+Choice BombHere(const Self& s, const DangerMap& d) {
+    const ComView& v = s.v;
+    const bool mlrs = s.m.mode == mode::Mlrs;
+    const bool warp = Warps(s.m.mode);
+    bool press = true;
+    if (s.knows && mlrs) press = s.level >= 3 && SealedFromOpponents(s);     // the rain reaches where no bomb can
+    if (s.knows && s.m.mode == mode::Megante && s.level < 3) press = false;  // its own block would catch it
+    if (!press) return {};
+    std::vector<PlannedBomb> bombs = BombsOfPress(s, s.cell, 0);
+    float worth = warp && s.knows ? 0.3f : WorthOfBombs(s, d, bombs);
+    if (s.knows && mlrs) worth = 5.0f;
+    // Weighed as the goals to walk to are, pull included: standing on the
+    // best spot and dropping is never worth less than walking to a spot as
+    // good. A bomb that burns no wall and reaches no one is worth nothing,
+    // pull or not: in an open arena such bombs only fill it with fire that
+    // keeps everyone apart.
+    if (!s.opponents.empty() && worth > 0) worth += HuntPull(s, s.cell);
+    if (worth <= kWorthwhile) return {};
+    if (warp && s.knows) bombs.clear();  // it lands somewhere else
+    DangerMap d2;
+    BuildDangerMap(v, s.ownDanger, d2, bombs.data(), static_cast<int>(bombs.size()));
+    SearchResult r2;
+    SearchSafeCells(v, d2, s.cell, s.pace, DropWalker(s), NearestOnly(s), r2);
+    if (r2.nearestSafe < 0) return {};
+    return {worth, static_cast<uint8_t>(kKeyBomb | KeyOf(s, r2.safeMove[r2.nearestSafe]))};
+}
+
+// Goals to walk to: items, places to bomb from, the opponents. At strength
+// 3 the places to bomb from that reach an opponent go into
+// `trapCandidates`.
+void WalkGoals(const Self& s, const DangerMap& d, const SearchResult& r, const std::array<float, 8>& itemWorth,
+               Stream& rng, Choice& best, std::vector<int>& trapCandidates) {
+    const ComView& v = s.v;
+    const float stock = s.m.bombs > 0 ? 1.0f : 0.3f;  // the bombs come back
+    const BombRecord kind = BombOfKind(s.m.mode, s.m.power, v.gameSpeed);
     // A walk starts only with a step onto a cell safe for good: a first step
     // into a blast's path would have the next action run back out of it.
     std::array<bool, 5> firstStepSafe{};
@@ -932,22 +938,19 @@ uint8_t Decide(const ComView& v, int p, int level) {
             Reach reach;
             AddReach(s, d, b, reach);
             worth += stock * (reach.walls + InReach(s) * reach.opponents);
-            if (level >= 3 && reach.opponents > 0 && steps <= kTrapLookahead) trapCandidates.push_back(c);
+            if (s.level >= 3 && reach.opponents > 0 && steps <= kTrapLookahead) trapCandidates.push_back(c);
         }
         if (!s.opponents.empty()) worth += HuntPull(s, c);
         worth = worth * std::pow(kDiscount, steps) + static_cast<float>(rng.Next()) * 0.01f;
         if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
     }
-    // Two players that step at once towards where the other stands can pass
-    // each other for good: each reaches the place that lined up with the
-    // other as the other leaves it. Now and then it waits a step instead,
-    // on a cell safe for good, near an opponent, and the dance breaks.
-    if (best.keys != 0 && !(best.keys & kKeyBomb) && NearestOpponent(s, s.cell) <= kWaitReach &&
-        rng.Next() < kWaitChance)
-        best = {best.worth, 0};
+}
 
-    // Strength 3 looks a few actions ahead for a bomb that traps.
-    if (level >= 3 && me.bombs > 0) {
+// Strength 3's traps, weighed against the goals so far.
+void TrapGoals(const Self& s, const DangerMap& d, const SearchResult& r, bool forced, std::vector<int>& trapCandidates,
+               Choice& best) {
+    // A few actions ahead, a bomb that traps.
+    if (s.m.bombs > 0) {
         std::sort(trapCandidates.begin(), trapCandidates.end(),
                   [&](int a, int b) { return r.safeArrive[a] < r.safeArrive[b]; });
         if (trapCandidates.size() > kTrapCandidates) trapCandidates.resize(kTrapCandidates);
@@ -958,44 +961,90 @@ uint8_t Decide(const ComView& v, int p, int level) {
             if (worth > best.worth) best = {worth, KeyOf(s, r.safeMove[c])};
         }
     }
-
-    // Strength 3 also walks into the path of a blast still to come, when a
-    // bomb dropped there on arrival blows with that blast and leaves an
-    // opponent no time to get away, while it still has a way out. Weighed
-    // as a walk to a place to bomb from is, pull included.
-    if (level >= 3 && forced.empty() && !s.opponents.empty()) {
+    if (forced) return;
+    // A walk into the path of a blast still to come, when a bomb dropped
+    // there on arrival blows with that blast and leaves an opponent no time
+    // to get away, while it still has a way out. Weighed as a walk to a
+    // place to bomb from is, pull included.
+    if (!s.opponents.empty()) {
         const TrapWalkPlan plan = TrapAhead(s, d, TrapWalk(s));
         if (plan.keys != 0) {
             const float worth = (kTrap + HuntPull(s, plan.cell)) * std::pow(kDiscount, plan.actions);
             if (worth > best.worth) best = {worth, plan.keys};
         }
     }
-
-    // Strength 3: a bomb here that, with a second a short walk on, leaves an
-    // opponent no way out. The pair is taken over any other goal, the bomb
-    // here alone included: it ends the round.
-    if (level >= 3 && forced.empty() && NearestOpponent(s, s.cell) <= kPairReach) {
+    // A bomb here that, with a second a short walk on, leaves an opponent
+    // no way out. The pair is taken over any other goal, the bomb here
+    // alone included: it ends the round.
+    if (NearestOpponent(s, s.cell) <= kPairReach) {
         const uint8_t keys = PairFromHere(s, d, true);
         if (keys != 0) best = {std::max(best.worth, 0.0f) + kTrap, keys};
     }
+}
 
-    // Kicks, from strength 2 on: a bomb beside it sent down a line at an opponent.
-    if (s.knows && CanKick(v, me)) {
-        for (int m = 0; m < 4; ++m) {
-            const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
-            if (d.bombGone[CellOf(x, y)] <= 0) continue;
-            for (int i = 1; i < 12; ++i) {
-                const int cx = x + kDx[m] * i, cy = y + kDy[m] * i;
-                if (cx < 1 || cy < 1 || cx > kWidth - 2 || cy > kHeight - 2) break;
-                const int c = CellOf(cx, cy);
-                if (v.terrain[c] == kBlock) break;
-                if (std::find(s.opponents.begin(), s.opponents.end(), c) != s.opponents.end()) {
-                    if (kKickAtOpponent > best.worth) best = {kKickAtOpponent, KeyOf(s, m)};
-                    break;
-                }
+// Kicks, from strength 2 on: a bomb beside it sent down a line at an
+// opponent.
+void KickGoal(const Self& s, const DangerMap& d, Choice& best) {
+    const ComView& v = s.v;
+    if (!s.knows || !CanKick(v, s.m)) return;
+    for (int m = 0; m < 4; ++m) {
+        const int x = XOf(s.cell) + kDx[m], y = YOf(s.cell) + kDy[m];
+        if (d.bombGone[CellOf(x, y)] <= 0) continue;
+        for (int i = 1; i < 12; ++i) {
+            const int cx = x + kDx[m] * i, cy = y + kDy[m] * i;
+            if (cx < 1 || cy < 1 || cx > kWidth - 2 || cy > kHeight - 2) break;
+            const int c = CellOf(cx, cy);
+            if (v.terrain[c] == kBlock) break;
+            if (std::find(s.opponents.begin(), s.opponents.end(), c) != s.opponents.end()) {
+                if (kKickAtOpponent > best.worth) best = {kKickAtOpponent, KeyOf(s, m)};
+                break;
             }
         }
     }
+}
+
+}  // namespace
+
+bool ActsThisFrame(const ViewMan& m) { return m.mode == mode::Fast || m.stepCount + 1 >= m.stepWait; }
+
+uint8_t Decide(const ComView& v, int p, int level) {
+    if (p < 1 || p > 4) return 0;
+    level = std::clamp(level, 1, kLevels);
+    const ViewMan& me = v.man[p - 1];
+    if (me.dead || !ActsThisFrame(me) || me.mode == mode::Stop) return 0;
+
+    Self s{v, p, level, me, CellOf(me.x, me.y), level >= 2, {}, {}, {}, {}, {}, {}, {}, {}};
+    SizeUp(s);
+    Stream rng = StreamOf(s);
+    const std::array<float, 8> itemWorth = WeighItems(s);
+
+    // "AUTO" drops a bomb at every action whatever the keys say: strength 2
+    // and up plan with it.
+    std::vector<PlannedBomb> forced;
+    if (s.knows && me.mode == mode::Auto && MayPress(s)) forced = BombsOfPress(s, s.cell, 0);
+
+    MeasureHuntSteps(s);
+    s.mapsLeft = kMapBudget / std::max<int>(1, static_cast<int>(v.bombs.size()));
+
+    DangerMap d;
+    SearchResult r;
+    std::array<uint8_t, kCells> deadlyBoxes{};
+    SearchWayOut(s, forced, d, r, deadlyBoxes);
+    if (!r.alive || !r.safeNow) return OnTheRun(s, d, r, !forced.empty(), rng);
+
+    Choice best;
+    if (forced.empty() && MayPress(s)) best = BombHere(s, d);
+    std::vector<int> trapCandidates;
+    WalkGoals(s, d, r, itemWorth, rng, best, trapCandidates);
+    // Two players that step at once towards where the other stands can pass
+    // each other for good: each reaches the place that lined up with the
+    // other as the other leaves it. Now and then it waits a step instead,
+    // on a cell safe for good, near an opponent, and the dance breaks.
+    if (best.keys != 0 && !(best.keys & kKeyBomb) && NearestOpponent(s, s.cell) <= kWaitReach &&
+        rng.Next() < kWaitChance)
+        best = {best.worth, 0};
+    if (level >= 3) TrapGoals(s, d, r, !forced.empty(), trapCandidates, best);
+    KickGoal(s, d, best);
     return best.worth > 0 ? best.keys : 0;
 }
 

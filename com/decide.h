@@ -16,13 +16,18 @@
 #include <cstdint>
 
 #include "com/com_view.h"
+#include "round/player_input.h"
 
 namespace com {
 
 constexpr int kLevels = 3;
 
 // The key bits of a player's input.
-constexpr uint8_t kKeyUp = 1, kKeyDown = 2, kKeyLeft = 4, kKeyRight = 8, kKeyBomb = 16;
+constexpr uint8_t kKeyUp = PlayerInput::Up, kKeyDown = PlayerInput::Down, kKeyLeft = PlayerInput::Left,
+                  kKeyRight = PlayerInput::Right, kKeyBomb = PlayerInput::Bomb;
+// A step's key is its direction's bit.
+static_assert(kKeyUp == 1 << kUp && kKeyDown == 1 << kDown && kKeyLeft == 1 << kLeft && kKeyRight == 1 << kRight,
+              "the directions are not in the order of the key bits");
 
 // The keys player `p` (1-4) at strength `level` (1-3) holds this frame.
 uint8_t Decide(const ComView& v, int p, int level);

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "round/rule_words.h"
+
 namespace com {
 
 Pace PaceOf(const ViewMan& m, bool knowsOwnPace, int gameSpeed) {
     Pace p;
-    const bool fast = m.mode == "FAST";
+    const bool fast = m.mode == mode::Fast;
     // The step counter is counted up before it is compared.
     p.first = fast ? 0 : std::max(0, m.stepWait - m.stepCount - 1);
     if (knowsOwnPace) {
         p.every = fast ? 1 : std::max<int>(m.stepWait, 1);
-        p.moves = m.mode != "STOP";
+        p.moves = m.mode != mode::Stop;
     } else {
         p.every = std::max(gameSpeed, 1);
     }
