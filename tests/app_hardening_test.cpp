@@ -686,6 +686,7 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
     if (std::system(setcap.c_str()) != 0) GTEST_SKIP() << "this file system takes no file capabilities";
 
     const std::string display = x.display();
+    bool noDisplay = false;
     auto run = [&](const std::string& exe, bool privileged) {
         Game g(
             data.Args({"--frames", "5", "--scale", "1"}, false), game.path(),
@@ -697,6 +698,11 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
             },
             exe);
         const std::optional<int> status = g.Wait();
+        // On a machine loaded to several times its cores a window now and
+        // then finds the test's X server unreachable; that says nothing of
+        // the capability, and the plain run is tried again.
+        noDisplay = g.Err().find("the display cannot be opened") != std::string::npos;
+        if (noDisplay && !privileged) return std::map<std::string, std::string>{};
 #ifdef __SANITIZE_ADDRESS__
         // A privileged process may not read its own environment, so its
         // sanitizer keeps the leak check the window's drivers fail.
@@ -711,6 +717,8 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
     };
     // Without the capability the probe is loaded: the test sees what SDL loads.
     std::map<std::string, std::string> plain = run(game / "plain", false);
+    for (int tries = 1; noDisplay && tries < 3; ++tries) plain = run(game / "plain", false);
+    if (noDisplay) GTEST_SKIP() << "the test's X server could not be reached three times";
     ASSERT_EQ(plain.count("CapEff"), 1u) << "SDL did not load the named library";
     // With it, the library is not loaded, or it holds nothing.
     for (const auto& [name, value] : run(game / "pyrokit", true)) EXPECT_EQ(value, "0000000000000000") << name;
