@@ -12,7 +12,7 @@ their energy:
     multiple of its pitch: what folded back from above half the rate, and
     the edges' clicks), in dB below the whole.
 
-    tools/sound_spectrum.py RECORDING.raw [--wav]
+    tools/sound_bands.py RECORDING.raw [--wav]
 """
 import sys
 
