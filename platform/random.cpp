@@ -7,10 +7,13 @@
 namespace plat {
 namespace {
 constexpr uint32_t kMask = 0xFFFFFF;
-uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
-uint32_t ownReseeds = 0;
+// The binding is each thread's own, so that rounds advanced on other
+// threads (a search, a vector of rounds) never draw from each other's
+// words; the fixed seed and the hooks are the program's.
+thread_local uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
+thread_local uint32_t ownReseeds = 0;
 std::optional<uint32_t> fixedSeed;
-RandomBinding bound{&ownWord, &ownReseeds, true};
+thread_local RandomBinding bound{&ownWord, &ownReseeds, true};
 std::function<void(uint32_t)> seenHook;
 std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace

@@ -25,6 +25,8 @@ void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optio
 // re-seeds go through the demo hooks. The program's source keeps them in
 // the live round; a round advanced on its own binds its own, hooks off.
 // Null pointers: the generator's own storage. Gives the binding before.
+// The binding (and the own storage) is the calling thread's: a thread
+// that binds nothing draws from a word of its own.
 struct RandomBinding {
     uint32_t* word = nullptr;
     uint32_t* reseeds = nullptr;

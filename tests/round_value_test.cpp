@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/automation.h"
@@ -163,6 +164,32 @@ TEST_F(RoundValue, ASnapshotRestoresTheRoundExactly) {
     for (int f = 300; f < 900; ++f) {
         SimulateFrame(s, inputs[f], false);
         ASSERT_EQ(RoundChecksum(s), first[f - 300]) << "frame " << f;
+    }
+}
+
+// Rounds stepped on threads of their own at once reach what they reach
+// stepped one after another: each thread's random source draws from the
+// round it is stepping, never from another thread's.
+TEST_F(RoundValue, RoundsSteppedOnSeveralThreadsAtOnceMatchTheRoundsSteppedAlone) {
+    constexpr int kRounds = 4, kFrames = 3000;
+    std::vector<RoundState> alone, together;
+    for (int k = 0; k < kRounds; ++k) alone.push_back(SimulatedRound(30 + k));
+    together = alone;
+    auto play = [](RoundState& s, uint32_t keys, std::vector<uint64_t>& sums) {
+        RandomPlayers players(keys);
+        for (int f = 0; f < kFrames; ++f) {
+            SimulateFrame(s, players.Next(), false);
+            sums.push_back(RoundChecksum(s));
+        }
+    };
+    std::vector<std::vector<uint64_t>> expected(kRounds), seen(kRounds);
+    for (int k = 0; k < kRounds; ++k) play(alone[k], 50 + k, expected[k]);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kRounds; ++k) threads.emplace_back([&, k] { play(together[k], 50 + k, seen[k]); });
+    for (std::thread& t : threads) t.join();
+    for (int k = 0; k < kRounds; ++k) {
+        ASSERT_EQ(seen[k].size(), expected[k].size());
+        for (int f = 0; f < kFrames; ++f) ASSERT_EQ(seen[k][f], expected[k][f]) << "round " << k << ", frame " << f;
     }
 }
 
