@@ -237,6 +237,11 @@ void SaveAndQuit() {
     QuitGame();
 }
 
+void QuitWithStatus(int status) {
+    LeaveGame();
+    plat::EndProgram(status);
+}
+
 void QuitOnSignal(int signal) {
     LeaveGame();
     TraceEvent(std::string("signal ") + plat::StopSignalName(signal));

@@ -43,6 +43,9 @@ uint8_t StartPortsAndGiveUpPrivileges(bool ports);
 // steps as QuitGame (silence first, the ports given back, the display
 // restored), nothing saved, and the exit status 128 + `signal`.
 [[noreturn]] void QuitOnSignal(int signal);
+// The same steps, nothing saved, with `status`: a session that could not
+// be made (1) or a run the automation could not start (2).
+[[noreturn]] void QuitWithStatus(int status);
 
 // Runs `f`, passing over any failure: for the steps of an ending, where
 // one step that fails must not keep the next from running.
