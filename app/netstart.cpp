@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "platform/display.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ Shots& shots() {
 
 bool BeginSessionRun(std::string& error, int& status) {
     status = 1;
+    // Keys pressed on the session screen are this machine's alone: the
+    // session starts with none held anywhere.
+    plat::ForgetKeys();
     if (!FinishSession(error)) return false;
     status = 2;
     if (!StartAutomation(CurrentRunOptions(), error)) return false;

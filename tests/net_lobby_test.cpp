@@ -19,6 +19,8 @@
 #include "app/netwait.h"
 #include "app/options.h"
 #include "app_support.h"
+#include "platform/keys.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -222,6 +224,29 @@ TEST(NetLobby, ASessionScreenshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Wait(h), 1) << h->Err();
     EXPECT_EQ(Wait(j), 0) << j->Err();
     EXPECT_NE(h->Err().find("--session-screenshot 1:no/such/folder/h.png"), std::string::npos) << h->Err();
+}
+
+// What the session screen saw pressed is no key of the session's: at the
+// start every key held, by the keyboard or a pad, is let go without a word
+// to any screen, and what was still queued is dropped.
+TEST(NetLobby, TheKeysOfTheSessionScreenAreForgottenAtTheStart) {
+    plat::ResetWindowSystem();
+    plat::QueueKeyEvent({true, plat::vk::Enter});
+    plat::QueueKeyEvent({true, 'U', 2});
+    plat::DoEvents();
+    ASSERT_TRUE(plat::KeyHeld(plat::vk::Enter));
+    ASSERT_TRUE(plat::KeyHeldBy('U', 2));
+    plat::QueueKeyEvent({true, plat::vk::Space});
+    plat::ForgetKeys();
+    plat::DoEvents();
+    std::array<uint8_t, 256> table{};
+    plat::GetKeyboardState(table);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(table[static_cast<size_t>(k)], 0) << k;
+    // A key pressed again after it is a new press.
+    plat::QueueKeyEvent({true, plat::vk::Enter});
+    plat::DoEvents();
+    EXPECT_TRUE(plat::KeyHeld(plat::vk::Enter));
+    plat::ResetWindowSystem();
 }
 
 TEST(NetLobby, TheMachinesInReadBackAndWhatNoSessionCanBeIsRefused) {
