@@ -832,9 +832,11 @@ std::vector<uint8_t> LobbyMasks() {
 // in go out to every machine in whenever they change.
 void LobbyHostStep(int waitMs) {
     Session& s = ss();
+    // One event at a time, and none past the last machine's hello: what
+    // comes after it is the started session's to answer.
+    const auto full = [&s] { return static_cast<int>(s.hellos.size()) >= s.options.machines - 1; };
     plat::net::Event e;
-    if (s.ep->Service(e, waitMs)) Handle(e);
-    while (s.ep->Service(e, 0)) Handle(e);
+    for (int wait = waitMs; !full() && s.ep->Service(e, wait); wait = 0) Handle(e);
     // A connection that says nothing holds no slot for long.
     for (auto it = s.connected.begin(); it != s.connected.end();) {
         if (Since(it->second) < kHelloSeconds) {
@@ -1006,6 +1008,9 @@ bool FinishSession(std::string& error) {
             p.screen = s.settings.screen;
             SendPacket(s.m[j].peer, p, true);
         }
+        // A connection still to say hello is too late for this session.
+        const std::map<int, Clock::time_point> late = s.connected;
+        for (const auto& [peer, since] : late) Refuse(peer, "the session has begun");
         s.ep->Flush();
         s.me = 0;
         for (int slot = 1; slot <= 4; ++slot)

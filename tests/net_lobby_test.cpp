@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo.h"
 #include "app/netpacket.h"
 #include "app/netwait.h"
 #include "app/options.h"
 #include "app_support.h"
 #include "platform/keys.h"
+#include "platform/net.h"
 #include "platform/window.h"
 
 namespace {
@@ -224,6 +226,64 @@ TEST(NetLobby, ASessionScreenshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Wait(h), 1) << h->Err();
     EXPECT_EQ(Wait(j), 0) << j->Err();
     EXPECT_NE(h->Err().find("--session-screenshot 1:no/such/folder/h.png"), std::string::npos) << h->Err();
+}
+
+// Two machines say hello at once to a host that waits for one: the host
+// takes one of them and answers the other that the session has begun, and
+// the machines in it never count more than it waited for.
+TEST(NetLobby, AHostTakesNoMoreMachinesThanItWaitsForWhenHellosComeAtOnce) {
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    const uint16_t port = FreePort();
+    const Game h = Start({"--headless", "--data-dir", data.path(), "--host", "--port", std::to_string(port), "--code",
+                          "c0d3c0d3", "--frames", "3"},
+                         work.path());
+    Until(h, "hosting on UDP port", true);
+    std::unique_ptr<plat::net::Endpoint> ep[2] = {plat::net::Connect("127.0.0.1", port, netpkt::kMaxPacketBytes),
+                                                  plat::net::Connect("::1", port, netpkt::kMaxPacketBytes)};
+    bool connected[2] = {false, false};
+    std::string said[2];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!connected[0] || !connected[1]) && std::chrono::steady_clock::now() < until)
+        for (int i = 0; i < 2; ++i) {
+            plat::net::Event e;
+            if (ep[i]->Service(e, 1) && e.kind == plat::net::Event::Kind::Connect) connected[i] = true;
+        }
+    ASSERT_TRUE(connected[0] && connected[1]);
+    // Both hellos go out before the host has looked again.
+    for (int i = 0; i < 2; ++i) {
+        Packet hello;
+        hello.type = Type::Hello;
+        hello.version = VersionText().substr(0, VersionText().size() - 1);
+        hello.demoFormat = DemoFormat();
+        hello.code = "c0d3c0d3";
+        const std::vector<uint8_t> b = netpkt::Encode(hello);
+        ep[i]->Send(0, b.data(), b.size(), true);
+    }
+    ep[0]->Flush();
+    ep[1]->Flush();
+    while ((said[0].empty() || said[1].empty()) && std::chrono::steady_clock::now() < until)
+        for (int i = 0; i < 2; ++i) {
+            plat::net::Event e;
+            if (!ep[i]->Service(e, 1)) continue;
+            if (e.kind == plat::net::Event::Kind::Disconnect && said[i].empty()) said[i] = "closed";
+            if (e.kind != plat::net::Event::Kind::Receive) continue;
+            Packet p;
+            std::string why;
+            ASSERT_TRUE(netpkt::Decode(e.data.data(), e.data.size(), p, why)) << why;
+            if (p.type == Type::Lobby) {
+                EXPECT_LE(p.slotMasks.size(), 2u);
+            }
+            if (p.type == Type::Start) {
+                said[i] = "start";
+                EXPECT_EQ(p.slotMasks.size(), 2u);
+            }
+            if (p.type == Type::Refuse && said[i].empty()) said[i] = p.reason;
+        }
+    EXPECT_TRUE((said[0] == "start") != (said[1] == "start")) << said[0] << " / " << said[1];
+    EXPECT_TRUE(said[0] == "the session has begun" || said[1] == "the session has begun")
+        << said[0] << " / " << said[1];
 }
 
 // What the session screen saw pressed is no key of the session's: at the
