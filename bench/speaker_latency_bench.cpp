@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "app/settings.h"
-#include "app/sound.h"
+#include "app/media/sound.h"
+#include "app/settings/settings.h"
 #include "platform/speaker.h"
 #include "platform/window.h"
 

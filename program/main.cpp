@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/controllers.h"
-#include "app/demo.h"
-#include "app/display.h"
+#include "app/media/display.h"
+#include "app/record/automation.h"
+#include "app/record/demo.h"
+#include "app/settings/controllers.h"
 #ifdef PYROKIT_NET
-#include "app/netplay.h"
+#include "app/net/netplay.h"
 #endif
-#include "app/options.h"
-#include "app/startup.h"
+#include "app/start/options.h"
+#include "app/start/startup.h"
 #include "com/com_player.h"
 #include "platform/display.h"
 #include "platform/privileges.h"

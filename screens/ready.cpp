@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/key_bindings.h"
-#include "app/own_settings.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/key_bindings.h"
+#include "app/settings/own_settings.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "com/com_player.h"

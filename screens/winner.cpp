@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/settings.h"
 #include "platform/types.h"
 #include "screens/menu.h"
 #include "screens/screen_parts.h"
