@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
 
     std::string error;
 #ifdef PYROKIT_NET
+    SetSessionAfterFlip(&SessionAfterFlip);
     // A session decides the seed and the first screen before the
     // automation starts with them.
     if (cl.options.net.Active() && !StartSession(error)) {

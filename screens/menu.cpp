@@ -93,7 +93,7 @@ void MenuFrame() {
     StepGlow(m.GlowCounter);
     DrawLogo();
     capRect = plat::Rect{};
-    bltWinner();
+    bltWinner(sprites.get(), capRect);
     DrawFunctionKeys();
     DrawLegend(*sprites, DDBLTFAST_SRCCOLORKEY_WAIT);
     DrawRoundHeader();

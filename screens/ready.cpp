@@ -14,7 +14,6 @@
 #include "platform/keys.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
-#include "screens/menu.h"
 #include "screens/screen_parts.h"
 
 namespace {
@@ -94,7 +93,8 @@ public:
     }
 
     void StartBattle() { plat::ShowScreen(R_Battle()); }
-    void BackToMenu() { plat::ShowScreen(R_Menu()); }
+    // Back to the menu, the screen between rounds.
+    void BackToMenu() { ShowMenu(); }
     void CyclePlayer1() { CycleSeat(0); }
     void CyclePlayer2() { CycleSeat(1); }
     void CyclePlayer3() { CycleSeat(2); }

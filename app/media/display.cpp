@@ -1,6 +1,6 @@
 #include "app/media/display.h"
 
-#include "app/media/palette.h"
+#include "app/media/game_palette.h"
 #include "platform/bitmap.h"
 #include "platform/display.h"
 

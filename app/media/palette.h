@@ -4,12 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "app/media/game_palette.h"
 #include "platform/surface.h"
-
-// The 256 entries SetupPalette builds (flags 2 in every entry).
-const std::array<plat::PaletteEntry, 256>& GamePalette();
-// The same as a palette object, for mapping bitmap colours.
-const plat::Palette& GamePaletteObject();
 
 // Builds PaletteEntries, creates Palette from it and attaches it to Primary,
 // then BackBuffer.

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/record/trace.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "platform/libraries.h"
 #include "platform/speaker.h"
 #include "portgate/exports.h"

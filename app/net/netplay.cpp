@@ -25,7 +25,7 @@
 #include "app/settings/player_keys.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
 #include "platform/display.h"
 #include "platform/net.h"
 #include "platform/pads.h"
@@ -780,8 +780,6 @@ bool Stopped(std::string& error) {
 
 bool InSession() { return ss().active; }
 
-bool JoiningSession() { return ss().active && !ss().hosting; }
-
 bool StartSession(std::string& error) {
     Session& s = ss();
     RunOptions run = CurrentRunOptions();
@@ -920,6 +918,7 @@ bool StartSession(std::string& error) {
         for (int f = 1; f <= s.delay; ++f) x.Push(Batch{});
     }
     s.active = true;
+    SetJoiningSession(!s.hosting);
     s.began = Clock::now();
     plat::SetSessionHooks(&FilterLocalKey, &InjectDue);
     s.stopping = false;
@@ -1116,4 +1115,5 @@ void StopSession() {
     }
     s.ep.reset();
     s.active = false;
+    SetJoiningSession(false);
 }

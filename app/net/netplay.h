@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings/borrowed.h"
 #include "app/start/options.h"
 
 // Hosts (waiting for --machines machines) or joins, as the run's options
@@ -17,9 +18,6 @@
 // `error` when no session could be had (refused, no answer, bad port).
 bool StartSession(std::string& error);
 bool InSession();
-// In a session that another machine hosts: the menu's and the ready
-// screen's choices are the host's, and this machine saves none of them.
-bool JoiningSession();
 
 // Start-up's agreement on the settings: the host sends its Pyrokit.cfg
 // speed and sound, the round options, the display height (`requested`) and

@@ -14,13 +14,10 @@
 
 #include "app/media/display.h"
 #include "app/record/demo.h"
-#ifdef PYROKIT_NET
-#include "app/net/netplay.h"
-#endif
 #include "app/record/state_dump.h"
 #include "app/record/trace.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/output_file.h"
@@ -40,6 +37,7 @@ struct Automation {
     plat::OutputFile trace;
     bool endedAtFlip = false;   // the run ended right after a flip, not inside a frame
     bool outputFailed = false;  // a --screenshot or --state file could not be written
+    void (*sessionAfterFlip)(int64_t flips) = nullptr;
 };
 
 Automation& am() {
@@ -88,9 +86,7 @@ void AfterFlip() {
     // A stop signal ends the run here, where a --frames run ends: the frame
     // it came in is finished, and a demo being recorded ends after it.
     if (const int signal = plat::StopSignal()) EndRunOnSignal(signal);
-#ifdef PYROKIT_NET
-    SessionAfterFlip(n);
-#endif
+    if (a.sessionAfterFlip) a.sessionAfterFlip(n);
     QueueFrameKeys(n + 1);
 }
 
@@ -167,63 +163,6 @@ bool ParseInputScript(std::string_view text, const std::string& name, std::vecto
     return true;
 }
 
-bool NextLine(std::string_view& text, std::string_view& line) {
-    if (text.empty()) return false;
-    const size_t end = text.find('\n');
-    line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return true;
-}
-
-bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why) {
-    // A read that fails part-way is as unusable as a file that will not open.
-    text.clear();
-    // Without blocking: a pipe or a device in the file's place is refused
-    // below, not waited on or read without end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
-        return false;
-    }
-    const std::string tooLarge = "it is larger than " + std::to_string(kInputFileLimit >> 20) + " MiB";
-    if (static_cast<uint64_t>(st.st_size) > kInputFileLimit) {
-        why = tooLarge;
-        return false;
-    }
-    text.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            text.clear();
-            return false;
-        }
-        if (n == 0) return true;
-        // A file that grows while it is read is held to the same limit.
-        if (text.size() + static_cast<size_t>(n) > kInputFileLimit) {
-            why = tooLarge;
-            text.clear();
-            return false;
-        }
-        text.append(buf, static_cast<size_t>(n));
-    }
-}
-
 bool StartAutomation(const RunOptions& options, std::string& error) {
     std::vector<ScriptedKey> script;
     if (!options.inputFile.empty()) {
@@ -278,6 +217,8 @@ bool StopAutomation() {
     plat::SetScreenShownHook(nullptr);
     return ok;
 }
+
+void SetSessionAfterFlip(void (*step)(int64_t flips)) { am().sessionAfterFlip = step; }
 
 int64_t FlipCount() { return am().flips; }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/record/text_file.h"
 #include "app/start/options.h"
 #include "platform/pads.h"
 #include "platform/window.h"
@@ -28,17 +29,6 @@ struct ScriptedKey {
 bool ParseInputScript(std::string_view text, const std::string& name, std::vector<ScriptedKey>& out,
                       std::string& error);
 
-// Takes the next line (without its LF) off the front of `text`; false at the end.
-bool NextLine(std::string_view& text, std::string_view& line);
-
-// The most an input script or a demo may hold.
-constexpr uint64_t kInputFileLimit = uint64_t(64) << 20;
-
-// Reads a whole plain file of at most kInputFileLimit bytes. False with
-// `why` (the system's reason, or that it is a folder, no plain file or too
-// large) when it cannot be opened, is refused or a read fails part-way.
-bool ReadWholeTextFile(const std::string& path, std::string& text, std::string& why);
-
 // Sets the run up: the fixed seed, the trace file, the input script (frame
 // 1's keys are queued at once) and the hooks on every flip and screen
 // activation. False with `error` set when the script or the trace file
@@ -53,6 +43,12 @@ bool StopAutomation();
 // run ends (the frame is finished; a demo being recorded ends after it):
 // the after-flip step's, and a session's wait for the next frame's input.
 [[noreturn]] void EndRunOnSignal(int signal);
+
+// Network play's step after every flip, where a session waits for the next
+// frame's input: after the end of a --frames run and a stop signal, before
+// the next frame's scripted keys. The program's entry hands it over; none
+// until then.
+void SetSessionAfterFlip(void (*step)(int64_t flips));
 
 // Flips so far in this run.
 int64_t FlipCount();

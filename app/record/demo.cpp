@@ -9,11 +9,11 @@
 #include <optional>
 #include <sstream>
 
-#include "app/record/automation.h"
+#include "app/record/text_file.h"
 #include "app/record/trace.h"
 #include "app/settings/own_settings.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/output_file.h"
@@ -447,6 +447,7 @@ bool StartDemo(const RunOptions& options, std::string& error) {
         o.seed.reset();
         SetRunOptions(o);
         r.playing = true;
+        SetPlayingDemo(true);
         r.timed = options.timeDemo;
         r.name = options.demoFile;
         r.demo = std::move(d);
@@ -509,10 +510,9 @@ bool StopDemo(bool endedAtFlip, int64_t flips) {
         std::fflush(stdout);
     }
     r.playing = false;
+    SetPlayingDemo(false);
     return ok;
 }
-
-bool PlayingDemo() { return dr().playing; }
 
 void ForEachKeyLaterThisFrame(const std::function<void(int32_t, const plat::KeyEvent&)>& visit) {
     const DemoRun& r = dr();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/settings/borrowed.h"
 #include "app/settings/seats.h"
 #include "app/start/options.h"
 #include "platform/window.h"
@@ -77,7 +78,6 @@ bool StartDemo(const RunOptions& options, std::string& error);
 // `flips` rather than inside the frame after it. False (with a line on
 // standard error) when the recording could not be written whole.
 bool StopDemo(bool endedAtFlip, int64_t flips);
-bool PlayingDemo();
 // In a playback: the key events the rest of the current frame's yields will
 // put in, with the yield that puts each in (a recording of the old kind read
 // each player's keys after a yield of its own).

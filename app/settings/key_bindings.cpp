@@ -2,17 +2,10 @@
 
 #include <cstdio>
 
-#include "app/record/demo.h"
-#include "app/settings/own_settings.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 
 namespace {
-
-bool& AsPressed() {
-    static bool on = false;
-    return on;
-}
 
 std::string SlotName(int player, int which) { return "p" + std::to_string(player + 1) + "_" + kBoundKeyNames[which]; }
 
@@ -61,24 +54,4 @@ std::vector<std::string> DoubleBindings(const KeyBindings& bindings) {
                     }
         }
     return out;
-}
-
-void StartKeyBindings() {
-    AsPressed() = false;
-    if (PlayingDemo()) {
-        ChangeOwnSettings([](OwnSettings& s) { s.keys = kDefaultKeyBindings; });
-    } else {
-        for (const std::string& w : DoubleBindings(Own().keys)) std::fprintf(stderr, "pyrokit: [keys] %s\n", w.c_str());
-    }
-    ApplyKeyBindings();
-}
-
-void ApplyKeyBindings() {
-    const bool asThey = PlayingDemo() || AsPressed();
-    plat::SetKeyTranslation(KeyTranslation(asThey ? kDefaultKeyBindings : Own().keys));
-}
-
-void TakeKeysAsPressed(bool on) {
-    AsPressed() = on;
-    ApplyKeyBindings();
 }

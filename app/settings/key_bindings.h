@@ -33,13 +33,3 @@ bool ReservedKey(uint8_t vk);
 std::array<uint8_t, 256> KeyTranslation(const KeyBindings& bindings);
 // "p2_up and p1_up are both Q; Q acts for p1_up", one per key bound twice.
 std::vector<std::string> DoubleBindings(const KeyBindings& bindings);
-
-// Start-up: warns of keys bound twice and turns on the run's bindings. In a
-// demo's playback the keys are the recording's: the bindings start as the
-// default table and nothing is translated.
-void StartKeyBindings();
-// Hands the run's bindings to the window system (none in a playback, nor
-// while the keys are taken as pressed).
-void ApplyKeyBindings();
-// The remap asks for the keys themselves: while on, no key is translated.
-void TakeKeysAsPressed(bool on);

@@ -7,17 +7,20 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/record/demo.h"
+#include "app/settings/borrowed.h"
 #include "app/start/config.h"
 #include "app/start/options.h"
-#ifdef PYROKIT_NET
-#include "app/net/netplay.h"
-#endif
 #include "platform/ini.h"
 #include "platform/keys.h"
 #include "platform/utf8.h"
+#include "platform/window.h"
 
 namespace {
+
+bool& AsPressed() {
+    static bool on = false;
+    return on;
+}
 
 OwnSettings& RunSettings() {
     static OwnSettings s;
@@ -211,4 +214,24 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change, ChosenBy
 void ResetOwnSettings() {
     RunSettings() = OwnSettings{};
     FileSettings() = OwnSettings{};
+}
+
+void StartKeyBindings() {
+    AsPressed() = false;
+    if (PlayingDemo()) {
+        ChangeOwnSettings([](OwnSettings& s) { s.keys = kDefaultKeyBindings; });
+    } else {
+        for (const std::string& w : DoubleBindings(Own().keys)) std::fprintf(stderr, "pyrokit: [keys] %s\n", w.c_str());
+    }
+    ApplyKeyBindings();
+}
+
+void ApplyKeyBindings() {
+    const bool asThey = PlayingDemo() || AsPressed();
+    plat::SetKeyTranslation(KeyTranslation(asThey ? kDefaultKeyBindings : Own().keys));
+}
+
+void TakeKeysAsPressed(bool on) {
+    AsPressed() = on;
+    ApplyKeyBindings();
 }

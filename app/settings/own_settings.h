@@ -71,3 +71,13 @@ bool ChangeOwnSettings(const std::function<void(OwnSettings&)>& change, ChosenBy
 
 // Back to the defaults; for tests.
 void ResetOwnSettings();
+
+// Start-up: warns of keys bound twice and turns on the run's bindings. In a
+// demo's playback the keys are the recording's: the bindings start as the
+// default table and nothing is translated.
+void StartKeyBindings();
+// Hands the run's bindings to the window system (none in a playback, nor
+// while the keys are taken as pressed).
+void ApplyKeyBindings();
+// The remap asks for the keys themselves: while on, no key is translated.
+void TakeKeysAsPressed(bool on);

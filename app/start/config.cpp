@@ -16,11 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/record/demo.h"
-#include "app/start/startup.h"
-#ifdef PYROKIT_NET
-#include "app/net/netplay.h"
-#endif
+#include "app/settings/borrowed.h"
+#include "app/start/ending.h"
+#include "app/start/system.h"
 #include "platform/types.h"
 #include "platform/user_folders.h"
 #include "platform/utf8.h"

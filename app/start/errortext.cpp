@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/start/startup.h"
-
 namespace {
 
 constexpr int32_t Hr(uint32_t v) { return static_cast<int32_t>(v); }

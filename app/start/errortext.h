@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct ErrorTextRow {
     int32_t number;
     const char* text;
 };
+
+// The description of error `number`.
+std::string DirectDrawErrorText(int32_t number);
 
 // The table DirectDrawErrorText looks numbers up in, in its order.
 std::span<const ErrorTextRow> ErrorTextTable();

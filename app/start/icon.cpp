@@ -4,7 +4,8 @@
 
 #include "app/media/display.h"
 #include "app/media/palette.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
+#include "app/start/system.h"
 #include "platform/display.h"
 
 namespace {

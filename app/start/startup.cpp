@@ -30,15 +30,9 @@
 #include "platform/utf8.h"
 #include "platform/window.h"
 
-PlatformIdRecord PlatformRecord;
 MainWindow Title;
 
 namespace {
-
-std::string& programDir() {
-    static std::string dir;
-    return dir;
-}
 
 // A message box with the critical-error icon; the platform also puts its
 // text on standard error, and only there when no window can be shown
@@ -207,27 +201,6 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
     }
 }
 
-namespace {
-// The steps of every orderly end.
-void LeaveGame() {
-    // A note still sounding would go on after the program on a real
-    // speaker: silence it while the ports are still ours.
-    if (Timer1.Enabled()) Quietly([] { SpeakerTone(0); });
-    if (GetPlatformId() == 2) Quietly([] { StopIO(); });
-    Quietly([] {
-        if (dd) SetCooperativeLevel(DDSCL_NORMAL);
-    });
-    Quietly([] { RestoreAllSurfaces(); });
-    Quietly([] { RestoreDisplayMode(); });
-}
-}  // namespace
-
-void QuitGame() {
-    LeaveGame();
-    TraceEvent("quit");
-    plat::EndProgram(0);
-}
-
 // The display is given back first, so a save that hangs or fails never
 // leaves the player looking at a frozen full screen.
 void SaveAndQuit() {
@@ -235,57 +208,4 @@ void SaveAndQuit() {
     Quietly([] { ReleaseFlipChain(); });
     SaveConfigBeforeQuit();
     QuitGame();
-}
-
-void QuitOnSignal(int signal) {
-    LeaveGame();
-    TraceEvent(std::string("signal ") + plat::StopSignalName(signal));
-    plat::EndProgram(128 + signal);
-}
-
-int32_t GetPlatformId() {
-    PlatformIdRecord& r = PlatformRecord;
-    if (r.filled == False) {
-        r.info.size = 276;
-        if (!plat::GetVersionExA(r.info)) {
-            if (plat::GetVersionExW(r.info)) plat::GetVersionExA(r.info);
-        }
-        r.filled = True;
-    }
-    return static_cast<int32_t>(r.info.platformId);
-}
-
-std::string ExecutableDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string DataDirFor(const std::string& executableDir, std::string_view programDir, std::string_view dataDir) {
-    const std::string tail = "/" + std::string(programDir);
-    if (executableDir.size() <= tail.size() ||
-        executableDir.compare(executableDir.size() - tail.size(), tail.size(), tail) != 0)
-        return executableDir;
-    return executableDir.substr(0, executableDir.size() - tail.size()) + "/" + std::string(dataDir);
-}
-
-const std::string& ProgramDir() {
-    std::string& dir = programDir();
-    if (dir.empty()) dir = DataDirFor(ExecutableDir(), PYROKIT_INSTALLED_PROGRAM_DIR, PYROKIT_INSTALLED_DATA_DIR);
-    return dir;
-}
-
-void SetProgramDir(const std::string& dir) {
-    std::string d = dir;
-    while (d.size() > 1 && d.back() == '/') d.pop_back();
-    programDir() = d;
-}
-
-std::string ProgramFile(const std::string& name) {
-    const std::string& dir = ProgramDir();
-    return dir == "/" ? "/" + name : dir + "/" + name;
 }

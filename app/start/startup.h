@@ -1,14 +1,15 @@
-// Start-up and the end of the program.
+// Start-up, and leaving with the settings kept (the program's other ends
+// are app/start/ending.h's).
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/settings/settings.h"
-#include "platform/os.h"
+#include "app/start/ending.h"
+#include "app/start/errortext.h"
+#include "app/start/system.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 
@@ -32,41 +33,17 @@ void DropPrivilegesAfterPortStart(bool drop);
 // choice takes the status of the first call, with nothing started again.
 uint8_t StartPortsAndGiveUpPrivileges(bool ports);
 
-// The one normal end of the program. Does not return.
-[[noreturn]] void QuitGame();
 // Leaving with the settings kept: Esc on the menu, and closing the window
 // on the menu, the ready screen or in a battle. Gives the display back,
 // saves Pyrokit.cfg (SaveConfigBeforeQuit: never in a demo playback, a
 // failed save one line on standard error), then QuitGame.
 [[noreturn]] void SaveAndQuit();
-// The end on SIGTERM, SIGINT or SIGHUP, at the end of a frame: the same
-// steps as QuitGame (silence first, the ports given back, the display
-// restored), nothing saved, and the exit status 128 + `signal`.
-[[noreturn]] void QuitOnSignal(int signal);
-
-// Runs `f`, passing over any failure: for the steps of an ending, where
-// one step that fails must not keep the next from running.
-template <typename F>
-void Quietly(F f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
 
 // Start-up's display steps, once the display object exists: exclusive
 // level, the 640 x 480 (or, with shortScreen, 640 x 400) mode and ScreenTop,
 // the flip chain, the palette, FONT.bmp and the back buffer's drawing state.
 // Raises plat::Error like the operations it calls.
 void TakeOverDisplay(bool shortScreen);
-
-int32_t GetPlatformId();
-// The version record GetPlatformId keeps for the whole run.
-struct PlatformIdRecord {
-    plat::OsVersionInfo info;
-    VBool filled = False;  // the system has been asked
-};
-extern PlatformIdRecord PlatformRecord;
 
 // The hidden main window: never shown; it owns the full-screen display and
 // its font face is the start-up face of TextFont.
@@ -78,26 +55,7 @@ struct MainWindow {
 };
 extern MainWindow Title;
 
-std::string DirectDrawErrorText(int32_t number);
-
 // Tells the player why the program cannot go on: the error number, its
 // description and `detail` (which names the file or the call) on standard
 // error, and in a message box when a window can be shown.
 void ReportError(int32_t number, const std::string& detail);
-
-// The folder of the running executable (an absolute path when the system
-// tells it, else "."). Code is only ever loaded from here.
-std::string ExecutableDir();
-
-// Where the data of a program in `executableDir` is: in its install's data
-// folder when the program stands in its install's program folder
-// (PREFIX/`programDir`, giving PREFIX/`dataDir`), else beside it, as in a
-// build folder.
-std::string DataDirFor(const std::string& executableDir, std::string_view programDir, std::string_view dataDir);
-
-// The program's data directory (--data-dir, else DataDirFor the running
-// program's folder): bitmaps and Pyrokit.cfg live here.
-const std::string& ProgramDir();
-void SetProgramDir(const std::string& dir);
-// ProgramDir() + "/" + name.
-std::string ProgramFile(const std::string& name);
