@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/controllers.h"
-#include "app/demo.h"
-#include "app/display.h"
+#include "app/media/display.h"
+#include "app/record/automation.h"
+#include "app/record/demo.h"
+#include "app/record/text_file.h"
+#include "app/settings/controllers.h"
 #ifdef PYROKIT_NET
-#include "app/netplay.h"
-#include "app/netstart.h"
+#include "app/net/netplay.h"
+#include "app/net/netstart.h"
 #include "screens/net_session.h"
 #endif
-#include "app/options.h"
-#include "app/startup.h"
+#include "app/start/options.h"
+#include "app/start/startup.h"
 #include "com/com_player.h"
 #include "platform/display.h"
 #include "platform/privileges.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     std::string error;
     bool session = false;
 #ifdef PYROKIT_NET
+    SetSessionAfterFlip(&SessionAfterFlip);
     // A session is made on the session screen, and the automation starts
     // when the session does, with its seed and first screen; a script that
     // cannot be used stops the program before any machine is asked.

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/netstart.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/net/netstart.h"
+#include "app/settings/settings.h"
+#include "app/start/ending.h"
+#include "app/start/system.h"
 #include "battle/frame.h"
 #include "platform/display.h"
 #include "platform/keys.h"

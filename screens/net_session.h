@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/netplay.h"
+#include "app/net/netplay.h"
 #include "platform/window.h"
 
 plat::Screen& R_NetSession();

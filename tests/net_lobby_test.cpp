@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/demo.h"
-#include "app/netpacket.h"
-#include "app/netwait.h"
-#include "app/options.h"
+#include "app/net/netpacket.h"
+#include "app/net/netwait.h"
+#include "app/record/demo.h"
+#include "app/start/options.h"
 #include "app_support.h"
 #include "platform/keys.h"
 #include "platform/net.h"
