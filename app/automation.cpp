@@ -17,6 +17,7 @@
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
 #endif
+#include "app/round_rules.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/state_dump.h"
@@ -306,6 +307,8 @@ std::string StateJson() {
     w.Key("StartStrength").Int(StartStrength);
     w.Key("HardWallPattern").Int(HardWallPattern);
     w.Key("KickMode").Int(KickMode);
+    // The chosen rules only when one is on.
+    if (ProgramRules().Any()) w.Key("Rules").String(RoundRulesText(ProgramRules()));
     w.EndObject();
 
     w.Newline().Key("tally").BeginObject();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/portio.h"
+#include "app/round_rules.h"
 #include "app/seats.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -52,6 +53,7 @@ struct RunOptions {
     std::string demoFile;                // --playdemo, --timedemo: the demo played
     bool timeDemo = false;               // --timedemo: headless, as fast as it goes
     std::optional<Seats> com;            // --com: the slots the game plays, for this run
+    std::optional<RoundRules> rules;     // --rules: the chosen rules, for this run
     NetOptions net;
 };
 

@@ -13,6 +13,7 @@
 #include "app/icon.h"
 #include "app/key_bindings.h"
 #include "app/own_settings.h"
+#include "app/round_rules.h"
 #ifdef PYROKIT_NET
 #include "app/netplay.h"
 #endif
@@ -188,6 +189,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         // The round options first: a network session's host sends them with
         // the display height, and a joining machine takes the host's.
         SetStartRoundOptions();
+        SetProgramRules(run.rules.value_or(Own().rules));
         bool shortScreen = DemoShortScreen(ShortScreenRequested(args));
 #ifdef PYROKIT_NET
         shortScreen = SessionShortScreen(shortScreen);
