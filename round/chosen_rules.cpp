@@ -120,10 +120,18 @@ void SuddenDeathStep(RoundState& s, FrameEvents& ev) {
     if (s.SuddenDeath == 0) return;
     ++s.RoundFrames;
     const int32_t since = s.RoundFrames - SuddenDeathFrame(s);
-    if (since < 0 || since % RingPace(s) != 0 || s.RingsClosed >= kRings) return;
+    if (since < 0) return;
+    // The rings due by now: one on the first frame, one more every pace.
+    const int due = std::min<int32_t>(kRings, since / RingPace(s) + 1);
+    if (s.RingsClosed >= due) return;
     int living = 0;
     for (int p = 1; p <= 4; ++p) living += s.Man[p].Dead == False;
     if (living == 0 || (living == 1 && s.RainOn == False)) return;
-    ++s.RingsClosed;
-    CloseRing(s, ev, s.RingsClosed);
+    // A ring held back while one player was left falls as soon as the rain
+    // keeps that player's win away, with any other held back: the arena is
+    // never later than its clock.
+    while (s.RingsClosed < due) {
+        ++s.RingsClosed;
+        CloseRing(s, ev, s.RingsClosed);
+    }
 }

@@ -46,5 +46,9 @@ int32_t RingPace(const RoundState& s);
 // counted, and on a ring's frame the next ring falls. Every cell of it
 // becomes an unbreakable block, an item or a bomb there is gone (the bomb
 // back to its owner), and a living player there dies, shield or not. A
-// ring falls while two players or more live, or one under the missile rain.
+// ring falls while two players or more live, or one under the missile rain
+// (which keeps a win away); a ring held back falls once that is so again.
+// The last ring leaves no player alive, and so no bomb is ever placed on
+// an arena without a free cell: the rain's and a warp's cells are drawn
+// until one is no block.
 void SuddenDeathStep(RoundState& s, FrameEvents& ev);

@@ -224,6 +224,32 @@ TEST_F(ChosenRules, ARingCrushesShieldsAndTakesItemsAndBombs) {
     EXPECT_EQ(bangs, 1);
 }
 
+// Rings held back while one player is left fall together once the missile
+// rain keeps that player's win away: the arena keeps to its clock.
+TEST_F(ChosenRules, RingsHeldBackForTheLastPlayerFallWhenTheRainComes) {
+    RoundState s = ArenaOf(3, 0, false, 1, 12);
+    for (int y = 1; y < kMapHeight - 1; ++y)
+        for (int x = 1; x < kMapWidth - 1; ++x) s.Terrain(x, y) = kFloor;
+    s.Man[1].X = s.Man[1].Y = 5;  // ring 5
+    const int32_t first = kFramesPerMinute, pace = kRingSteps * 12;
+    FrameEvents ev(FrameEvents::Keep::Nothing);
+    s.RoundFrames = first - 1;
+    SuddenDeathStep(s, ev);
+    ASSERT_EQ(s.RingsClosed, 1);
+    for (int p = 2; p <= 4; ++p) ASSERT_NE(s.Man[p].Dead, False);
+    while (s.RoundFrames < first + 3 * pace + 10) SuddenDeathStep(s, ev);
+    EXPECT_EQ(s.RingsClosed, 1) << "one player left: no ring falls";
+    s.RainOn = True;
+    SuddenDeathStep(s, ev);
+    EXPECT_EQ(s.RingsClosed, 4);
+    EXPECT_EQ(s.Man[1].Dead, False);
+    while (s.RoundFrames < first + 4 * pace - 1) SuddenDeathStep(s, ev);
+    EXPECT_EQ(s.Man[1].Dead, False);
+    SuddenDeathStep(s, ev);
+    EXPECT_EQ(s.RingsClosed, 5);
+    EXPECT_NE(s.Man[1].Dead, False);
+}
+
 TEST_F(ChosenRules, WithoutSuddenDeathNothingFalls) {
     RoundState s = ArenaOf(3, 1, true, 0, 1);
     for (int f = 0; f < 3 * kFramesPerMinute; ++f) ASSERT_EQ(SimulateFrame(s, {}, false), FrameOutcome::Continue);
