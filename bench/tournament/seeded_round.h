@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/round_rules.h"
+#include "app/settings/round_rules.h"
 #include "platform/random.h"
 #include "round/round_frame.h"
 #include "round/round_state.h"

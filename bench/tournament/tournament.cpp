@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "app/round_rules.h"
+#include "app/settings/round_rules.h"
 #include "com/com_view.h"
 #include "com/danger.h"
 #include "com/decide.h"
