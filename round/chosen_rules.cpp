@@ -96,8 +96,6 @@ void CloseRing(RoundState& s, FrameEvents& ev, int ring) {
 
 }  // namespace
 
-bool ChosenRulesOn(const RoundState& s) { return s.OpenCorners != False || s.SuddenDeath != 0; }
-
 int RingOf(int x, int y) { return std::min({x, y, kMapWidth - 1 - x, kMapHeight - 1 - y}); }
 
 void OpenStartCorners(RoundState& s) {

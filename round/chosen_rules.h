@@ -25,10 +25,6 @@ constexpr int kRingSteps = 15;
 // is the middle row's seventeen cells.
 constexpr int kRings = 9;
 
-// Whether either rule is on: only then do the rule fields enter the
-// checksum and the state dump.
-bool ChosenRulesOn(const RoundState& s);
-
 // The ring a cell lies on: 0 the border, 1 to kRings inside it.
 int RingOf(int x, int y);
 

@@ -7,7 +7,6 @@
 #include "app/settings/settings.h"
 #include "platform/hash.h"
 #include "platform/random.h"
-#include "round/chosen_rules.h"
 #include "round/round_view.h"
 
 namespace {

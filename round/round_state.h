@@ -183,6 +183,10 @@ struct RoundState {
 
 static_assert(std::is_trivially_copyable_v<RoundState>, "a snapshot is a plain copy");
 
+// Whether a chosen rule is on (round/chosen_rules.h): only then do their
+// fields enter the checksum and the state dump.
+inline bool ChosenRulesOn(const RoundState& s) { return s.OpenCorners != False || s.SuddenDeath != 0; }
+
 // The live round: the one the battle screen plays. It is created on first
 // use, all zero, and lives as long as the program; from then on the --state
 // dump has a "battle" section, and the program's random source keeps its
