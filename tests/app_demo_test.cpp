@@ -75,6 +75,19 @@ TEST(DemoText, ReadsBackAsWritten) {
                                "end 3\n");
 }
 
+// The rules line: either order reads, the written form is one, and a demo
+// without a rule on has no line.
+TEST(DemoText, TheRulesLineReadsBackAndIsWrittenOnlyWhenOn) {
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(ParseDemo(kHeader + "rules sudden_death:3,open_corners\nend 1\n", "d.txt", d, error)) << error;
+    EXPECT_EQ(d.rules, (RoundRules{true, 3}));
+    EXPECT_EQ(DemoText(d), kHeader + "rules open_corners,sudden_death:3\nend 1\n");
+    ASSERT_TRUE(ParseDemo(kHeader + "rules none\nend 1\n", "d.txt", d, error)) << error;
+    EXPECT_FALSE(d.rules.Any());
+    EXPECT_EQ(DemoText(d), kHeader + "end 1\n");
+}
+
 TEST(DemoText, CommentsBlankLinesNamesAndCrLfAreRead) {
     Demo d;
     std::string error;
@@ -122,6 +135,11 @@ TEST(DemoText, MalformedDemosNameTheLine) {
         {kHeader + "end 0\n", "d.txt:12: expected \"end FRAME\""},
         {kHeader + "end 3\nkey 1 0 down ESC\n", "d.txt:13: \"key\" after the end line"},
         {kHeader + "key 1 0 down ESC\nSoundOn true\nend 1\n", "d.txt:13: \"SoundOn\" is not an input"},
+        {kHeader + "rules open_corners,open_corners\nend 1\n", "d.txt:12: rules: open_corners is given twice"},
+        {kHeader + "rules sudden_death:11\nend 1\n", "d.txt:12: rules: \"sudden_death:11\": the minutes"},
+        {kHeader + "rules corners\nend 1\n", "d.txt:12: rules: \"corners\" is not open_corners"},
+        {kHeader + "rules none\nrules none\nend 1\n", "d.txt:13: rules is given twice"},
+        {noKick + "rules open_corners\nend 1\n", "d.txt:12: the header has no KickMode line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -208,6 +226,54 @@ TEST_F(DemoProgram, ComputerPlayersRepeatAndTheirDemoPlaysBack) {
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_EQ(File("t3.txt"), File("t1.txt"));
     EXPECT_EQ(File("s3.json"), File("s1.json"));
+}
+
+// A round played by the chosen rules: pyrokit.ini's [rules] reach the
+// round, the demo's "rules" line holds them, and the playback takes them
+// from there whatever the playing machine's pyrokit.ini says. Without them
+// the demo has no such line.
+TEST_F(DemoProgram, ARoundWithTheRulesPlaysBackByTheDemosRules) {
+    TempDir data;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 12 \r\nFalse\r\n");
+    WriteFile(data / "pyrokit.ini", "[rules]\nopen_corners = on\nsudden_death = 1\n");
+    // Past the first minute of the battle: two rings have fallen by 4000.
+    const std::vector<std::string> round = {"--headless", "--data-dir",      data.path(), "--screen", "battle",
+                                            "--com",      "1:3,2:3,3:3,4:3", "--seed",    "11"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = round;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    auto rec = RunGame(with({"--frames", "4000", "--record", "d.txt", "--trace", "t1.txt", "--state", "4000:s1.json"}),
+                       dir_.path());
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string demo = File("d.txt");
+    EXPECT_NE(demo.find("\nrules open_corners,sudden_death:1\n"), std::string::npos) << demo.substr(0, 300);
+    const std::string state = File("s1.json");
+    EXPECT_NE(state.find("\"Rules\":\"open_corners,sudden_death:1\""), std::string::npos);
+    EXPECT_NE(state.find("\"RingsClosed\":"), std::string::npos);
+    EXPECT_EQ(state.find("\"RingsClosed\":0"), std::string::npos) << "a ring has fallen";
+
+    WriteFile(data / "pyrokit.ini", "[rules]\nopen_corners = off\nsudden_death = off\n");
+    auto play = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "d.txt", "--trace", "t2.txt", "--state",
+                         "4000:s2.json"},
+                        dir_.path());
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
+    EXPECT_EQ(File("s2.json"), state);
+
+    // The same round without the rules: no rules line, no rule in the state.
+    auto plain = RunGame(with({"--frames", "200", "--record", "p.txt", "--state", "200:p.json"}), dir_.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(File("p.txt").find("rules"), std::string::npos);
+    EXPECT_EQ(File("p.json").find("Rules"), std::string::npos);
+
+    // A demo's rules are its own: --rules is refused beside it.
+    auto clash =
+        RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "d.txt", "--rules", "none"}, dir_.path());
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("--rules cannot be combined with --playdemo"), std::string::npos) << clash.err;
 }
 
 TEST_F(DemoProgram, AQuitIsRecordedAsAStopAndPlaysBack) {

@@ -60,6 +60,8 @@ std::vector<Packet> EveryKind() {
     se.wins = {3, 0, 1, 2};
     se.roundWinner = {false, true, false, true};
     se.roundNo = 6;
+    se.openCorners = true;
+    se.suddenDeath = 10;
     all.push_back(se);
     all.push_back(Input());
     Packet l;
@@ -141,7 +143,7 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     EXPECT_EQ(why, "unknown packet type 99");
     b = netpkt::Encode(Input());
-    b[2] = 2;
+    b[2] = netpkt::kWireVersion + 1;
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     b = netpkt::Encode(Input());
     b[4 + 1 + 1 + 4 + 1] =
@@ -179,6 +181,7 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         {"a rate past 101", Type::Settings, [](Packet& p) { p.itemRate = 102; }},
         {"a round option out of range", Type::Settings, [](Packet& p) { p.kickMode = 3; }},
         {"a display height neither 480 nor 400", Type::Settings, [](Packet& p) { p.height = 600; }},
+        {"sudden death after more than 10 minutes", Type::Settings, [](Packet& p) { p.suddenDeath = 11; }},
         {"a negative win count", Type::Settings, [](Packet& p) { p.wins[2] = -1; }},
         {"a negative round number", Type::Settings, [](Packet& p) { p.roundNo = -4; }},
         {"a round number past 1000000", Type::Settings, [](Packet& p) { p.roundNo = INT32_MAX; }},
@@ -212,6 +215,16 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         EXPECT_FALSE(netpkt::Decode(bytes.data(), bytes.size(), out, why));
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
     }
+    // The open corners' byte, next to last, is 0 or 1.
+    Packet settings;
+    for (const Packet& k : EveryKind())
+        if (k.type == Type::Settings) settings = k;
+    std::vector<uint8_t> bytes = netpkt::Encode(settings);
+    bytes[bytes.size() - 2] = 2;
+    Packet out;
+    std::string why;
+    EXPECT_FALSE(netpkt::Decode(bytes.data(), bytes.size(), out, why));
+    EXPECT_EQ(why.find("open corners neither 0 nor 1"), 0u) << why;
 }
 
 }  // namespace

@@ -569,6 +569,38 @@ TEST(NetPlay, AJoiningMachineSavesNoneOfTheHostsChoices) {
     EXPECT_FALSE(fs::exists(joinData / "pyrokit.ini")) << ReadFile(joinData / "pyrokit.ini");
 }
 
+// The rules are the host's: a joining machine plays by them whatever its
+// own pyrokit.ini says, F6 on the host's ready screen changes them for
+// both, and only the host keeps the change.
+TEST(NetPlay, AJoiningMachinePlaysByTheHostsRulesAndSavesNone) {
+    TempDir hostData, joinData, work;
+    for (const TempDir* d : {&hostData, &joinData}) {
+        CopyGameBitmaps(*d);
+        WriteFile(*d / "Pyrokit.cfg", kStartCfg);
+    }
+    WriteFile(hostData / "pyrokit.ini", "[rules]\nsudden_death = 2\n");
+    const std::string joinIni = "[rules]\nopen_corners = on\nsudden_death = 9\n";
+    WriteFile(joinData / "pyrokit.ini", joinIni);
+    WriteFile(work / "f6.keys", "5 down F6\n5 up F6\n");
+    const std::string port = std::to_string(FreePort());
+    const Game host =
+        Start({"--headless", "--data-dir", hostData.path(), "--frames", "20", "--host", "--port", port, "--code",
+               "c0d3c0d3", "--screen", "ready", "--input", "f6.keys", "--state", "3:h3.json", "--state", "20:h20.json"},
+              work.path());
+    UntilHosting(host);
+    RunResult joiner = RunGame({"--headless", "--data-dir", joinData.path(), "--frames", "20", "--join", "127.0.0.1",
+                                "--port", port, "--code", "c0d3c0d3", "--state", "3:j3.json", "--state", "20:j20.json"},
+                               work.path());
+    EXPECT_EQ(joiner.status, 0) << joiner.err;
+    EXPECT_EQ(Wait(host), 0) << host->Err();
+    for (const char* f : {"h3.json", "j3.json"})
+        EXPECT_NE(ReadFile(work / f).find("\"Rules\":\"sudden_death:2\""), std::string::npos) << f;
+    for (const char* f : {"h20.json", "j20.json"})
+        EXPECT_NE(ReadFile(work / f).find("\"Rules\":\"open_corners,sudden_death:2\""), std::string::npos) << f;
+    EXPECT_NE(ReadFile(hostData / "pyrokit.ini").find("open_corners = on"), std::string::npos);
+    EXPECT_EQ(ReadFile(joinData / "pyrokit.ini"), joinIni);
+}
+
 // A stop signal while a joining machine waits for the host to start (a
 // host of the test's own that never does) ends it at once with 128 + the
 // signal, having opened and saved nothing.

@@ -172,6 +172,8 @@ std::vector<uint8_t> Encode(const Packet& p) {
                 w.U8(bits);
             }
             w.U32(static_cast<uint32_t>(p.roundNo));
+            w.U8(p.openCorners ? 1 : 0);
+            w.U8(p.suddenDeath);
             break;
         case Type::Input:
             w.U8(static_cast<uint8_t>(p.sections.size()));
@@ -295,7 +297,10 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             for (int32_t& v : p.wins) v = static_cast<int32_t>(r.U32());
             const uint8_t bits = r.U8();
             p.roundNo = static_cast<int32_t>(r.U32());
+            const uint8_t corners = r.U8();
+            p.suddenDeath = r.U8();
             if (!r.ok()) break;
+            p.openCorners = corners == 1;
             p.soundOn = sound == 1;
             for (int i = 0; i < 4; ++i) p.roundWinner[i] = ((bits >> i) & 1) != 0;
             if (sound > 1) r.Fail("SoundOn neither 0 nor 1");
@@ -304,6 +309,8 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 r.Fail("a round option out of range");
             else if (p.height != 480 && p.height != 400) r.Fail("a display height neither 480 nor 400");
             else if (bits > 0x0F) r.Fail("round winners past player 4");
+            else if (corners > 1) r.Fail("open corners neither 0 nor 1");
+            else if (p.suddenDeath > 10) r.Fail("sudden death after more than 10 minutes");
             else if (p.roundNo < 0) r.Fail("a negative round number");
             else if (p.roundNo > kMaxRounds) r.Fail("a round number past " + std::to_string(kMaxRounds));
             // Every win ended a round: together they are no more than the rounds.

@@ -26,7 +26,7 @@ constexpr size_t kMaxPacketBytes = 32 * 1024;
 // Far more rounds than any session plays (a round lasts seconds at least),
 // and far from where a count of them could overflow.
 constexpr int32_t kMaxRounds = 1000000;
-constexpr uint8_t kWireVersion = 1;
+constexpr uint8_t kWireVersion = 2;  // 2: the settings carry the chosen rules
 
 enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split, Lobby };
 
@@ -90,6 +90,8 @@ struct Packet {
     std::array<int32_t, 4> wins{};
     std::array<bool, 4> roundWinner{};
     int32_t roundNo = 0;
+    bool openCorners = false;  // the chosen rules
+    uint8_t suddenDeath = 0;   // minutes, 0 never, at most 10
     // Input
     std::vector<Section> sections;
     std::vector<Ack> acks;

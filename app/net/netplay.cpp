@@ -534,6 +534,8 @@ void Handle(const plat::net::Event& e) {
             s.settings.wins = p.wins;
             s.settings.roundWinner = p.roundWinner;
             s.settings.roundNo = p.roundNo;
+            s.settings.openCorners = p.openCorners;
+            s.settings.suddenDeath = p.suddenDeath;
             s.settingsIn = true;
             return;
         case Type::Input:
@@ -1082,6 +1084,8 @@ bool SessionShortScreen(bool requested) {
             p.roundWinner[i] = RoundWinner[i] != False;
         }
         p.roundNo = RoundNo;
+        p.openCorners = OpenCorners != False;
+        p.suddenDeath = SuddenDeath;
         for (int j = 1; j < s.count; ++j) SendPacket(s.m[j].peer, p, true);
         s.ep->Flush();
         return requested;
@@ -1110,6 +1114,8 @@ bool SessionShortScreen(bool requested) {
         RoundWinner[i] = p.roundWinner[i] ? True : False;
     }
     RoundNo = p.roundNo;
+    OpenCorners = p.openCorners ? True : False;
+    SuddenDeath = p.suddenDeath;
     return p.height == 400;
 }
 

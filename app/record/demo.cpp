@@ -93,6 +93,7 @@ std::string HeaderText(const Demo& d) {
     for (const Setting& k : kSettings)
         if (std::string_view(k.name) != "GameSpeed") s += k.name + (" " + std::to_string(d.*k.field)) + "\n";
     if (d.version >= 2) s += "com " + (SeatsText(d.com).empty() ? std::string("none") : SeatsText(d.com)) + "\n";
+    if (d.rules.Any()) s += "rules " + RoundRulesText(d.rules) + "\n";
     return s;
 }
 
@@ -188,6 +189,7 @@ void WriteHeader() {
     r.header.com = StartSeats();
     r.header.soundOn = SoundOn != False;
     for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
+    r.header.rules = ProgramRules();
     Put(HeaderText(r.header));
     Put(r.pending);
     r.pending.clear();
@@ -256,8 +258,8 @@ std::optional<uint32_t> NextSeed() {
 
 bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::string& error) {
     Demo d;
-    bool magic = false, ended = false;
-    std::vector<std::string> seen;  // header words so far
+    bool magic = false, ended = false, rules = false;
+    std::vector<std::string> seen;  // header words so far, but the rules line
     std::string_view rest = text, next;
     std::string line;
     int lineNo = 0;
@@ -291,10 +293,19 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         if (!isEvent) {
             if (!d.input.empty() || !d.seeds.empty())
                 return fail("\"" + word + "\" is not an input, a re-seed, a checksum or the end line");
-            if (std::find(seen.begin(), seen.end(), word) != seen.end()) return fail(word + " is given twice");
+            if (std::find(seen.begin(), seen.end(), word) != seen.end() || (word == "rules" && rules))
+                return fail(word + " is given twice");
             if (w.size() != 2) return fail("expected \"" + word + " VALUE\"");
             const std::string& v = w[1];
             int64_t n = 0;
+            if (word == "rules") {
+                std::string why;
+                const std::optional<RoundRules> chosen = ParseRoundRules(v, why);
+                if (!chosen) return fail("rules: " + why);
+                d.rules = *chosen;
+                rules = true;
+                continue;
+            }
             if (word == "clock") {
                 if (!ParseClock(v, d.clock))
                     return fail("\"" + v + "\" is not seconds since midnight (0 to 86399.999)");
@@ -558,6 +569,7 @@ void DemoBeforeFirstScreen() {
         const Demo& d = r.demo;
         SoundOn = d.soundOn ? True : False;
         for (const Setting& k : kSettings) *k.setting = d.*k.field;
+        SetProgramRules(d.rules);
         r.started = std::chrono::steady_clock::now();
     }
     WriteHeader();

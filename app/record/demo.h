@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings/borrowed.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/seats.h"
 #include "app/start/options.h"
 #include "platform/window.h"
@@ -51,6 +52,9 @@ struct Demo {
     // a version 1 demo has none, every slot a person's).
     int version = 2;
     Seats com{};
+    // The rules chosen besides the round's own: a "rules" line, written only
+    // when one is on (an older demo, or one without them, has none).
+    RoundRules rules{};
     std::vector<DemoInput> input;  // in the order they came in
     std::vector<DemoSeed> seeds;   // in the order they were taken
     std::vector<DemoSum> sums;     // in frame order; older demos have none

@@ -168,6 +168,9 @@ const OptionRow kOptions[] = {
     {"--com", "N[:LEVEL],...", "Players",
      "the game plays players N (1-4) as computer players of strength LEVEL (1-3, 2 when not given), for this "
      "run only, e.g. --com 2,3:1,4:3"},
+    {"--rules", "LIST", "Players",
+     "the rules chosen besides the round's own, for this run only: open_corners, sudden_death:MINUTES (1-10), "
+     "both comma-separated, or none, e.g. --rules open_corners,sudden_death:3"},
 #ifdef PYROKIT_NET
     {"--host", nullptr, "Network play",
      "host a session on this machine, on IPv4 and IPv6; its window shows the session screen until every machine "
@@ -260,6 +263,10 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         std::string why;
         o.com = ParseSeats(value, why);
         if (!o.com || value.empty()) return name + ": " + (value.empty() ? "no player given" : why);
+    } else if (name == "--rules") {
+        std::string why;
+        o.rules = ParseRoundRules(value, why);
+        if (!o.rules) return name + ": " + why;
     } else if (name == "--trace") {
         if (value.empty()) return name + ": the file name is empty";
         o.traceFile = value;
@@ -340,6 +347,7 @@ std::string CheckDemoOptions(const RunOptions& o) {
                         : o.display.clockStart >= 0 ? "--clock"
                         : !o.recordFile.empty()     ? "--record"
                         : o.com.has_value()         ? "--com"
+                        : o.rules.has_value()       ? "--rules"
                                                     : nullptr;
     if (clash == nullptr) return {};
     return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +
@@ -366,6 +374,7 @@ std::string CheckNetOptions(const RunOptions& o) {
                             : !o.screen.empty()        ? "--screen"
                             : n.machines != 2          ? "--machines"
                             : n.inputDelay.has_value() ? "--input-delay"
+                            : o.rules.has_value()      ? "--rules"
                                                        : nullptr;
         if (clash != nullptr) return std::string(clash) + " is the host's to choose, not a joining machine's";
         if (n.code.empty()) return "--join needs the session's --code";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/media/portio.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/seats.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -53,6 +54,7 @@ struct RunOptions {
     std::string demoFile;                // --playdemo, --timedemo: the demo played
     bool timeDemo = false;               // --timedemo: headless, as fast as it goes
     std::optional<Seats> com;            // --com: the slots the game plays, for this run
+    std::optional<RoundRules> rules;     // --rules: the chosen rules, for this run
     NetOptions net;
     // --session-screenshot M:FILE: the session screen once M machines are in.
     std::vector<FrameFile> sessionShots;

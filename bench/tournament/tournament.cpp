@@ -1,4 +1,4 @@
-// pyrokit_tournament MATCH FIRST COUNT [SEED]: plays rounds FIRST to
+// pyrokit_tournament MATCH FIRST COUNT [SEED [RULES]]: plays rounds FIRST to
 // FIRST + COUNT - 1 of a match of computer players headless, without
 // drawing, and prints one line per round for tools/tournament to add up.
 //
@@ -8,7 +8,9 @@
 // player's seat turns with the round number.
 // Every round starts from start-up's round options at GameSpeed 12, from
 // its own seed, and is given up after 5 minutes of game time with two
-// players or more still standing.
+// players or more still standing. RULES are --rules' (open_corners,
+// sudden_death:N, none); with sudden death a round is given up only after
+// N + 2 minutes, so that the rule's own end shows.
 //
 // A line: "round R seat S winner W level L capped C sealed X frames F deaths
 // D1 D2 D3 escapable E1 E2 E3": W is the winning seat (0 a draw or no end)
@@ -23,9 +25,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/settings/round_rules.h"
 #include "com/com_view.h"
 #include "com/danger.h"
 #include "com/decide.h"
@@ -97,15 +101,19 @@ bool Number(const char* s, long long& out) {
 
 int main(int argc, char** argv) {
     long long first = 0, count = 0, seed = 1;
-    if (argc < 4 || argc > 5 || !Number(argv[2], first) || !Number(argv[3], count) ||
-        (argc == 5 && !Number(argv[4], seed)) || LevelsOf(argv[1], 0)[0] < 0) {
-        std::fprintf(stderr, "usage: pyrokit_tournament 2v1|3v2|3v0|all|4x1|4x2|4x3 FIRST COUNT [SEED]\n");
+    std::string why;
+    const std::optional<RoundRules> rules = ParseRoundRules(argc == 6 ? argv[5] : "none", why);
+    if (argc < 4 || argc > 6 || !Number(argv[2], first) || !Number(argv[3], count) ||
+        (argc >= 5 && !Number(argv[4], seed)) || LevelsOf(argv[1], 0)[0] < 0 || !rules) {
+        if (!rules) std::fprintf(stderr, "pyrokit_tournament: rules: %s\n", why.c_str());
+        std::fprintf(stderr, "usage: pyrokit_tournament 2v1|3v2|3v0|all|4x1|4x2|4x3 FIRST COUNT [SEED [RULES]]\n");
         return 2;
     }
+    const int capFrames = std::max(kCapFrames, rules->suddenDeath == 0 ? 0 : (rules->suddenDeath + 2) * 60 * 60);
     const std::string match = argv[1];
     for (long long round = first; round < first + count; ++round) {
         const std::array<int, 4> levels = LevelsOf(match, static_cast<int>(round));
-        RoundState s = SeededRound(static_cast<uint32_t>(seed * 1000003 + round));
+        RoundState s = SeededRound(static_cast<uint32_t>(seed * 1000003 + round), *rules);
         const bool sealed = SealedStart(s, levels);
 
         std::array<int, 4> deaths{}, escapable{};
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
         // it is played on through the hold that follows a death, and the
         // rain it may wait for, up to twice the hold.
         const int pastCap = 2 * kDeathHoldSteps * s.GameSpeed;
-        auto playOn = [&] { return frame < kCapFrames || (frame < kCapFrames + pastCap && standing() <= 1); };
+        auto playOn = [&] { return frame < capFrames || (frame < capFrames + pastCap && standing() <= 1); };
         for (; playOn() && outcome == FrameOutcome::Continue; ++frame) {
             com::FillComView(s, v);
             std::array<PlayerInput, 4> inputs{};
