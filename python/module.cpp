@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -255,6 +256,32 @@ PYBIND11_MODULE(_pyrokit, m) {
             return RoundChecksum(*s);
         },
         "The checksum of a round record's bytes (Round.round_bytes())");
+    m.def(
+        "cpp_loop_seconds",
+        [](int steps, bool observe, const EnvOptions& options) {
+            // The C++ loop the figures compare with: one round stepped with
+            // random keys that change now and then, set up anew at its end,
+            // no Python between the steps.
+            const py::gil_scoped_release release;
+            Episode e(options);
+            e.Reset(1);
+            std::vector<int16_t> planes(kPlanes * kPlaneCells), players(4 * kPlayerFields),
+                bombs(kObsBombs * kBombFields);
+            const ObsView v{planes.data(), players.data(), bombs.data()};
+            uint32_t x = 12345, seed = 1;
+            std::array<uint8_t, 4> keys{};
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < steps; ++i) {
+                x = x * 1664525u + 1013904223u;
+                if ((x >> 24) % 6 == 0)
+                    keys[(x >> 8) & 3] = KeysOfAction(static_cast<int>((x >> 12) % kDiscreteActions));
+                e.Advance(keys);
+                if (observe) e.Observe(v);
+                if (e.Done()) e.Reset(++seed);
+            }
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        },
+        py::arg("steps"), py::arg("observe"), py::arg("options"));
     m.def("checksum_text", &ChecksumText, "A checksum as the demos and the state dump write it");
 
     py::class_<PyRound>(m, "Round")

@@ -198,19 +198,26 @@ void Episode::Observe(const ObsView& out) const {
         int16_t* bomb = item + kPlaneCells;
         int16_t* fuse = bomb + kPlaneCells;
         int16_t* power = fuse + kPlaneCells;
-        for (int y = 0; y < kMapHeight; ++y)
-            for (int x = 0; x < kMapWidth; ++x) {
-                const int c = y * kMapWidth + x;
-                const int16_t t = s_.Terrain(x, y);
-                terrain[c] = t;
-                // An item shows only on an open cell.
-                item[c] = t == kFloor ? s_.Item(x, y) : 0;
-                const int16_t no = s_.BombNo(x, y);
-                const bool live = no > 0 && no < kBombSlots && s_.Bomb[no].Owner != 0;
-                bomb[c] = live ? 1 : 0;
-                fuse[c] = live ? s_.Bomb[no].Fuse : 0;
-                power[c] = live ? s_.Bomb[no].Power : 0;
-            }
+        const int16_t* cell = &s_.Map[0][0][0];
+        for (int c = 0; c < kPlaneCells; ++c) {
+            const int16_t t = cell[3 * c + kTerrain];
+            terrain[c] = t;
+            // An item shows only on an open cell.
+            item[c] = t == kFloor ? cell[3 * c + kItem] : int16_t{0};
+        }
+        std::fill(bomb, bomb + 3 * kPlaneCells, int16_t{0});
+        // A bomb shows where the map holds its number (a blast's bomb has
+        // left its cell).
+        for (int i = 1, live = 0; i < kBombSlots && live < s_.BombCount; ++i) {
+            const BombRecord& b = s_.Bomb[i];
+            if (b.Owner == 0) continue;
+            ++live;
+            if (b.X >= kMapWidth || b.Y >= kMapHeight || s_.BombNo(b.X, b.Y) != i) continue;
+            const int c = b.Y * kMapWidth + b.X;
+            bomb[c] = 1;
+            fuse[c] = b.Fuse;
+            power[c] = b.Power;
+        }
     }
     if (out.players != nullptr) {
         for (int p = 1; p <= 4; ++p) {
@@ -413,7 +420,10 @@ RoundVector::RoundVector(int rounds, const EnvOptions& options, uint32_t seed, i
     for (int i = 0; i < rounds; ++i) episodes_.emplace_back(options);
     seedStride_ = static_cast<uint32_t>(rounds);
     for (int i = 0; i < rounds; ++i) nextSeed_.push_back(seed + static_cast<uint32_t>(i));
-    for (int w = 1; w < threads_; ++w) workers_.emplace_back([this, w] { Run(w); });
+    chunk_ = std::max(1, rounds / (threads_ * 4));
+    next_ = rounds;
+    stepped_ = rounds;
+    for (int w = 1; w < threads_; ++w) workers_.emplace_back([this] { Run(); });
 }
 
 RoundVector::~RoundVector() {
@@ -459,27 +469,51 @@ void RoundVector::StepRange(int from, int to) {
     }
 }
 
-void RoundVector::Run(int worker) {
+namespace {
+
+// Spins up to about 20 microseconds for `done`, then gives up.
+template <typename Done>
+bool SpinFor(Done done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done()) return true;
+        if (i > 200) std::this_thread::yield();
+    }
+    return done();
+}
+
+}  // namespace
+
+void RoundVector::Work() {
+    const int n = Size();
+    for (;;) {
+        const int from = next_.fetch_add(chunk_);
+        if (from >= n) return;
+        const int to = std::min(n, from + chunk_);
+        StepRange(from, to);
+        if (stepped_.fetch_add(to - from) + (to - from) == n && waiting_.load()) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            finished_.notify_one();
+        }
+    }
+}
+
+void RoundVector::Run() {
     uint64_t seen = 0;
     for (;;) {
-        {
+        auto due = [&] { return quit_.load() || generation_.load() != seen; };
+        if (!SpinFor(due)) {
             std::unique_lock<std::mutex> lock(mutex_);
-            start_.wait(lock, [&] { return quit_ || generation_ != seen; });
-            if (quit_) return;
-            seen = generation_;
+            start_.wait(lock, due);
         }
-        const int n = Size();
-        StepRange(n * worker / threads_, n * (worker + 1) / threads_);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            --busy_;
-        }
-        finished_.notify_one();
+        if (quit_) return;
+        seen = generation_.load();
+        Work();
     }
 }
 
 void RoundVector::Step(const uint8_t* keys, float* rewards, uint8_t* terminated, uint8_t* truncated, uint8_t* ended,
                        int8_t* winners, const ObsView* obs) {
+    // The call's arrays first, then the rounds are opened to the workers.
     keys_ = keys;
     rewards_ = rewards;
     terminated_ = terminated;
@@ -487,18 +521,23 @@ void RoundVector::Step(const uint8_t* keys, float* rewards, uint8_t* terminated,
     ended_ = ended;
     winners_ = winners;
     obs_ = obs;
+    const int n = Size();
+    stepped_ = 0;
+    next_ = 0;
     if (threads_ > 1) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            busy_ = threads_ - 1;
             ++generation_;
         }
         start_.notify_all();
     }
-    StepRange(0, Size() / threads_);
-    if (threads_ > 1) {
+    Work();
+    auto finished = [&] { return stepped_.load() == n; };
+    if (!SpinFor(finished)) {
         std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return busy_ == 0; });
+        waiting_ = true;
+        finished_.wait(lock, finished);
+        waiting_ = false;
     }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -177,7 +178,9 @@ public:
     Episode& At(int i) { return episodes_[i]; }
 
 private:
-    void Run(int worker);
+    void Run();
+    // Takes rounds of the current call until none is left.
+    void Work();
     void StepRange(int from, int to);
 
     std::vector<Episode> episodes_;
@@ -193,12 +196,18 @@ private:
     int8_t* winners_ = nullptr;
     const ObsView* obs_ = nullptr;
     // The workers.
+    // The workers and the calling thread take the rounds of a call a few at
+    // a time, so a worker the system runs late only finds less to do. A
+    // call is short: each side spins a while before it sleeps.
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable start_, finished_;
-    uint64_t generation_ = 0;
-    int busy_ = 0;
-    bool quit_ = false;
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int> next_{0};
+    std::atomic<int> stepped_{0};
+    int chunk_ = 1;
+    std::atomic<bool> waiting_{false};
+    std::atomic<bool> quit_{false};
 };
 
 }  // namespace pyenv
