@@ -61,6 +61,7 @@ public:
         view_.planes = Buffer<int16_t>(planes_, kPlanes * kPlaneCells, "the map planes");
         view_.players = Buffer<int16_t>(players_, 4 * kPlayerFields, "the players' fields");
         view_.bombs = Buffer<int16_t>(bombs_, kObsBombs * kBombFields, "the bomb table");
+        view_.bombRows = &bombRows_;
         reward_ = Buffer<float>(rewards_, 4, "the rewards");
         term_ = Buffer<uint8_t>(terminated_, 4, "the terminations");
     }
@@ -147,6 +148,7 @@ private:
     Episode episode_;
     py::array planes_, players_, bombs_, rewards_, terminated_;
     ObsView view_;
+    int bombRows_ = kObsBombs;
     float* reward_ = nullptr;
     uint8_t* term_ = nullptr;
 };
@@ -166,7 +168,10 @@ public:
                 ObsView one;
                 if (v.planes) one.planes = v.planes + static_cast<size_t>(i) * kPlanes * kPlaneCells;
                 if (v.players) one.players = v.players + static_cast<size_t>(i) * 4 * kPlayerFields;
-                if (v.bombs) one.bombs = v.bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+                if (v.bombs) {
+                    one.bombs = v.bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+                    one.bombRows = v.bombRows + i;
+                }
                 vector_.At(i).Observe(one);
             }
     }
@@ -206,14 +211,19 @@ private:
             v.players = Buffer<int16_t>(players_, n * 4 * kPlayerFields, "the players' fields");
         }
         if (!bombs.is_none()) {
-            bombs_ = bombs.cast<py::array>();
-            v.bombs = Buffer<int16_t>(bombs_, n * kObsBombs * kBombFields, "the bomb table");
+            py::array given = bombs.cast<py::array>();
+            v.bombs = Buffer<int16_t>(given, n * kObsBombs * kBombFields, "the bomb table");
+            // Another array than the last: every row of it is written.
+            if (!bombs_ || given.ptr() != bombs_.ptr()) bombRows_.assign(n, kObsBombs);
+            bombs_ = given;
+            v.bombRows = bombRows_.data();
         }
         return v;
     }
 
     RoundVector vector_;
     py::array planes_, players_, bombs_;
+    std::vector<int> bombRows_;
 };
 
 }  // namespace

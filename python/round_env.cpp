@@ -237,7 +237,7 @@ void Episode::Observe(const ObsView& out) const {
         }
     }
     if (out.bombs != nullptr) {
-        std::fill(out.bombs, out.bombs + kObsBombs * kBombFields, static_cast<int16_t>(-1));
+        const int before = out.bombRows != nullptr ? std::clamp(*out.bombRows, 0, kObsBombs) : kObsBombs;
         int row = 0;
         for (int i = 1, live = 0; i < kBombSlots && live < s_.BombCount && row < kObsBombs; ++i) {
             const BombRecord& b = s_.Bomb[i];
@@ -257,6 +257,9 @@ void Episode::Observe(const ObsView& out) const {
             o[10] = b.Pierce != False ? 1 : 0;
             o[11] = b.Warning != False ? 1 : 0;
         }
+        if (row < before)
+            std::fill(out.bombs + row * kBombFields, out.bombs + before * kBombFields, static_cast<int16_t>(-1));
+        if (out.bombRows != nullptr) *out.bombRows = row;
     }
 }
 
@@ -463,7 +466,10 @@ void RoundVector::StepRange(int from, int to) {
             ObsView v;
             if (obs_->planes != nullptr) v.planes = obs_->planes + static_cast<size_t>(i) * kPlanes * kPlaneCells;
             if (obs_->players != nullptr) v.players = obs_->players + static_cast<size_t>(i) * 4 * kPlayerFields;
-            if (obs_->bombs != nullptr) v.bombs = obs_->bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+            if (obs_->bombs != nullptr) {
+                v.bombs = obs_->bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+                if (obs_->bombRows != nullptr) v.bombRows = obs_->bombRows + i;
+            }
             e.Observe(v);
         }
     }

@@ -63,6 +63,10 @@ struct ObsView {
     int16_t* planes = nullptr;   // kPlanes x 19 x 35
     int16_t* players = nullptr;  // 4 x kPlayerFields
     int16_t* bombs = nullptr;    // kObsBombs x kBombFields, unused rows -1
+    // The rows of `bombs` a bomb filled the last time (kept by the owner of
+    // the arrays, kObsBombs at first): only those are blanked again. Null:
+    // every row is written.
+    int* bombRows = nullptr;
 };
 // The mode words in the order of the observation's mode numbers.
 const std::vector<std::string>& ModeWords();

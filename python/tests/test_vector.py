@@ -41,6 +41,7 @@ def test_rounds_on_threads_equal_the_rounds_stepped_one_by_one(threads, options)
             assert vec.checksum(i) == env.checksum(), f"round {i}"
             env._round.observe()
             assert (obs["map"][i] == env._planes).all() and (obs["players"][i] == env._players).all()
+            assert (obs["bombs"][i] == env._bombs).all()
     if "time_limit" in options:
         assert min(episodes) >= 2
 
