@@ -78,7 +78,7 @@ def vector(rounds, threads, calls, observe, keys):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--steps", type=int, default=300000, help="steps of each one-round figure")
-    ap.add_argument("--rounds", type=int, default=240, help="rounds in the vector")
+    ap.add_argument("--rounds", type=int, default=64, help="rounds in the vector")
     ap.add_argument("--repeat", type=int, default=3, help="best of this many runs")
     args = ap.parse_args()
     rng = np.random.default_rng(7)
