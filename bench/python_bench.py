@@ -33,8 +33,9 @@ def best_of(runs, f):
     return max(f() for _ in range(runs))
 
 
-def cpp_loop(steps, observe, options):
-    return steps / _pyrokit.cpp_loop_seconds(steps, observe, options)
+def cpp_loop(keys, observe, options):
+    k = np.ascontiguousarray(keys.reshape(-1, 4))
+    return len(k) / _pyrokit.cpp_loop_seconds(k, observe, options)
 
 
 def per_call(steps, observe, options, keys):
@@ -87,21 +88,23 @@ def main():
     keys = random_keys(rng, steps)
 
     rows = []
-    cpp = best_of(args.repeat, lambda: cpp_loop(steps, False, plain))
-    cpp_obs = best_of(args.repeat, lambda: cpp_loop(steps, True, plain))
+    cpp = best_of(args.repeat, lambda: cpp_loop(keys, False, plain))
+    cpp_obs = best_of(args.repeat, lambda: cpp_loop(keys, True, plain))
     rows.append(("C++ loop, one round", cpp, ""))
     rows.append(("C++ loop, with observations", cpp_obs, ""))
     call_obs = best_of(args.repeat, lambda: per_call(steps, True, {}, keys))
     call = best_of(args.repeat, lambda: per_call(steps, False, {}, keys))
-    rows.append(("Python call a step, observations", call_obs, "goal 250 k"))
+    rows.append(("Python call a step, observations", call_obs,
+                 f"goal 250 k; {100 * call_obs / cpp:.0f} % of the C++ loop"))
     rows.append(("Python call a step, none", call, ""))
     rows.append(("RoundEnv.step (dictionaries)", best_of(args.repeat, lambda: dict_api(steps // 4, {}, rng)), ""))
     com3 = pyrokit.RoundEnv(record=False, com="2:3,3:3,4:3")
     com_opts = com3.options
-    rows.append(("C++ loop, 3 strength-3 players", best_of(args.repeat, lambda: cpp_loop(steps // 6, False, com_opts)),
-                 ""))
-    rows.append(("Python call, 3 strength-3 players",
-                 best_of(args.repeat, lambda: per_call(steps // 6, True, {"com": "2:3,3:3,4:3"}, keys)), ""))
+    com_keys = keys[:steps // 6]
+    com_cpp = best_of(args.repeat, lambda: cpp_loop(com_keys, False, com_opts))
+    rows.append(("C++ loop, 3 strength-3 players", com_cpp, ""))
+    com_call = best_of(args.repeat, lambda: per_call(steps // 6, True, {"com": "2:3,3:3,4:3"}, com_keys))
+    rows.append(("Python call, 3 strength-3 players", com_call, f"{100 * com_call / com_cpp:.0f} % of its C++ loop"))
     calls = max(50, steps // args.rounds)
     vkeys = random_keys(rng, calls, args.rounds)
     one = None
@@ -122,7 +125,6 @@ def main():
     print("Python module                             steps a second")
     for name, value, note in rows:
         print(f"{name:40} {value / 1000:10.1f} k   {note}")
-    print(f"per call with observations: {100 * call_obs / cpp:.1f} % of the C++ loop")
 
 
 if __name__ == "__main__":

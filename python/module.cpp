@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 
 #include "python/round_env.h"
 
@@ -68,6 +71,8 @@ public:
 
     void Reset(uint32_t seed, const std::vector<uint32_t>& reseeds) {
         episode_.Reset(seed, reseeds);
+        handedOut_.clear();
+        foreign_ = false;
         episode_.Observe(view_);
     }
 
@@ -97,6 +102,7 @@ public:
         h.given = static_cast<uint32_t>(given.size());
         for (int p = 0; p < 4; ++p) h.comHeld[p] = episode_.ComHeld()[p];
         h.done = episode_.Done() ? 1 : 0;
+        handedOut_[h.frame] = h.checksum;
         std::string bytes(sizeof h + sizeof s + given.size() * 4, '\0');
         std::memcpy(bytes.data(), &h, sizeof h);
         std::memcpy(bytes.data() + sizeof h, &s, sizeof s);
@@ -128,6 +134,11 @@ public:
         if (!PlausibleRound(*s, why)) throw py::value_error("the state's round cannot be played: " + why);
         std::vector<uint32_t> given(h.given);
         if (h.given != 0) std::memcpy(given.data(), bytes.data() + sizeof h + sizeof(RoundState), given.size() * 4);
+        // The recording goes on from a state only if this episode gave it
+        // out on its way there (what came after it is then undone).
+        const auto mine = handedOut_.find(h.frame);
+        if (mine == handedOut_.end() || mine->second != h.checksum) foreign_ = true;
+        handedOut_.erase(handedOut_.upper_bound(h.frame), handedOut_.end());
         episode_.SetState(*s, h.frame, {h.comHeld[0], h.comHeld[1], h.comHeld[2], h.comHeld[3]}, h.done != 0, h.seed,
                           given);
         episode_.Observe(view_);
@@ -137,7 +148,13 @@ public:
     int64_t Frame() const { return episode_.Frame(); }
     bool Done() const { return episode_.Done(); }
     uint32_t Seed() const { return episode_.Seed(); }
-    std::string Demo() const { return episode_.DemoText(); }
+    std::string Demo() const {
+        if (foreign_)
+            throw std::runtime_error(
+                "no demo of this episode: it was set to a state it did not give out itself, so its keys are not all "
+                "its own");
+        return episode_.DemoText();
+    }
     std::vector<std::array<uint8_t, 4>> RecordedKeys() const { return episode_.RecordedKeys(); }
     py::bytes RoundBytes() const {
         const RoundState& s = episode_.State();
@@ -149,6 +166,8 @@ private:
     py::array planes_, players_, bombs_, rewards_, terminated_;
     ObsView view_;
     int bombRows_ = kObsBombs;
+    mutable std::map<int64_t, uint64_t> handedOut_;  // frame -> checksum of each state given out
+    bool foreign_ = false;
     float* reward_ = nullptr;
     uint8_t* term_ = nullptr;
 };
@@ -188,6 +207,8 @@ public:
         const ObsView v = View(planes, players, bombs);
         const bool observe = v.planes != nullptr || v.players != nullptr || v.bombs != nullptr;
         const py::gil_scoped_release release;
+        // Two Python threads stepping one vector take turns.
+        const std::lock_guard<std::mutex> lock(call_);
         vector_.Step(k, r, t, tr, e, w, observe ? &v : nullptr);
     }
 
@@ -222,6 +243,7 @@ private:
     }
 
     RoundVector vector_;
+    std::mutex call_;
     py::array planes_, players_, bombs_;
     std::vector<int> bombRows_;
 };
@@ -268,30 +290,30 @@ PYBIND11_MODULE(_pyrokit, m) {
         "The checksum of a round record's bytes (Round.round_bytes())");
     m.def(
         "cpp_loop_seconds",
-        [](int steps, bool observe, const EnvOptions& options) {
+        [](py::array keys, bool observe, const EnvOptions& options) {
             // The C++ loop the figures compare with: one round stepped with
-            // random keys that change now and then, set up anew at its end,
-            // no Python between the steps.
+            // the given keys (steps x 4), set up anew from the next seed at
+            // its end, no Python between the steps.
+            if (keys.ndim() != 2 || keys.shape(1) != 4) throw py::value_error("the keys are steps x 4");
+            const uint8_t* k = Buffer<uint8_t>(keys, keys.size(), "the keys");
+            const py::ssize_t steps = keys.shape(0);
             const py::gil_scoped_release release;
             Episode e(options);
             e.Reset(1);
             std::vector<int16_t> planes(kPlanes * kPlaneCells), players(4 * kPlayerFields),
                 bombs(kObsBombs * kBombFields);
-            const ObsView v{planes.data(), players.data(), bombs.data()};
-            uint32_t x = 12345, seed = 1;
-            std::array<uint8_t, 4> keys{};
+            int rows = kObsBombs;
+            const ObsView v{planes.data(), players.data(), bombs.data(), &rows};
+            uint32_t seed = 1;
             const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < steps; ++i) {
-                x = x * 1664525u + 1013904223u;
-                if ((x >> 24) % 6 == 0)
-                    keys[(x >> 8) & 3] = KeysOfAction(static_cast<int>((x >> 12) % kDiscreteActions));
-                e.Advance(keys);
+            for (py::ssize_t i = 0; i < steps; ++i) {
+                e.Advance({k[4 * i], k[4 * i + 1], k[4 * i + 2], k[4 * i + 3]});
                 if (observe) e.Observe(v);
                 if (e.Done()) e.Reset(++seed);
             }
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         },
-        py::arg("steps"), py::arg("observe"), py::arg("options"));
+        py::arg("keys"), py::arg("observe"), py::arg("options"));
     m.def("checksum_text", &ChecksumText, "A checksum as the demos and the state dump write it");
 
     py::class_<PyRound>(m, "Round")

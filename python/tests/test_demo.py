@@ -104,3 +104,28 @@ def test_a_demo_that_cannot_be_written_leaves_no_file(tmp_path):
     off.reset(seed=1)
     with pytest.raises(RuntimeError, match="record=False"):
         off.write_demo(tmp_path / "x.dem")
+
+
+def test_a_demo_goes_on_from_its_own_states_only(tmp_path):
+    env = pyrokit.RoundEnv(com="4:2")
+    env.reset(seed=8)
+    presser = Presser(8)
+    for _ in range(100):
+        env.step(presser(env.agents))
+    state = env.get_state()
+    for _ in range(50):
+        env.step({a: 9 for a in env.agents})
+    # Back to its own state, and on another way: the demo is of that way.
+    env.set_state(state)
+    for _ in range(80):
+        env.step(presser(env.agents))
+    demo = tmp_path / "back.dem"
+    env.write_demo(demo)
+    assert game_checksum(tmp_path, demo, env.frame) == env.checksum()
+    # A state of another episode: its keys are not this one's.
+    other = pyrokit.RoundEnv(com="4:2")
+    other.reset(seed=9)
+    other.set_state(state)
+    with pytest.raises(RuntimeError, match="did not give out"):
+        other.write_demo(tmp_path / "x.dem")
+    assert not (tmp_path / "x.dem").exists()
