@@ -12,6 +12,7 @@
 # and includes nothing of the game. python/ (the Python module) stands
 # beside battle/ above the computer players: neither includes the other,
 # and nothing of the game includes python/.
+# A folder's subfolders are its own layer (app/start/ is app/).
 set(folders platform portgate app round bombs players com battle python screens program)
 set(layer_of_platform 0)
 set(layer_of_portgate 0)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/demo.h"
-#include "app/player_keys.h"
+#include "app/record/demo.h"
+#include "app/settings/player_keys.h"
 #include "com/com_player.h"
 #include "com/decide.h"
 #include "platform/random.h"

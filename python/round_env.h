@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/seats.h"
+#include "app/settings/seats.h"
 #include "com/com_view.h"
 #include "round/round_state.h"
 #include "round/step.h"
@@ -109,7 +109,7 @@ public:
 
     void Observe(const ObsView& out) const;
 
-    // The recorded episode as a demo's text (app/demo.h's writer), or ""
+    // The recorded episode as a demo's text (app/record/demo.h's writer), or ""
     // when nothing was recorded.
     std::string DemoText() const;
     // Each frame's keys of the four players, as recorded.

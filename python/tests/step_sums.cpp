@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/seats.h"
+#include "app/settings/seats.h"
 #include "com/com_player.h"
 #include "platform/random.h"
 #include "round/round_frame.h"
