@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/per_thread.h"
 #include "round/rule_words.h"
 
 namespace com {
@@ -119,14 +120,15 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         int arrive;
         Window w;
     };
-    // Scratch space kept from call to call (the game decides on one thread),
-    // so a search allocates nothing once it has warmed up.
-    static std::vector<State> states;
-    static std::array<uint32_t, kCells> seen{};
-    static std::array<std::array<Window, 6>, kCells> runs;
-    static std::array<uint8_t, kCells> runCount;
-    static std::array<std::array<int32_t, 6>, kCells> stateOf;
-    static uint32_t mark = 0;
+    // Scratch space kept from call to call, each thread's own (rounds may
+    // be decided on several threads at once; platform/per_thread.h), so a
+    // search allocates nothing once it has warmed up.
+    static PYRO_PER_THREAD std::vector<State> states;
+    static PYRO_PER_THREAD std::array<uint32_t, kCells> seen{};
+    static PYRO_PER_THREAD std::array<std::array<Window, 6>, kCells> runs;
+    static PYRO_PER_THREAD std::array<uint8_t, kCells> runCount;
+    static PYRO_PER_THREAD std::array<std::array<int32_t, 6>, kCells> stateOf;
+    static PYRO_PER_THREAD uint32_t mark = 0;
     ++mark;
     states.clear();
     auto cellRuns = [&](int c) {
@@ -149,8 +151,8 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
 
     // Dijkstra over arrival counts, which only grow by whole actions: a
     // queue per count, kept from call to call as the states are.
-    static std::vector<std::vector<int32_t>> buckets(4);
-    static size_t used = 0;
+    static PYRO_PER_THREAD std::vector<std::vector<int32_t>> buckets(4);
+    static PYRO_PER_THREAD size_t used = 0;
     for (size_t k = 0; k < used; ++k) buckets[k].clear();
     used = 0;
     auto push = [&](int c, int win, int arrive, int move) {

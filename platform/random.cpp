@@ -14,7 +14,7 @@ constexpr uint32_t kMask = 0xFFFFFF;
 PYRO_PER_THREAD uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
 PYRO_PER_THREAD uint32_t ownReseeds = 0;
 std::optional<uint32_t> fixedSeed;
-PYRO_PER_THREAD RandomBinding bound{&ownWord, &ownReseeds, true};
+PYRO_PER_THREAD RandomBinding bound{&ownWord, &ownReseeds, true, nullptr};
 std::function<void(uint32_t)> seenHook;
 std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace
@@ -29,7 +29,8 @@ void Randomize() {
     uint32_t& x = *bound.word;
     uint32_t& reseeds = *bound.reseeds;
     std::optional<uint32_t> given;
-    if (bound.hooks && sourceHook) given = sourceHook();
+    if (bound.reseed != nullptr) given = (*bound.reseed)(reseeds);
+    else if (bound.hooks && sourceHook) given = sourceHook();
     if (given) {
         x = *given & kMask;
     } else if (fixedSeed) {
@@ -62,6 +63,7 @@ RandomBinding BindRandom(const RandomBinding& binding) {
     bound.word = binding.word != nullptr ? binding.word : &ownWord;
     bound.reseeds = binding.reseeds != nullptr ? binding.reseeds : &ownReseeds;
     bound.hooks = binding.hooks;
+    bound.reseed = binding.reseed;
     return before;
 }
 
