@@ -87,7 +87,7 @@ bool ReadSection(Reader& r, Section& s) {
         const uint8_t flags = r.U8();
         const size_t keys = r.U8();
         if (!r.ok()) return false;
-        if ((flags & ~1u) != 0) return r.Fail("unknown frame flags");
+        if ((flags & ~3u) != 0) return r.Fail("unknown frame flags");
         if (keys > kMaxEventsPerFrame) return r.Fail("too many key events in a frame");
         b.keys.resize(keys);
         for (Key& k : b.keys) {
@@ -99,6 +99,17 @@ bool ReadSection(Reader& r, Section& s) {
             k.down = (bits & 1) != 0;
             k.source = static_cast<uint8_t>(bits >> 4);
             if (k.source > kMaxMachines) return r.Fail("key source " + std::to_string(k.source) + " out of range");
+        }
+        if ((flags & 2) != 0) {
+            b.inputMask = r.U8();
+            if (!r.ok()) return false;
+            if (b.inputMask == 0 || (b.inputMask & ~0x0Fu) != 0) return r.Fail("input of no player, or past player 4");
+            for (int p = 0; p < 4; ++p) {
+                if (((b.inputMask >> p) & 1) == 0) continue;
+                b.inputs[p] = r.U8();
+                if (!r.ok()) return false;
+                if ((b.inputs[p] & ~0x1Fu) != 0) return r.Fail("unknown input bits");
+            }
         }
         if ((flags & 1) != 0) {
             b.hasSum = true;
@@ -117,11 +128,16 @@ void WriteSection(Writer& w, const Section& s) {
     w.U32(s.first);
     w.U8(static_cast<uint8_t>(s.batches.size()));
     for (const Batch& b : s.batches) {
-        w.U8(b.hasSum ? 1 : 0);
+        w.U8(static_cast<uint8_t>((b.hasSum ? 1 : 0) | (b.inputMask != 0 ? 2 : 0)));
         w.U8(static_cast<uint8_t>(b.keys.size()));
         for (const Key& k : b.keys) {
             w.U8(k.vk);
             w.U8(static_cast<uint8_t>((k.down ? 1 : 0) | (k.source << 4)));
+        }
+        if (b.inputMask != 0) {
+            w.U8(b.inputMask);
+            for (int p = 0; p < 4; ++p)
+                if ((b.inputMask >> p) & 1) w.U8(b.inputs[p]);
         }
         if (b.hasSum) {
             w.U32(b.sumFrame);

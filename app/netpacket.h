@@ -40,10 +40,14 @@ struct Key {
 };
 
 // What one machine does in one frame: its key events, applied at the first
-// yield of that frame everywhere, and the checksum of its round state after
-// an earlier frame.
+// yield of that frame everywhere, its players' input for the frame (the
+// battle takes its players' keys from these; in a battle a machine sends
+// its players' keys as nothing else), and the checksum of its round state
+// after an earlier frame.
 struct Batch {
     std::vector<Key> keys;
+    uint8_t inputMask = 0;            // bit p-1: player p's input is given
+    std::array<uint8_t, 4> inputs{};  // by player: the round's input bits (up 1 ... bomb 16)
     bool hasSum = false;
     uint32_t sumFrame = 0;
     uint64_t sum = 0;

@@ -1,6 +1,7 @@
 #include "app/netplay.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -124,8 +125,13 @@ struct Session {
 
     // The frames.
     std::vector<Key> pending;  // local keys not yet in a batch
-    int64_t injected = 0;      // frames whose input is in the queue
-    int64_t flips = 0;         // the flips this machine has closed its input after
+    // This machine's players' keys as they are held here now (key, the
+    // player whose pad holds it or 0): the input its batches give them.
+    std::set<std::pair<uint8_t, uint8_t>> ownHeld;
+    bool battle = false;                   // a battle runs: the players' keys go only as input
+    std::array<uint8_t, 4> frameInputs{};  // every machine's players' input of the frame put in last
+    int64_t injected = 0;                  // frames whose input is in the queue
+    int64_t flips = 0;                     // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
     int64_t splitFrame = 0;  // a split seen at this frame (0: none)
@@ -287,10 +293,13 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
                    false;
         if (static_cast<int64_t>(sec.first) + static_cast<int64_t>(sec.batches.size()) - 1 > horizon)
             return why = "frames far past the present", false;
-        for (const Batch& b : sec.batches)
+        for (const Batch& b : sec.batches) {
             for (const Key& k : b.keys)
                 if (!MayPress(s, sec.origin, k))
                     return why = "a key that is not machine " + std::to_string(sec.origin) + "'s", false;
+            if ((b.inputMask & ~s.m[sec.origin].slots) != 0)
+                return why = "input of a player that is not machine " + std::to_string(sec.origin) + "'s", false;
+        }
     }
     for (const netpkt::Ack& a : p.acks)
         if (a.origin >= s.count) return why = "an acknowledgement of a machine the session does not have", false;
@@ -601,8 +610,28 @@ bool FilterLocalKey(const plat::KeyEvent& e) {
         k.source = s.mySlots[e.source - 1];
     }
     std::lock_guard<std::mutex> g(s.lock);
-    if (MayPress(s, s.me, k)) s.pending.push_back(k);
+    if (!MayPress(s, s.me, k)) return false;
+    if (k.down) s.ownHeld.insert({k.vk, k.source});
+    else s.ownHeld.erase({k.vk, k.source});
+    // In a battle the players' keys reach the others as their input alone;
+    // the host's own keys (Esc, Pause, ...) go as key events always.
+    if (!s.battle || (s.me == 0 && HostOnlyKey(k.vk))) s.pending.push_back(k);
     return false;
+}
+
+// This machine's players' input now, from the keys held here.
+void OwnInputs(Batch& b) {
+    Session& s = ss();
+    for (uint8_t slot : s.mySlots) {
+        const PlayerKeys& pk = kPlayerKeys[slot - 1];
+        const uint8_t keys[5] = {pk.up, pk.down, pk.left, pk.right, pk.bomb};
+        uint8_t bits = 0;
+        for (const auto& [vk, source] : s.ownHeld)
+            for (int i = 0; i < 5; ++i)
+                if (vk == keys[i]) bits = static_cast<uint8_t>(bits | (1u << i));
+        b.inputMask = static_cast<uint8_t>(b.inputMask | (1u << (slot - 1)));
+        b.inputs[slot - 1] = bits;
+    }
 }
 
 // Puts every machine's input of the frames up to now into the queue, in
@@ -617,12 +646,15 @@ void InjectDue() {
         for (int64_t f = s.injected + 1; f <= frame; ++f) {
             for (int i = 0; i < s.count; ++i) {
                 Machine& x = s.m[i];
+                const Batch* b = x.At(f);
+                if (f == frame)
+                    for (int p = 0; p < 4; ++p)
+                        if ((x.slots >> p) & 1) s.frameInputs[p] = b != nullptr ? b->inputs[p] : 0;
                 if (x.left && f == x.lastFrame + 1) {
                     for (const auto& [vk, source] : x.held) keys.push_back({false, vk, source});
                     x.held.clear();
                     continue;
                 }
-                const Batch* b = x.At(f);
                 if (b == nullptr) continue;  // frames no machine has: before the delay, after a leave
                 for (const Key& k : b->keys) {
                     keys.push_back({k.down, k.vk, k.source});
@@ -1005,6 +1037,7 @@ void SessionAfterFlip(int64_t flips) {
             const size_t n = std::min(s.pending.size(), netpkt::kMaxEventsPerFrame);
             b.keys.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
             s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
+            OwnInputs(b);
             if (ours) {
                 b.hasSum = true;
                 b.sumFrame = static_cast<uint32_t>(flips);
@@ -1054,6 +1087,19 @@ void SessionAfterFlip(int64_t flips) {
         g.unlock();
         SplitStop(f);
     }
+}
+
+void SessionBattle(bool running) {
+    Session& s = ss();
+    if (!s.active) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.battle = running;
+}
+
+std::array<uint8_t, 4> SessionPlayerInputs() {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.frameInputs;
 }
 
 SessionFigures CurrentSessionFigures() {

@@ -6,6 +6,7 @@
 // A frame does not start until every machine's input for it is in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,14 @@ bool SessionShortScreen(bool requested);
 // sends it, and waits until every machine's input of the next frame is in.
 // Ends the program when the host has left or the machines have split.
 void SessionAfterFlip(int64_t flips);
+
+// The battle screen runs (true) or has ended: while it runs this machine's
+// players' keys go out as their input of each frame, not as key events.
+void SessionBattle(bool running);
+// Each player's input of the current frame, from the batch of the machine
+// that plays it (0 for a player no machine plays, or whose machine has
+// left): the round's input bits, as the battle takes them.
+std::array<uint8_t, 4> SessionPlayerInputs();
 
 // Leaves the session (the others are told), prints the session's figures
 // on standard error.
