@@ -1,5 +1,6 @@
 #include "app/netpacket.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace netpkt {
@@ -161,6 +162,7 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.Text(p.code);
             w.U8(static_cast<uint8_t>(p.slots.size()));
             for (uint8_t s : p.slots) w.U8(s);
+            w.Text(p.askedCom);
             break;
         case Type::Refuse: w.Text(p.reason); break;
         case Type::Start:
@@ -188,6 +190,7 @@ std::vector<uint8_t> Encode(const Packet& p) {
                 w.U8(bits);
             }
             w.U32(static_cast<uint32_t>(p.roundNo));
+            for (uint8_t c : p.com) w.U8(c);
             break;
         case Type::Input:
             w.U8(static_cast<uint8_t>(p.sections.size()));
@@ -246,6 +249,9 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 seen = static_cast<uint8_t>(seen | (1 << (s - 1)));
                 p.slots.push_back(s);
             }
+            p.askedCom = r.Text(32);
+            if (r.ok() && p.askedCom.find_first_not_of("0123456789:,none") != std::string::npos)
+                r.Fail("computer players that are no --com text");
             break;
         }
         case Type::Refuse: p.reason = r.Text(kMaxText); break;
@@ -283,6 +289,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             for (int32_t& v : p.wins) v = static_cast<int32_t>(r.U32());
             const uint8_t bits = r.U8();
             p.roundNo = static_cast<int32_t>(r.U32());
+            for (uint8_t& c : p.com) c = r.U8();
             if (!r.ok()) break;
             p.soundOn = sound == 1;
             for (int i = 0; i < 4; ++i) p.roundWinner[i] = ((bits >> i) & 1) != 0;
@@ -292,6 +299,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 r.Fail("a round option out of range");
             else if (p.height != 480 && p.height != 400) r.Fail("a display height neither 480 nor 400");
             else if (bits > 0x0F) r.Fail("round winners past player 4");
+            else if (*std::max_element(p.com.begin(), p.com.end()) > 3) r.Fail("a computer player's strength past 3");
             else if (p.roundNo < 0) r.Fail("a negative round number");
             else if (p.roundNo > kMaxRounds) r.Fail("a round number past " + std::to_string(kMaxRounds));
             // Every win ended a round: together they are no more than the rounds.

@@ -74,6 +74,9 @@ struct Packet {
     // Hello
     std::string version, demoFormat, code;
     std::vector<uint8_t> slots;  // players asked for, 1 to 4; empty: the free ones
+    // The computer players the joining machine was told to play (its --com,
+    // as --com writes them, "none" for nobody), or empty: it takes the host's.
+    std::string askedCom;
     // Refuse
     std::string reason;
     // Start
@@ -91,6 +94,7 @@ struct Packet {
     std::array<int32_t, 4> wins{};
     std::array<bool, 4> roundWinner{};
     int32_t roundNo = 0;
+    std::array<uint8_t, 4> com{};  // the computer players' strengths by player, 0 a person (at most 3)
     // Input
     std::vector<Section> sections;
     std::vector<Ack> acks;

@@ -24,6 +24,7 @@
 #include "app/demo.h"
 #include "app/netpacket.h"
 #include "app/player_keys.h"
+#include "app/seats.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/trace.h"
@@ -67,6 +68,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // One machine of the session, as every machine keeps it.
 struct Machine {
     uint8_t slots = 0;          // bit p-1 for player p
+    std::string askedCom;       // the host's: the computer players the machine was told to play (its hello)
     int peer = -1;              // the host's peer of a joining machine; a joiner's peer of the host
     std::deque<Batch> batches;  // frames base .. have
     int64_t base = 1;
@@ -111,7 +113,9 @@ struct Session {
     std::string refusal;  // a joining machine's: why the host refused
     std::string code;
     NetOptions options;
-    std::map<int, Packet> hellos;                // the host's peers that have said hello, by peer
+    std::string askedCom;          // a joining machine's --com, as it says it in its hello (empty: none given)
+    std::string joinedAt;          // a joining machine's "HOST:PORT"
+    std::map<int, Packet> hellos;  // the host's peers that have said hello, by peer
     std::map<int, Clock::time_point> connected;  // the host's peers yet to say hello, since when
     std::map<int, Clock::time_point> refused;    // refused peers, since when: the refusal's time to arrive
     // Wrong join codes, by the address they came from.
@@ -468,6 +472,7 @@ void Handle(const plat::net::Event& e) {
             h.demoFormat = DemoFormat();
             h.code = s.options.code;
             h.slots = s.options.players;
+            h.askedCom = s.askedCom;
             SendPacket(e.peer, h, true);
             s.ep->Flush();
         } else if (s.started) {
@@ -516,7 +521,8 @@ void Handle(const plat::net::Event& e) {
     s.m[0].heard = Clock::now();
     switch (p.type) {
         case Type::Refuse:
-            if (!s.started) s.refusal = p.reason.empty() ? "no reason given" : p.reason;
+            // Also after the start: the host compares the session's settings then.
+            if (s.refusal.empty()) s.refusal = p.reason.empty() ? "no reason given" : p.reason;
             return;
         case Type::Start:
             if (s.started) return Dropped(from, "a second start");
@@ -534,6 +540,7 @@ void Handle(const plat::net::Event& e) {
             s.settings.wins = p.wins;
             s.settings.roundWinner = p.roundWinner;
             s.settings.roundNo = p.roundNo;
+            s.settings.com = p.com;
             s.settingsIn = true;
             return;
         case Type::Input:
@@ -820,6 +827,8 @@ bool StartSession(std::string& error) {
     s.options = run.net;
     s.hosting = run.net.host;
     s.fixedDelay = run.net.inputDelay.has_value();
+    if (!s.hosting && run.com) s.askedCom = SeatsText(*run.com).empty() ? "none" : SeatsText(*run.com);
+    s.joinedAt = run.net.join + ":" + std::to_string(run.net.port);
     s.delay = run.net.inputDelay.value_or(kStartDelay);
     try {
         if (s.hosting) {
@@ -865,6 +874,7 @@ bool StartSession(std::string& error) {
             for (const auto& [peer, h] : s.hellos) {
                 Machine& x = s.m[s.count++];
                 x.peer = peer;
+                x.askedCom = h.askedCom;
                 for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
             }
             // The round trips of the connection so far choose the first delay.
@@ -964,8 +974,30 @@ bool SessionShortScreen(bool requested) {
     if (!s.active) return requested;
     std::unique_lock<std::mutex> g(s.lock);
     if (s.hosting) {
+        // The computer players are the host's (its --com or pyrokit.ini); a
+        // machine told to play others cannot play this session.
+        const Seats seats = StartSeats();
+        const std::string ours = SeatsText(seats).empty() ? "none" : SeatsText(seats);
+        for (int j = 1; j < s.count; ++j) {
+            Machine& x = s.m[j];
+            if (x.askedCom.empty() || x.askedCom == ours) continue;
+            const std::string why =
+                "the computer players differ (--com " + x.askedCom + " there, the host plays " + ours + ")";
+            std::fprintf(stderr, "pyrokit: refused the machine of player %s: %s\n", PlayerList(x.slots).c_str(),
+                         why.c_str());
+            Packet r;
+            r.type = Type::Refuse;
+            r.reason = why;
+            SendPacket(x.peer, r, true);
+            // The refusal goes before the connection closes.
+            s.ep->Disconnect(x.peer);
+            s.ep->Flush();
+            x.peer = -1;
+            Leave(j, 0);
+        }
         Packet p;
         p.type = Type::Settings;
+        p.com = seats;
         p.gameSpeed = GameSpeed;
         p.soundOn = SoundOn != False;
         p.wallRate = WallRate;
@@ -979,11 +1011,17 @@ bool SessionShortScreen(bool requested) {
             p.roundWinner[i] = RoundWinner[i] != False;
         }
         p.roundNo = RoundNo;
-        for (int j = 1; j < s.count; ++j) SendPacket(s.m[j].peer, p, true);
+        for (int j = 1; j < s.count; ++j)
+            if (!s.m[j].left) SendPacket(s.m[j].peer, p, true);
         s.ep->Flush();
         return requested;
     }
     while (!s.settingsIn) {
+        if (!s.refusal.empty()) {
+            std::fprintf(stderr, "pyrokit: the host at %s refused: %s\n", s.joinedAt.c_str(), s.refusal.c_str());
+            g.unlock();
+            plat::EndProgram(1);
+        }
         if (s.hostGone) {
             g.unlock();
             HostLeft();
@@ -1007,6 +1045,11 @@ bool SessionShortScreen(bool requested) {
         RoundWinner[i] = p.roundWinner[i] ? True : False;
     }
     RoundNo = p.roundNo;
+    // The host's computer players, whatever this machine's pyrokit.ini says
+    // (and it is left as it is).
+    RunOptions run = CurrentRunOptions();
+    run.com = p.com;
+    SetRunOptions(run);
     return p.height == 400;
 }
 
