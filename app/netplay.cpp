@@ -22,6 +22,7 @@
 #include "app/automation.h"
 #include "app/config.h"
 #include "app/demo.h"
+#include "app/netdelay.h"
 #include "app/netpacket.h"
 #include "app/player_keys.h"
 #include "app/seats.h"
@@ -79,6 +80,10 @@ struct Machine {
     Clock::time_point heard = Clock::now();
     // What the peer of this entry has acknowledged of each machine's batches.
     int64_t acked[netpkt::kMaxMachines] = {0, 0, 0, 0};
+    // The host's: the longest round trip of its own batches to this machine
+    // (from their first send to their acknowledgement) since its last look.
+    double roundTripMs = 0;
+    bool roundTripSeen = false;
 
     const Batch* At(int64_t frame) const {
         if (frame < base || frame > have) return nullptr;
@@ -102,8 +107,13 @@ struct Session {
     int me = 0;     // this machine's number; 0 is the host
     int count = 1;  // machines in the session
     Machine m[netpkt::kMaxMachines];
-    int delay = kStartDelay;
+    int delay = kStartDelay;   // this machine's: the frames ahead it stamps its input
+    int wanted = kStartDelay;  // the session's, as the host chose it
+    netdelay::Choice choice{kStartDelay};
     bool fixedDelay = false;
+    std::map<int64_t, Clock::time_point> firstSent;  // the host's own batches, when each first went out
+    int64_t sentUpTo = 0;
+    int highestDelay = 0;          // figures: the longest delay this machine stamped with
     std::vector<uint8_t> mySlots;  // in order: pad 1 drives the first
 
     // Before the first frame.
@@ -233,6 +243,8 @@ void SendInputTo(int to, int only) {
 void SendInputAll() {
     Session& s = ss();
     if (s.hosting) {
+        const Clock::time_point now = Clock::now();
+        for (; s.sentUpTo < s.m[0].have; ++s.sentUpTo) s.firstSent[s.sentUpTo + 1] = now;
         for (int j = 1; j < s.count; ++j) SendInputTo(j, -1);
     } else if (!s.hostGone) {
         SendInputTo(0, -1);
@@ -313,7 +325,18 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
 void TakeInput(int sender, const Packet& p) {
     Session& s = ss();
     Machine& from = s.m[sender];
-    for (const netpkt::Ack& a : p.acks) from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
+    for (const netpkt::Ack& a : p.acks) {
+        // The host's own batch newly acknowledged: a round trip to the sender.
+        if (s.hosting && a.origin == 0 && a.frame > from.acked[0]) {
+            const auto sent = s.firstSent.find(a.frame);
+            if (sent != s.firstSent.end()) {
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count();
+                from.roundTripMs = from.roundTripSeen ? std::max(from.roundTripMs, ms) : ms;
+                from.roundTripSeen = true;
+            }
+        }
+        from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
+    }
     for (const netpkt::Section& sec : p.sections) {
         if (!TakeSection(sec.origin, sec)) continue;
         // The host passes a machine's input on at once, not on its own frame.
@@ -451,7 +474,7 @@ void TakeStart(const Packet& p) {
     s.count = static_cast<int>(p.slotMasks.size());
     for (int i = 0; i < s.count; ++i) s.m[i].slots = p.slotMasks[i];
     s.m[0].peer = 0;
-    s.delay = p.delay;
+    s.delay = s.wanted = p.delay;
     s.settings.seed = p.seed;
     s.settings.reseeds = p.reseeds;
     s.settings.screen = p.screen;
@@ -556,7 +579,7 @@ void Handle(const plat::net::Event& e) {
                 return Dropped(from, "a leave of a machine that cannot leave");
             return Leave(p.machine, p.frame);
         case Type::Delay:
-            if (s.started) s.delay = std::max<int>(s.delay, p.delay);
+            if (s.started) s.wanted = p.delay;
             return;
         case Type::Split:
             if (!s.started || p.frame > s.m[0].have) return Dropped(from, "a split of a frame the host has not played");
@@ -743,7 +766,12 @@ int DelayNeeded() {
     uint32_t worst = 0, second = 0;
     for (int j = 1; j < s.count; ++j) {
         if (s.m[j].left) continue;
-        const uint32_t r = s.ep->RoundTripMs(s.m[j].peer);
+        // Measured on the batches since the last look; ENet's own figure
+        // before the first (and for a machine that acknowledged nothing new).
+        Machine& x = s.m[j];
+        const uint32_t r =
+            x.roundTripSeen ? static_cast<uint32_t>(std::lround(x.roundTripMs)) : s.ep->RoundTripMs(x.peer);
+        x.roundTripSeen = false;
         if (r > worst) {
             second = worst;
             worst = r;
@@ -755,22 +783,23 @@ int DelayNeeded() {
     return std::clamp(static_cast<int>(oneWayMs / (1000.0 / 60)) + 2, kStartDelay, netpkt::kMaxDelay);
 }
 
-// Twice a second the host looks again; two looks in a row that ask for more
-// raise the delay for every machine.
+// Twice a second the host looks again: the session's delay follows the
+// round trips of the last window of time (app/netdelay.h), and every machine
+// is told of a change.
 void CheckDelay() {
     Session& s = ss();
-    if (!s.hosting || s.fixedDelay || s.delay >= netpkt::kMaxDelay) return;
-    const int need = DelayNeeded();
-    s.lateChecks = need > s.delay ? s.lateChecks + 1 : 0;
-    if (s.lateChecks < 2) return;
-    s.delay = need;
-    s.lateChecks = 0;
+    if (!s.hosting || s.fixedDelay) return;
+    const int was = s.choice.Delay();
+    const int now =
+        s.choice.Look(std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), DelayNeeded());
+    if (now == was) return;
+    s.wanted = now;
     Packet p;
     p.type = Type::Delay;
-    p.delay = static_cast<uint8_t>(need);
+    p.delay = static_cast<uint8_t>(now);
     for (int j = 1; j < s.count; ++j)
         if (!s.m[j].left) SendPacket(s.m[j].peer, p, true);
-    std::fprintf(stderr, "pyrokit: input delay now %d frames\n", need);
+    std::fprintf(stderr, "pyrokit: input delay now %d frames\n", now);
 }
 
 void SetWaitingTitle(double waited, int64_t frame) {
@@ -806,6 +835,10 @@ void TrimBatches() {
     }
     while (!s.mySums.empty() && s.mySums.begin()->first + static_cast<int64_t>(kStateRing) < s.flips)
         s.mySums.erase(s.mySums.begin());
+    int64_t acked = s.m[0].have;
+    for (int j = 1; j < s.count; ++j)
+        if (!s.m[j].left) acked = std::min(acked, s.m[j].acked[0]);
+    while (!s.firstSent.empty() && s.firstSent.begin()->first < acked) s.firstSent.erase(s.firstSent.begin());
 }
 
 // A stop signal while the session is being made: nothing has started yet
@@ -879,6 +912,8 @@ bool StartSession(std::string& error) {
             }
             // The round trips of the connection so far choose the first delay.
             if (!s.fixedDelay) s.delay = DelayNeeded();
+            s.wanted = s.delay;
+            s.choice = netdelay::Choice(s.delay);
             const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
             s.settings.seed = seed;
             s.settings.screen = run.screen.empty() ? "title" : run.screen;
@@ -1058,7 +1093,9 @@ void SessionAfterFlip(int64_t flips) {
     if (!s.active) return;
     std::unique_lock<std::mutex> g(s.lock);
     // This machine's input of the frame it stamps now, with the checksum
-    // of the frame just ended.
+    // of the frame just ended. A delay that falls skips one stamp.
+    s.delay = netdelay::Step(s.delay, s.wanted, !s.ownHeld.empty());
+    s.highestDelay = std::max(s.highestDelay, s.delay);
     const int64_t target = flips + s.delay;
     Machine& own = s.m[s.me];
     // The round's checksum while a battle runs (the battle screen gives it).
@@ -1076,11 +1113,13 @@ void SessionAfterFlip(int64_t flips) {
     }
     while (own.have < target) {
         Batch b;
+        // A delay that rises fills the frames it skips with the players'
+        // keys as they are held now.
+        OwnInputs(b);
         if (own.have + 1 == target) {
             const size_t n = std::min(s.pending.size(), netpkt::kMaxEventsPerFrame);
             b.keys.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
             s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
-            OwnInputs(b);
             if (ours) {
                 b.hasSum = true;
                 b.sumFrame = static_cast<uint32_t>(flips);
@@ -1151,6 +1190,7 @@ SessionFigures CurrentSessionFigures() {
     if (!s.active) return f;
     std::lock_guard<std::mutex> g(s.lock);
     f.delay = s.delay;
+    f.highestDelay = s.highestDelay;
     f.framesWaited = s.framesWaited;
     f.framesLate = s.framesLate;
     f.secondsWaited = s.secondsWaited;
@@ -1184,14 +1224,15 @@ void StopSession() {
     plat::SetSessionHooks(nullptr, nullptr);
     if (s.active) {
         const SessionFigures f = CurrentSessionFigures();
-        std::fprintf(stderr,
-                     "pyrokit: session over after frame %lld: input delay %d, %lld frames waited (%lld of them "
-                     "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
-                     "%llu malformed packets dropped\n",
-                     static_cast<long long>(FlipCount()), f.delay, static_cast<long long>(f.framesWaited),
-                     static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
-                     f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
-                     static_cast<unsigned long long>(f.malformed));
+        std::fprintf(
+            stderr,
+            "pyrokit: session over after frame %lld: input delay %d (at most %d), %lld frames waited (%lld of them "
+            "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
+            "%llu malformed packets dropped\n",
+            static_cast<long long>(FlipCount()), f.delay, f.highestDelay, static_cast<long long>(f.framesWaited),
+            static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
+            f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
+            static_cast<unsigned long long>(f.malformed));
     }
     // The others are told; what is still queued for them goes first.
     for (int i = 0; i < s.count; ++i)

@@ -48,6 +48,7 @@ void StopSession();
 // The session's figures so far.
 struct SessionFigures {
     int delay = 0;
+    int highestDelay = 0;  // the longest delay it stamped with
     int64_t framesWaited = 0;
     int64_t framesLate = 0;  // of those, the ones that waited longer than a frame
     double secondsWaited = 0;
