@@ -80,10 +80,9 @@ struct Machine {
     Clock::time_point heard = Clock::now();
     // What the peer of this entry has acknowledged of each machine's batches.
     int64_t acked[netpkt::kMaxMachines] = {0, 0, 0, 0};
-    // The host's: the longest round trip of its own batches to this machine
-    // (from their first send to their acknowledgement) since its last look.
-    double roundTripMs = 0;
-    bool roundTripSeen = false;
+    // The host's: the round trips of its own batches to this machine (from
+    // their first send to their acknowledgement) since its last look.
+    std::vector<double> roundTrips;
 
     const Batch* At(int64_t frame) const {
         if (frame < base || frame > have) return nullptr;
@@ -331,8 +330,7 @@ void TakeInput(int sender, const Packet& p) {
             const auto sent = s.firstSent.find(a.frame);
             if (sent != s.firstSent.end()) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count();
-                from.roundTripMs = from.roundTripSeen ? std::max(from.roundTripMs, ms) : ms;
-                from.roundTripSeen = true;
+                if (from.roundTrips.size() < 256) from.roundTrips.push_back(ms);
             }
         }
         from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
@@ -766,12 +764,18 @@ int DelayNeeded() {
     uint32_t worst = 0, second = 0;
     for (int j = 1; j < s.count; ++j) {
         if (s.m[j].left) continue;
-        // Measured on the batches since the last look; ENet's own figure
-        // before the first (and for a machine that acknowledged nothing new).
+        // The median of those measured on the batches since the last look
+        // (an acknowledgement waits for the machine's next send, up to a
+        // frame, which the median weighs once); ENet's own figure before
+        // the first (and for a machine that acknowledged nothing new).
         Machine& x = s.m[j];
-        const uint32_t r =
-            x.roundTripSeen ? static_cast<uint32_t>(std::lround(x.roundTripMs)) : s.ep->RoundTripMs(x.peer);
-        x.roundTripSeen = false;
+        uint32_t r = s.ep->RoundTripMs(x.peer);
+        if (!x.roundTrips.empty()) {
+            auto mid = x.roundTrips.begin() + static_cast<std::ptrdiff_t>(x.roundTrips.size() / 2);
+            std::nth_element(x.roundTrips.begin(), mid, x.roundTrips.end());
+            r = static_cast<uint32_t>(std::lround(*mid));
+            x.roundTrips.clear();
+        }
         if (r > worst) {
             second = worst;
             worst = r;
