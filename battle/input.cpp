@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "app/demo.h"
 #ifdef PYROKIT_NET
-#include "app/netplay.h"
+#include "app/net/netplay.h"
 #endif
-#include "app/player_keys.h"
+#include "app/record/demo.h"
+#include "app/settings/player_keys.h"
 #include "com/com_player.h"
 #include "platform/keys.h"
 #include "platform/window.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/sound.h"
+#include "app/media/sound.h"
+#include "app/settings/settings.h"
 #include "platform/speaker.h"
 #include "platform/speaker_chip.h"
 #include "platform/window.h"

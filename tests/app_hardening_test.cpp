@@ -20,8 +20,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/automation.h"
-#include "app/demo.h"
+#include "app/record/automation.h"
+#include "app/record/demo.h"
 #include "app_support.h"
 #include "platform/privileges.h"
 #include "platform/utf8.h"

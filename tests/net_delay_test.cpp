@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/netdelay.h"
+#include "app/net/delay_policy.h"
 
 namespace {
 
