@@ -207,9 +207,37 @@ std::vector<uint8_t> Encode(const Packet& p) {
             break;
         case Type::Delay: w.U8(p.delay); break;
         case Type::Split: w.U32(p.frame); break;
+        case Type::Lobby:
+            w.U8(p.wanted);
+            w.U8(static_cast<uint8_t>(p.slotMasks.size()));
+            for (uint8_t m : p.slotMasks) w.U8(m);
+            break;
     }
     return w.Take();
 }
+
+namespace {
+
+// The machines in before the start: the host and at most three more, none
+// without players, no player twice, never more than the host waits for.
+void ReadLobby(Reader& r, Packet& p) {
+    p.wanted = r.U8();
+    if (r.ok() && (p.wanted < 2 || p.wanted > kMaxMachines))
+        r.Fail("a session of " + std::to_string(p.wanted) + " machines");
+    const size_t n = r.U8();
+    if (r.ok() && (n < 1 || n > p.wanted)) r.Fail(std::to_string(n) + " machines in, of " + std::to_string(p.wanted));
+    uint8_t taken = 0;
+    for (size_t i = 0; r.ok() && i < n; ++i) {
+        const uint8_t m = r.U8();
+        if (!r.ok()) break;
+        if (m == 0 || (m & ~0x0Fu) != 0) r.Fail("a machine without players, or past player 4");
+        else if ((m & taken) != 0) r.Fail("a player taken by two machines");
+        taken = static_cast<uint8_t>(taken | m);
+        p.slotMasks.push_back(m);
+    }
+}
+
+}  // namespace
 
 bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
     Reader r(data, size);
@@ -227,7 +255,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
         why = "packet format " + std::to_string(version) + ", not " + std::to_string(kWireVersion);
         return false;
     }
-    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Split)) {
+    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Lobby)) {
         why = "unknown packet type " + std::to_string(type);
         return false;
     }
@@ -356,6 +384,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             p.frame = r.U32();
             if (r.ok() && (p.frame < 1 || p.frame > INT32_MAX)) r.Fail("frame out of range");
             break;
+        case Type::Lobby: ReadLobby(r, p); break;
     }
     if (r.ok() && !r.AtEnd()) r.Fail("bytes after the end of the packet");
     if (!r.ok()) {

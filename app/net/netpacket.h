@@ -28,7 +28,7 @@ constexpr size_t kMaxPacketBytes = 32 * 1024;
 constexpr int32_t kMaxRounds = 1000000;
 constexpr uint8_t kWireVersion = 1;
 
-enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split };
+enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split, Lobby };
 
 // A key event as the session carries it: the key, down or up, and who holds
 // it (0 the keyboard, 1 to 4 the pad of that player's slot).
@@ -81,8 +81,11 @@ struct Packet {
     std::string reason;
     // Start
     uint8_t you = 0;                 // the receiver's machine number
-    std::vector<uint8_t> slotMasks;  // per machine, bit p-1 for player p
-    uint8_t delay = 2;               // also Delay
+    std::vector<uint8_t> slotMasks;  // per machine, bit p-1 for player p (also Lobby)
+    // Lobby: before the start, the machines in so far (slotMasks, the host
+    // first) and how many the host waits for, itself included.
+    uint8_t wanted = 2;
+    uint8_t delay = 2;  // also Delay
     uint32_t seed = 0;
     uint32_t reseeds = 0;
     std::string screen;

@@ -21,6 +21,7 @@
 
 #include "app/net/delay_policy.h"
 #include "app/net/netpacket.h"
+#include "app/net/netwait.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
 #include "app/record/trace.h"
@@ -45,8 +46,7 @@ using netpkt::Key;
 using netpkt::Packet;
 using netpkt::Type;
 
-constexpr double kSilenceSeconds = 3.0;   // a machine this long unheard has left
-constexpr double kNameWaitSeconds = 1.0;  // a wait this long names whom it waits for
+constexpr double kSilenceSeconds = 3.0;  // a machine this long unheard has left
 constexpr double kResendSeconds = 1.0 / 60;
 constexpr double kKeepAliveSeconds = 0.25;   // the network thread's own sends when the frames pause
 constexpr double kLingerSeconds = 2.5;       // at its end, the longest a machine waits for the others to have its input
@@ -123,7 +123,7 @@ struct Session {
     std::string code;
     NetOptions options;
     std::string askedCom;          // a joining machine's --com, as it says it in its hello (empty: none given)
-    std::string joinedAt;          // a joining machine's "HOST:PORT"
+    std::string hostAt;            // a joining machine's "HOST:PORT"
     std::map<int, Packet> hellos;  // the host's peers that have said hello, by peer
     std::map<int, Clock::time_point> connected;  // the host's peers yet to say hello, since when
     std::map<int, Clock::time_point> refused;    // refused peers, since when: the refusal's time to arrive
@@ -135,6 +135,14 @@ struct Session {
         int unsaid = 0;             // tries since that line
     };
     std::map<std::string, Guesses> guesses;
+    // The session screen's: the machines in as last sent (the host) or as
+    // the host said (a joining machine), and a joining machine's connection.
+    std::vector<uint8_t> lobbyMasks;
+    int lobbyWanted = 0;
+    Clock::time_point asked{}, joinedAt{};
+    bool connectedToHost = false;
+    std::string lobbyError;
+    std::vector<std::string> ownAddresses;
 
     // The frames.
     std::vector<Key> pending;  // local keys not yet in a batch
@@ -154,6 +162,7 @@ struct Session {
     std::deque<std::pair<int64_t, std::string>> states;
     Clock::time_point lastSend = Clock::now();
     int lateChecks = 0;  // the host's checks in a row that asked for a longer delay
+    std::string title;   // the window's title as last set
 
     // Figures.
     Clock::time_point began = Clock::now();
@@ -583,6 +592,11 @@ void Handle(const plat::net::Event& e) {
             if (!s.started || p.frame > s.m[0].have) return Dropped(from, "a split of a frame the host has not played");
             return MarkSplit(p.frame);
         case Type::Hello: return Dropped(from, "a hello to a joining machine");
+        case Type::Lobby:
+            if (s.started) return Dropped(from, "the machines in, after the start");
+            s.lobbyMasks = p.slotMasks;
+            s.lobbyWanted = p.wanted;
+            return;
     }
 }
 
@@ -806,16 +820,30 @@ void CheckDelay() {
     std::fprintf(stderr, "pyrokit: input delay now %d frames\n", now);
 }
 
-void SetWaitingTitle(double waited, int64_t frame) {
+// The title shows the round trip (the host's: to its farthest machine) and
+// the delay, and whom a long wait is for; it is set only when its text
+// changes.
+void ShowTitle(uint8_t waitingFor) {
     Session& s = ss();
-    if (waited < kNameWaitSeconds) {
-        plat::SetWindowTitle("PYROKIT (waiting)");
-        return;
-    }
-    uint8_t whom = 0;
+    uint32_t roundTrip = 0;
     for (int i = 0; i < s.count; ++i)
-        if (i != s.me && !s.m[i].left && s.m[i].have < frame) whom = static_cast<uint8_t>(whom | s.m[i].slots);
-    plat::SetWindowTitle("PYROKIT (waiting for player " + PlayerList(whom) + ")");
+        if (i != s.me && !s.m[i].left && s.m[i].peer >= 0 && (s.hosting || i == 0))
+            roundTrip = std::max(roundTrip, s.ep->RoundTripMs(s.m[i].peer));
+    const std::string title = SessionTitle(roundTrip, s.delay, waitingFor);
+    if (title == s.title) return;
+    s.title = title;
+    plat::SetWindowTitle(title);
+}
+
+// A wait of more than a quarter second names whom it waits for; a
+// shorter one (a hitch) leaves the title alone.
+void SetWaitingTitle(double waited, int64_t frame, Clock::time_point since) {
+    Session& s = ss();
+    if (waited <= kNamedWaitSeconds) return;
+    std::vector<WaitView> view;
+    for (int i = 0; i < s.count; ++i) view.push_back({s.m[i].slots, s.m[i].left, s.m[i].have, s.m[0].acked[i]});
+    const bool hostSilent = !s.hosting && s.m[0].heard < since;
+    ShowTitle(PlayersWaitedFor(view, s.me, s.hosting, hostSilent, frame));
 }
 
 bool FrameReady(int64_t frame) {
@@ -852,18 +880,114 @@ bool Stopped(std::string& error) {
     return false;
 }
 
+// ---- before the start: the session screen's look at the network ----
+
+// The port a joining machine asks at: the one of its --join address, else --port.
+uint16_t JoinPort() {
+    const Session& s = ss();
+    return s.options.joinPort.value_or(s.options.port);
+}
+
+// "host:port", "[v6 address]:port".
+std::string JoinTarget() { return HostPortText(ss().options.join, JoinPort()); }
+
+// The machines in so far, the host first, as the lobby packet and the
+// session screen show them.
+std::vector<uint8_t> LobbyMasks() {
+    Session& s = ss();
+    std::vector<uint8_t> masks{s.m[0].slots};
+    for (const auto& [peer, h] : s.hellos) {
+        uint8_t mask = 0;
+        for (uint8_t slot : h.slots) mask = static_cast<uint8_t>(mask | (1 << (slot - 1)));
+        masks.push_back(mask);
+    }
+    return masks;
+}
+
+// One look of the host's: new connections, hellos, closings; the machines
+// in go out to every machine in whenever they change.
+void LobbyHostStep(int waitMs) {
+    Session& s = ss();
+    // One event at a time, and none past the last machine's hello: what
+    // comes after it is the started session's to answer.
+    const auto full = [&s] { return static_cast<int>(s.hellos.size()) >= s.options.machines - 1; };
+    plat::net::Event e;
+    for (int wait = waitMs; !full() && s.ep->Service(e, wait); wait = 0) Handle(e);
+    // A connection that says nothing holds no slot for long.
+    for (auto it = s.connected.begin(); it != s.connected.end();) {
+        if (Since(it->second) < kHelloSeconds) {
+            ++it;
+            continue;
+        }
+        std::fprintf(stderr, "pyrokit: closed the connection from %s: no hello within %.0f s\n",
+                     s.ep->PeerAddress(it->first).c_str(), kHelloSeconds);
+        s.ep->DropPeer(it->first);
+        it = s.connected.erase(it);
+    }
+    for (auto it = s.refused.begin(); it != s.refused.end();) {
+        if (Since(it->second) < kRefusalSeconds) {
+            ++it;
+            continue;
+        }
+        s.ep->DropPeer(it->first);
+        it = s.refused.erase(it);
+    }
+    const std::vector<uint8_t> masks = LobbyMasks();
+    if (masks == s.lobbyMasks) return;
+    s.lobbyMasks = masks;
+    Packet p;
+    p.type = Type::Lobby;
+    p.wanted = static_cast<uint8_t>(s.options.machines);
+    p.slotMasks = masks;
+    for (const auto& [peer, h] : s.hellos) SendPacket(peer, p, true);
+    s.ep->Flush();
+}
+
+// One look of a joining machine's: the connection, the host's answer, the
+// machines in, the start; a refusal or a silence past its time is the error.
+void LobbyJoinStep(int waitMs) {
+    Session& s = ss();
+    const std::string at = JoinTarget();
+    if (s.connectedToHost && Since(s.joinedAt) > kStartWaitSeconds) {
+        s.lobbyError = "the host at " + at + " did not start the session within " +
+                       std::to_string(int(kStartWaitSeconds / 60)) + " minutes";
+        return;
+    }
+    plat::net::Event e;
+    for (int wait = waitMs; !s.started && s.refusal.empty() && s.ep->Service(e, wait); wait = 0) {
+        if (e.kind == plat::net::Event::Kind::Connect) {
+            s.connectedToHost = true;
+            s.joinedAt = Clock::now();
+        }
+        if (e.kind == plat::net::Event::Kind::Disconnect) {
+            if (!s.connectedToHost) {
+                s.lobbyError = "no session at " + at;
+                return;
+            }
+            if (s.refusal.empty()) s.refusal = "the host closed the connection";
+            break;
+        }
+        Handle(e);
+    }
+    if (!s.refusal.empty()) {
+        s.lobbyError = "the host at " + at + " refused: " + s.refusal;
+        return;
+    }
+    if (!s.connectedToHost && Since(s.asked) > kConnectSeconds) s.lobbyError = "no answer from " + at;
+}
+
 }  // namespace
 
 bool InSession() { return ss().active; }
 
-bool StartSession(std::string& error) {
+bool OpenSession(std::string& error) {
     Session& s = ss();
     RunOptions run = CurrentRunOptions();
     s.options = run.net;
     s.hosting = run.net.host;
     s.fixedDelay = run.net.inputDelay.has_value();
     if (!s.hosting && run.com) s.askedCom = SeatsText(*run.com).empty() ? "none" : SeatsText(*run.com);
-    s.joinedAt = run.net.join + ":" + std::to_string(run.net.port);
+    s.hostAt = run.net.join + ":" + std::to_string(run.net.port);
     s.delay = run.net.inputDelay.value_or(kStartDelay);
     try {
         if (s.hosting) {
@@ -881,103 +1005,102 @@ bool StartSession(std::string& error) {
                         static_cast<unsigned>(run.net.port), s.code.c_str(), run.net.machines - 1,
                         run.net.machines > 2 ? "s" : "");
             std::fflush(stdout);
-            while (static_cast<int>(s.hellos.size()) < run.net.machines - 1) {
-                if (plat::StopSignal() != 0) return Stopped(error);
-                plat::net::Event e;
-                if (s.ep->Service(e, 20)) Handle(e);
-                // A connection that says nothing holds no slot for long.
-                for (auto it = s.connected.begin(); it != s.connected.end();) {
-                    if (Since(it->second) < kHelloSeconds) {
-                        ++it;
-                        continue;
-                    }
-                    std::fprintf(stderr, "pyrokit: closed the connection from %s: no hello within %.0f s\n",
-                                 s.ep->PeerAddress(it->first).c_str(), kHelloSeconds);
-                    s.ep->DropPeer(it->first);
-                    it = s.connected.erase(it);
-                }
-                for (auto it = s.refused.begin(); it != s.refused.end();) {
-                    if (Since(it->second) < kRefusalSeconds) {
-                        ++it;
-                        continue;
-                    }
-                    s.ep->DropPeer(it->first);
-                    it = s.refused.erase(it);
-                }
-            }
-            s.count = 1;
-            for (const auto& [peer, h] : s.hellos) {
-                Machine& x = s.m[s.count++];
-                x.peer = peer;
-                x.askedCom = h.askedCom;
-                for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
-            }
-            // The round trips of the connection so far choose the first delay.
-            if (!s.fixedDelay) s.delay = DelayNeeded();
-            s.wanted = s.delay;
-            s.choice = netdelay::Choice(s.delay);
-            const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
-            s.settings.seed = seed;
-            s.settings.screen = run.screen.empty() ? "title" : run.screen;
-            for (int j = 1; j < s.count; ++j) {
-                Packet p;
-                p.type = Type::Start;
-                p.you = static_cast<uint8_t>(j);
-                for (int i = 0; i < s.count; ++i) p.slotMasks.push_back(s.m[i].slots);
-                p.delay = static_cast<uint8_t>(s.delay);
-                p.seed = seed;
-                p.reseeds = 0;
-                p.screen = s.settings.screen;
-                SendPacket(s.m[j].peer, p, true);
-            }
-            s.ep->Flush();
-            s.me = 0;
-            for (int slot = 1; slot <= 4; ++slot)
-                if ((s.m[0].slots >> (slot - 1)) & 1) s.mySlots.push_back(static_cast<uint8_t>(slot));
-            s.started = true;
+            s.ownAddresses = plat::net::LocalAddresses();
         } else {
-            s.ep = plat::net::Connect(run.net.join, run.net.port, netpkt::kMaxPacketBytes);
-            const Clock::time_point asked = Clock::now();
-            bool connected = false;
-            Clock::time_point joined = Clock::now();
-            while (!s.started && s.refusal.empty()) {
-                if (plat::StopSignal() != 0) return Stopped(error);
-                if (connected && Since(joined) > kStartWaitSeconds) {
-                    error = "the host at " + run.net.join + ":" + std::to_string(run.net.port) +
-                            " did not start the session within " + std::to_string(int(kStartWaitSeconds / 60)) +
-                            " minutes";
-                    return false;
-                }
-                plat::net::Event e;
-                if (s.ep->Service(e, 20)) {
-                    if (e.kind == plat::net::Event::Kind::Connect) {
-                        connected = true;
-                        joined = Clock::now();
-                    }
-                    if (e.kind == plat::net::Event::Kind::Disconnect) {
-                        if (s.refusal.empty()) s.refusal = connected ? "the host closed the connection" : "";
-                        if (!connected) {
-                            error = "no session at " + run.net.join + ":" + std::to_string(run.net.port);
-                            return false;
-                        }
-                        break;
-                    }
-                    Handle(e);
-                }
-                if (!connected && Since(asked) > kConnectSeconds) {
-                    error = "no answer from " + run.net.join + ":" + std::to_string(run.net.port);
-                    return false;
-                }
-            }
-            if (!s.refusal.empty()) {
-                error = "the host at " + run.net.join + ":" + std::to_string(run.net.port) + " refused: " + s.refusal;
-                return false;
-            }
-            std::fprintf(stderr, "pyrokit: joined the session as player %s\n", PlayerList(s.m[s.me].slots).c_str());
+            s.ep = plat::net::Connect(run.net.join, JoinPort(), netpkt::kMaxPacketBytes);
+            s.asked = Clock::now();
         }
     } catch (const plat::Error& e) {
         error = e.what();
         return false;
+    }
+    return true;
+}
+
+SessionLobby SessionLobbyStep(int waitMs) {
+    Session& s = ss();
+    SessionLobby l;
+    l.hosting = s.hosting;
+    l.code = s.hosting ? s.code : s.options.code;
+    l.port = s.hosting ? s.options.port : JoinPort();
+    if (!s.ep) {
+        l.phase = SessionLobby::Phase::Failed;
+        l.error = "no session has been opened";
+        return l;
+    }
+    if (s.hosting) {
+        LobbyHostStep(waitMs);
+        l.addresses = s.ownAddresses;
+        l.wanted = s.options.machines;
+        l.machines = LobbyMasks();
+        l.connected = true;
+        if (static_cast<int>(s.hellos.size()) >= s.options.machines - 1) l.phase = SessionLobby::Phase::Ready;
+        return l;
+    }
+    l.host = s.options.join;
+    if (!s.started && s.lobbyError.empty()) LobbyJoinStep(waitMs);
+    l.connected = s.connectedToHost;
+    l.wanted = s.lobbyWanted;
+    l.machines = s.lobbyMasks;
+    if (!s.lobbyError.empty()) {
+        l.phase = SessionLobby::Phase::Failed;
+        l.error = s.lobbyError;
+    } else if (s.started) {
+        l.phase = SessionLobby::Phase::Ready;
+        l.machines.clear();
+        for (int i = 0; i < s.count; ++i) l.machines.push_back(s.m[i].slots);
+        l.wanted = s.count;
+    }
+    return l;
+}
+
+bool FinishSession(std::string& error) {
+    Session& s = ss();
+    RunOptions run = CurrentRunOptions();
+    if (s.hosting) {
+        if (static_cast<int>(s.hellos.size()) < s.options.machines - 1) {
+            error = "the session is not ready to start";
+            return false;
+        }
+        s.count = 1;
+        for (const auto& [peer, h] : s.hellos) {
+            Machine& x = s.m[s.count++];
+            x.peer = peer;
+            x.askedCom = h.askedCom;
+            for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
+        }
+        // The round trips of the connection so far choose the first delay.
+        if (!s.fixedDelay) s.delay = DelayNeeded();
+        s.wanted = s.delay;
+        s.choice = netdelay::Choice(s.delay);
+        const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
+        s.settings.seed = seed;
+        s.settings.screen = run.screen.empty() ? "title" : run.screen;
+        for (int j = 1; j < s.count; ++j) {
+            Packet p;
+            p.type = Type::Start;
+            p.you = static_cast<uint8_t>(j);
+            for (int i = 0; i < s.count; ++i) p.slotMasks.push_back(s.m[i].slots);
+            p.delay = static_cast<uint8_t>(s.delay);
+            p.seed = seed;
+            p.reseeds = 0;
+            p.screen = s.settings.screen;
+            SendPacket(s.m[j].peer, p, true);
+        }
+        // A connection still to say hello is too late for this session.
+        const std::map<int, Clock::time_point> late = s.connected;
+        for (const auto& [peer, since] : late) Refuse(peer, "the session has begun");
+        s.ep->Flush();
+        s.me = 0;
+        for (int slot = 1; slot <= 4; ++slot)
+            if ((s.m[0].slots >> (slot - 1)) & 1) s.mySlots.push_back(static_cast<uint8_t>(slot));
+        s.started = true;
+    } else {
+        if (!s.started) {
+            error = s.lobbyError.empty() ? "the host has not started the session" : s.lobbyError;
+            return false;
+        }
+        std::fprintf(stderr, "pyrokit: joined the session as player %s\n", PlayerList(s.m[s.me].slots).c_str());
     }
     // The session's seed and first screen hold on every machine.
     run.seed = s.settings.seed;
@@ -1005,6 +1128,19 @@ bool StartSession(std::string& error) {
     s.stopping = false;
     s.thread = std::thread(&NetworkThread);
     return true;
+}
+
+bool StartSession(std::string& error) {
+    if (!OpenSession(error)) return false;
+    for (;;) {
+        if (plat::StopSignal() != 0) return Stopped(error);
+        const SessionLobby l = SessionLobbyStep(20);
+        if (l.phase == SessionLobby::Phase::Failed) {
+            error = l.error;
+            return false;
+        }
+        if (l.phase == SessionLobby::Phase::Ready) return FinishSession(error);
+    }
 }
 
 bool SessionShortScreen(bool requested) {
@@ -1056,7 +1192,7 @@ bool SessionShortScreen(bool requested) {
     }
     while (!s.settingsIn) {
         if (!s.refusal.empty()) {
-            std::fprintf(stderr, "pyrokit: the host at %s refused: %s\n", s.joinedAt.c_str(), s.refusal.c_str());
+            std::fprintf(stderr, "pyrokit: the host at %s refused: %s\n", s.hostAt.c_str(), s.refusal.c_str());
             g.unlock();
             plat::EndProgram(1);
         }
@@ -1152,7 +1288,7 @@ void SessionAfterFlip(int64_t flips) {
         waited = true;
         if (Since(s.lastSend) >= kResendSeconds) SendInputAll();
         const double w = Since(from);
-        if (w >= 1.0 / 60) SetWaitingTitle(w, next);
+        SetWaitingTitle(w, next, from);
         s.changed.wait_for(g, std::chrono::milliseconds(4));
         // The window keeps answering: its keys are stamped as they come.
         g.unlock();
@@ -1165,8 +1301,9 @@ void SessionAfterFlip(int64_t flips) {
         if (w > 1.0 / 60) ++s.framesLate;
         s.secondsWaited += w;
         s.longestWait = std::max(s.longestWait, w);
-        plat::SetWindowTitle("PYROKIT");
     }
+    // Twice a second, and at once after a wait that named someone.
+    if (flips % 30 == 1 || s.title.find('(') != std::string::npos) ShowTitle(0);
     if (s.splitFrame != 0) {
         const int64_t f = s.splitFrame;
         g.unlock();

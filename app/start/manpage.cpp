@@ -74,6 +74,11 @@ std::string ManPage() {
              "on the ready screen, binds every player's keys anew, key by key (Backspace keeps a key, "
              "Esc cancels); they are kept in pyrokit.ini") +
          "\n";
+    m += ".TP\n" + Bold("Esc") + "\n" +
+         RoffText(
+             "on the session screen (while --host waits for its machines, or --join connects and waits "
+             "for the start), gives the session up; nothing is saved") +
+         "\n";
     m += ".SH FILES\n";
     m += ".TP\n" + Italic("PREFIX/lib/games/pyrokit/") + "\n" +
          RoffText("the program and its port library (pyrokit in PREFIX/games links to it)") + "\n";
