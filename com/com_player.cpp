@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "app/record/demo.h"
-#include "app/settings/player_keys.h"
 #include "com/com_view.h"
 #include "com/decide.h"
 
@@ -14,16 +12,9 @@ namespace {
 Seats seats{};
 std::array<uint8_t, 4> held{};  // the key bits each slot's computer player holds
 
-// Slot p's computer player holds `bits` from now on. A recording gets a key
-// line for every key that changes (a demo's playback holds them for it).
-void Hold(int p, uint8_t bits) {
-    const PlayerKeys& k = kPlayerKeys[p - 1];
-    const uint8_t keys[5] = {k.up, k.down, k.left, k.right, k.bomb};
-    const uint8_t change = static_cast<uint8_t>(bits ^ held[p - 1]);
-    for (int i = 0; i < 5; ++i)
-        if (change & (1u << i)) RecordKeyEvent({(bits & (1u << i)) != 0, keys[i], ComSource(p)});
-    held[p - 1] = bits;
-}
+// Slot p's computer player holds `bits` from now on (a recording has its
+// player's input from the battle, like any player's).
+void Hold(int p, uint8_t bits) { held[p - 1] = bits; }
 
 }  // namespace
 

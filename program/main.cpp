@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
 #endif
     if (!session && !StartAutomation(CurrentRunOptions(), error)) {
         std::fprintf(stderr, "pyrokit: %s\n%s\n", error.c_str(), UsageLine().c_str());
+#ifdef PYROKIT_NET
+        // The session's thread is running: it is stopped, and the others told.
+        StopSession();
+#endif
         return 2;
     }
 

@@ -8,10 +8,12 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/net/netstart.h"
+#include "app/record/demo.h"
 #include "app/settings/settings.h"
 #include "app/start/ending.h"
 #include "app/start/system.h"
 #include "battle/frame.h"
+#include "com/com_player.h"
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
@@ -90,6 +92,8 @@ private:
             std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
             QuitWithStatus(status);
         }
+        // The session's computer players: a joining machine has the host's now.
+        com::SetSeats(StartSeats());
         if (nextScreen() == nullptr) throw plat::Error(plat::err::Generic, "the session has no screen to go on to");
         plat::ShowScreen(nextScreen()());
     }

@@ -88,6 +88,62 @@ TEST(DemoText, TheRulesLineReadsBackAndIsWrittenOnlyWhenOn) {
     EXPECT_EQ(DemoText(d), kHeader + "end 1\n");
 }
 
+// Version 3: each player's input where it changed, read back and written
+// as read; malformed lines name what is wrong.
+TEST(DemoText, VersionThreeHoldsThePlayersInputByFrame) {
+    std::string header = kHeader;
+    header.replace(0, header.find('\n'), "PYROKIT DEMO 3");
+    header += "com 2:3\n";
+    const std::string body =
+        "key 1 0 down 0x1B\n"
+        "input 1 1 UB\n"
+        "input 1 2 D\n"
+        "reseed 1 5\n"
+        "input 4 1 -\n"
+        "input 4 4 UDLRB\n"
+        "end 9\n";
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(ParseDemo(header + body, "d.txt", d, error)) << error;
+    EXPECT_EQ(d.version, 3);
+    ASSERT_EQ(d.players.size(), 4u);
+    EXPECT_EQ(d.players[0].frame, 1);
+    EXPECT_EQ(d.players[0].player, 1);
+    EXPECT_EQ(d.players[0].keys, 1 | 16);
+    EXPECT_EQ(d.players[1].keys, 2);
+    EXPECT_EQ(d.players[2].keys, 0);
+    EXPECT_EQ(d.players[3].keys, 31);
+    EXPECT_EQ(DemoText(d), header + body);
+    // Any order of the letters reads; the written order is U D L R B.
+    ASSERT_TRUE(ParseDemo(header + "input 2 3 BRU\nend 2\n", "d.txt", d, error)) << error;
+    EXPECT_EQ(DemoText(d), header + "input 2 3 URB\nend 2\n");
+
+    const struct {
+        std::string lines;
+        std::string says;
+    } bad[] = {
+        {"input 1 5 U\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 1 1 X\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 1 1 UU\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 1 1\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 2 1 U\ninput 1 2 U\nend 2\n", "d.txt:14: players' input out of frame and player order"},
+        {"input 2 2 U\ninput 2 2 D\nend 2\n", "d.txt:14: players' input out of frame and player order"},
+        {"input 3 1 U\nend 2\n", "d.txt:14: the end comes before the players' input of frame 3"},
+        {"key 1 0 down 0x41 com2\nend 1\n", "d.txt:13: \"com2\" is not a pad slot (pad1 to pad4)"},
+        {"input 0 1 U\nend 1\n", "d.txt:13: \"0\" is not a frame number"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_FALSE(ParseDemo(header + c.lines, "d.txt", d, error));
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+    }
+    // Before version 3 there is no such line.
+    std::string two = header;
+    two.replace(0, two.find('\n'), "PYROKIT DEMO 2");
+    EXPECT_FALSE(ParseDemo(two + "input 1 1 U\nend 1\n", "d.txt", d, error));
+    EXPECT_EQ(error, "d.txt:13: players' input lines begin with version 3; this demo is version 2");
+}
+
 TEST(DemoText, CommentsBlankLinesNamesAndCrLfAreRead) {
     Demo d;
     std::string error;
@@ -107,7 +163,7 @@ TEST(DemoText, MalformedDemosNameTheLine) {
     std::string noKick = kHeader.substr(0, kHeader.find("KickMode"));
     const Case cases[] = {
         {"", "d.txt:1: not a demo"},
-        {"PYROKIT DEMO 3\n", "d.txt:1: not a demo"},
+        {"PYROKIT DEMO 4\n", "d.txt:1: not a demo"},
         {"clock 0\n", "d.txt:1: not a demo"},
         {kHeader, "d.txt:12: the file ends without its end line"},
         {noKick + "end 1\n", "d.txt:11: the header has no KickMode line"},
@@ -216,16 +272,45 @@ TEST_F(DemoProgram, ComputerPlayersRepeatAndTheirDemoPlaysBack) {
     ASSERT_EQ(idle.status, 0) << idle.err;
     EXPECT_NE(File("s0.json"), File("s1.json"));
 
+    // Their input is in the demo as every player's is, frame by frame.
     const std::string demo = File("d.txt");
-    EXPECT_EQ(demo.rfind("PYROKIT DEMO 2\n", 0), 0u) << demo;
+    EXPECT_EQ(demo.rfind("PYROKIT DEMO 3\n", 0), 0u) << demo;
     EXPECT_NE(demo.find("\ncom 1:3,2:2,3:1,4:3\n"), std::string::npos) << demo;
-    EXPECT_NE(demo.find(" com1\n"), std::string::npos) << demo;
-    EXPECT_NE(demo.find(" com4\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("\ninput "), std::string::npos) << demo;
+    for (const char* p : {" 1 ", " 2 ", " 3 ", " 4 "})
+        EXPECT_TRUE(std::regex_search(demo, std::regex(std::string("\ninput [0-9]+") + p + "[UDLRB]+\n"))) << p;
+    EXPECT_EQ(demo.find(" com1\n"), std::string::npos) << "a computer player's keys as key events";
 
     auto play = Run({"--playdemo", "d.txt", "--trace", "t3.txt", "--state", "1500:s3.json"});
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_EQ(File("t3.txt"), File("t1.txt"));
     EXPECT_EQ(File("s3.json"), File("s1.json"));
+
+    // No computer player decides in the playback: with its seats taken out
+    // of the demo the round goes the same way, from the demo's input alone.
+    std::string seatless = demo;
+    const std::string seats = "\ncom 1:3,2:2,3:1,4:3\n";
+    seatless.replace(seatless.find(seats), seats.size(), "\ncom none\n");
+    WriteFile(dir_ / "seatless.txt", seatless);
+    auto alone = Run({"--playdemo", "seatless.txt", "--state", "1500:s4.json"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(File("s4.json"), File("s1.json"));
+}
+
+// Demos recorded before the battle took its players' input once a frame,
+// each with its checksums: a version 2 round of three computer players and
+// the keyboard still plays back to the same checksums, its computer
+// players' keys held for them from the file.
+TEST_F(DemoProgram, RecordedDemosOfEarlierVersionsStillPlayBack) {
+    const std::string dir = std::string(PYROKIT_FIXTURES) + "/demos/";
+    for (const char* name : {"v2-computer-players.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFile(dir + name);
+        ASSERT_NE(text.find("\nsum "), std::string::npos);
+        auto play = Run({"--playdemo", dir + name, "--trace", "t.txt"});
+        EXPECT_EQ(play.status, 0) << play.err;
+        EXPECT_NE(File("t.txt").find("screen R_Battle"), std::string::npos);
+    }
 }
 
 // A round played by the chosen rules: pyrokit.ini's [rules] reach the

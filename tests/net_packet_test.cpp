@@ -20,6 +20,8 @@ Packet Input() {
     s.first = 40;
     s.batches.resize(3);
     s.batches[0].keys = {{0x55, true, 0}, {0x20, false, 2}};
+    s.batches[1].inputMask = 0b1010;
+    s.batches[1].inputs = {0, 0x19, 0, 0x04};
     s.batches[2].hasSum = true;
     s.batches[2].sumFrame = 39;
     s.batches[2].sum = 0x0123456789abcdefull;
@@ -115,6 +117,8 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
         {"key code 0 is no key", [](Packet& p) { p.sections[0].batches[0].keys[0].vk = 0; }},
         {"key source 5 out of range", [](Packet& p) { p.sections[0].batches[0].keys[0].source = 5; }},
         {"a checksum of a frame not before its batch", [](Packet& p) { p.sections[0].batches[2].sumFrame = 42; }},
+        {"input of no player, or past player 4", [](Packet& p) { p.sections[0].batches[1].inputMask = 0x10; }},
+        {"unknown input bits", [](Packet& p) { p.sections[0].batches[1].inputs[3] = 0x20; }},
         {"two sections of one machine", [](Packet& p) { p.sections.push_back(p.sections[0]); }},
         {"two acknowledgements of one machine", [](Packet& p) { p.acks[1].origin = 0; }},
         {"an acknowledgement of a machine out of range", [](Packet& p) { p.acks[1].origin = 7; }},
@@ -147,7 +151,7 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     b = netpkt::Encode(Input());
     b[4 + 1 + 1 + 4 + 1] =
-        2;  // the first frame's flags: after the head, the count, origin, first frame and frame count
+        4;  // the first frame's flags: after the head, the count, origin, first frame and frame count
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     EXPECT_EQ(why, "unknown frame flags");
 }

@@ -366,6 +366,56 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos);
 }
 
+// The computer players are the host's: a joining machine's own pyrokit.ini
+// seats are not used (nor rewritten), so the two play one round; one told
+// by --com to play others is refused, naming them, on both sides.
+TEST(NetPlay, TheComputerPlayersAreTheHostsAndAJoinTellingOthersIsRefused) {
+    TempDir hostData, joinData, work;
+    for (TempDir* d : {&hostData, &joinData}) {
+        CopyGameBitmaps(*d);
+        WriteFile(*d / "Pyrokit.cfg", kStartCfg);
+    }
+    WriteFile(hostData / "pyrokit.ini", "[players]\ncom = 3:2,4:1\n");
+    WriteFile(joinData / "pyrokit.ini", "[players]\ncom = 2:3\n");
+    const std::string ownIni = ReadFile(joinData / "pyrokit.ini");
+    for (const char* name : {"host.keys", "host2.keys"}) WriteFile(work / name, Script(kMenuKeys, 0));
+    for (const char* name : {"join.keys", "join2.keys"}) WriteFile(work / name, "");
+    auto args = [&](const TempDir& data, const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> a = Common(data, name);
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    {
+        const std::string port = std::to_string(FreePort());
+        const Game host =
+            Start(args(hostData, "host", {"--host", "--port", port, "--code", "k3y-k3y", "--seed", "5"}), work.path());
+        UntilHosting(host);
+        const Game join =
+            Start(args(joinData, "join", {"--join", "127.0.0.1", "--port", port, "--code", "k3y-k3y"}), work.path());
+        EXPECT_EQ(Wait(host), 0) << host->Err();
+        EXPECT_EQ(Wait(join), 0) << join->Err();
+        const std::string trace = ReadFile(work / "host.trace");
+        EXPECT_NE(trace.find("screen R_Battle"), std::string::npos) << trace;
+        EXPECT_EQ(ReadFile(work / "join.trace"), trace);
+        EXPECT_EQ(ReadFile(work / "join.json"), ReadFile(work / "host.json"));
+        EXPECT_EQ(ReadFile(joinData / "pyrokit.ini"), ownIni);
+    }
+    {
+        const std::string port = std::to_string(FreePort());
+        const Game host = Start(args(hostData, "host2", {"--host", "--port", port, "--code", "k3y-k3y"}), work.path());
+        UntilHosting(host);
+        RunResult join = RunGame(
+            args(joinData, "join2", {"--join", "127.0.0.1", "--port", port, "--code", "k3y-k3y", "--com", "2:3"}),
+            work.path());
+        EXPECT_EQ(join.status, 1);
+        const std::string why = "the computer players differ (--com 2:3 there, the host plays 3:2,4:1)";
+        EXPECT_NE(join.err.find("pyrokit: the host at 127.0.0.1:" + port + " refused: " + why), std::string::npos)
+            << join.err;
+        EXPECT_EQ(Wait(host), 0) << host->Err();
+        EXPECT_NE(host->Err().find("refused the machine of player 2: " + why), std::string::npos) << host->Err();
+    }
+}
+
 // A joining machine of another version (the test's own) is refused with
 // the reason, and the host waits on.
 TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {

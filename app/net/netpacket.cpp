@@ -1,5 +1,6 @@
 #include "app/net/netpacket.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace netpkt {
@@ -87,7 +88,7 @@ bool ReadSection(Reader& r, Section& s) {
         const uint8_t flags = r.U8();
         const size_t keys = r.U8();
         if (!r.ok()) return false;
-        if ((flags & ~1u) != 0) return r.Fail("unknown frame flags");
+        if ((flags & ~3u) != 0) return r.Fail("unknown frame flags");
         if (keys > kMaxEventsPerFrame) return r.Fail("too many key events in a frame");
         b.keys.resize(keys);
         for (Key& k : b.keys) {
@@ -99,6 +100,17 @@ bool ReadSection(Reader& r, Section& s) {
             k.down = (bits & 1) != 0;
             k.source = static_cast<uint8_t>(bits >> 4);
             if (k.source > kMaxMachines) return r.Fail("key source " + std::to_string(k.source) + " out of range");
+        }
+        if ((flags & 2) != 0) {
+            b.inputMask = r.U8();
+            if (!r.ok()) return false;
+            if (b.inputMask == 0 || (b.inputMask & ~0x0Fu) != 0) return r.Fail("input of no player, or past player 4");
+            for (int p = 0; p < 4; ++p) {
+                if (((b.inputMask >> p) & 1) == 0) continue;
+                b.inputs[p] = r.U8();
+                if (!r.ok()) return false;
+                if ((b.inputs[p] & ~0x1Fu) != 0) return r.Fail("unknown input bits");
+            }
         }
         if ((flags & 1) != 0) {
             b.hasSum = true;
@@ -117,11 +129,16 @@ void WriteSection(Writer& w, const Section& s) {
     w.U32(s.first);
     w.U8(static_cast<uint8_t>(s.batches.size()));
     for (const Batch& b : s.batches) {
-        w.U8(b.hasSum ? 1 : 0);
+        w.U8(static_cast<uint8_t>((b.hasSum ? 1 : 0) | (b.inputMask != 0 ? 2 : 0)));
         w.U8(static_cast<uint8_t>(b.keys.size()));
         for (const Key& k : b.keys) {
             w.U8(k.vk);
             w.U8(static_cast<uint8_t>((k.down ? 1 : 0) | (k.source << 4)));
+        }
+        if (b.inputMask != 0) {
+            w.U8(b.inputMask);
+            for (int p = 0; p < 4; ++p)
+                if ((b.inputMask >> p) & 1) w.U8(b.inputs[p]);
         }
         if (b.hasSum) {
             w.U32(b.sumFrame);
@@ -145,6 +162,7 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.Text(p.code);
             w.U8(static_cast<uint8_t>(p.slots.size()));
             for (uint8_t s : p.slots) w.U8(s);
+            w.Text(p.askedCom);
             break;
         case Type::Refuse: w.Text(p.reason); break;
         case Type::Start:
@@ -174,6 +192,7 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.U32(static_cast<uint32_t>(p.roundNo));
             w.U8(p.openCorners ? 1 : 0);
             w.U8(p.suddenDeath);
+            for (uint8_t c : p.com) w.U8(c);
             break;
         case Type::Input:
             w.U8(static_cast<uint8_t>(p.sections.size()));
@@ -260,6 +279,9 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 seen = static_cast<uint8_t>(seen | (1 << (s - 1)));
                 p.slots.push_back(s);
             }
+            p.askedCom = r.Text(32);
+            if (r.ok() && p.askedCom.find_first_not_of("0123456789:,none") != std::string::npos)
+                r.Fail("computer players that are no --com text");
             break;
         }
         case Type::Refuse: p.reason = r.Text(kMaxText); break;
@@ -299,6 +321,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             p.roundNo = static_cast<int32_t>(r.U32());
             const uint8_t corners = r.U8();
             p.suddenDeath = r.U8();
+            for (uint8_t& c : p.com) c = r.U8();
             if (!r.ok()) break;
             p.openCorners = corners == 1;
             p.soundOn = sound == 1;
@@ -311,6 +334,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             else if (bits > 0x0F) r.Fail("round winners past player 4");
             else if (corners > 1) r.Fail("open corners neither 0 nor 1");
             else if (p.suddenDeath > 10) r.Fail("sudden death after more than 10 minutes");
+            else if (*std::max_element(p.com.begin(), p.com.end()) > 3) r.Fail("a computer player's strength past 3");
             else if (p.roundNo < 0) r.Fail("a negative round number");
             else if (p.roundNo > kMaxRounds) r.Fail("a round number past " + std::to_string(kMaxRounds));
             // Every win ended a round: together they are no more than the rounds.

@@ -40,10 +40,14 @@ struct Key {
 };
 
 // What one machine does in one frame: its key events, applied at the first
-// yield of that frame everywhere, and the checksum of its round state after
-// an earlier frame.
+// yield of that frame everywhere, its players' input for the frame (the
+// battle takes its players' keys from these; in a battle a machine sends
+// its players' keys as nothing else), and the checksum of its round state
+// after an earlier frame.
 struct Batch {
     std::vector<Key> keys;
+    uint8_t inputMask = 0;            // bit p-1: player p's input is given
+    std::array<uint8_t, 4> inputs{};  // by player: the round's input bits (up 1 ... bomb 16)
     bool hasSum = false;
     uint32_t sumFrame = 0;
     uint64_t sum = 0;
@@ -70,6 +74,9 @@ struct Packet {
     // Hello
     std::string version, demoFormat, code;
     std::vector<uint8_t> slots;  // players asked for, 1 to 4; empty: the free ones
+    // The computer players the joining machine was told to play (its --com,
+    // as --com writes them, "none" for nobody), or empty: it takes the host's.
+    std::string askedCom;
     // Refuse
     std::string reason;
     // Start
@@ -92,6 +99,7 @@ struct Packet {
     int32_t roundNo = 0;
     bool openCorners = false;  // the chosen rules
     uint8_t suddenDeath = 0;   // minutes, 0 never, at most 10
+    std::array<uint8_t, 4> com{};  // the computer players' strengths by player, 0 a person (at most 3)
     // Input
     std::vector<Section> sections;
     std::vector<Ack> acks;

@@ -1,6 +1,7 @@
 #include "app/net/netplay.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -18,12 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/net/delay_policy.h"
 #include "app/net/netpacket.h"
 #include "app/net/netwait.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
 #include "app/record/trace.h"
 #include "app/settings/player_keys.h"
+#include "app/settings/seats.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
 #include "app/start/ending.h"
@@ -66,6 +69,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // One machine of the session, as every machine keeps it.
 struct Machine {
     uint8_t slots = 0;          // bit p-1 for player p
+    std::string askedCom;       // the host's: the computer players the machine was told to play (its hello)
     int peer = -1;              // the host's peer of a joining machine; a joiner's peer of the host
     std::deque<Batch> batches;  // frames base .. have
     int64_t base = 1;
@@ -76,6 +80,9 @@ struct Machine {
     Clock::time_point heard = Clock::now();
     // What the peer of this entry has acknowledged of each machine's batches.
     int64_t acked[netpkt::kMaxMachines] = {0, 0, 0, 0};
+    // The host's: the round trips of its own batches to this machine (from
+    // their first send to their acknowledgement) since its last look.
+    std::vector<double> roundTrips;
 
     const Batch* At(int64_t frame) const {
         if (frame < base || frame > have) return nullptr;
@@ -99,8 +106,13 @@ struct Session {
     int me = 0;     // this machine's number; 0 is the host
     int count = 1;  // machines in the session
     Machine m[netpkt::kMaxMachines];
-    int delay = kStartDelay;
+    int delay = kStartDelay;   // this machine's: the frames ahead it stamps its input
+    int wanted = kStartDelay;  // the session's, as the host chose it
+    netdelay::Choice choice{kStartDelay};
     bool fixedDelay = false;
+    std::map<int64_t, Clock::time_point> firstSent;  // the host's own batches, when each first went out
+    int64_t sentUpTo = 0;
+    int highestDelay = 0;          // figures: the longest delay this machine stamped with
     std::vector<uint8_t> mySlots;  // in order: pad 1 drives the first
 
     // Before the first frame.
@@ -110,7 +122,9 @@ struct Session {
     std::string refusal;  // a joining machine's: why the host refused
     std::string code;
     NetOptions options;
-    std::map<int, Packet> hellos;                // the host's peers that have said hello, by peer
+    std::string askedCom;          // a joining machine's --com, as it says it in its hello (empty: none given)
+    std::string hostAt;            // a joining machine's "HOST:PORT"
+    std::map<int, Packet> hellos;  // the host's peers that have said hello, by peer
     std::map<int, Clock::time_point> connected;  // the host's peers yet to say hello, since when
     std::map<int, Clock::time_point> refused;    // refused peers, since when: the refusal's time to arrive
     // Wrong join codes, by the address they came from.
@@ -132,8 +146,13 @@ struct Session {
 
     // The frames.
     std::vector<Key> pending;  // local keys not yet in a batch
-    int64_t injected = 0;      // frames whose input is in the queue
-    int64_t flips = 0;         // the flips this machine has closed its input after
+    // This machine's players' keys as they are held here now (key, the
+    // player whose pad holds it or 0): the input its batches give them.
+    std::set<std::pair<uint8_t, uint8_t>> ownHeld;
+    bool battle = false;                   // a battle runs: the players' keys go only as input
+    std::array<uint8_t, 4> frameInputs{};  // every machine's players' input of the frame put in last
+    int64_t injected = 0;                  // frames whose input is in the queue
+    int64_t flips = 0;                     // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
     int64_t splitFrame = 0;  // a split seen at this frame (0: none)
@@ -232,6 +251,8 @@ void SendInputTo(int to, int only) {
 void SendInputAll() {
     Session& s = ss();
     if (s.hosting) {
+        const Clock::time_point now = Clock::now();
+        for (; s.sentUpTo < s.m[0].have; ++s.sentUpTo) s.firstSent[s.sentUpTo + 1] = now;
         for (int j = 1; j < s.count; ++j) SendInputTo(j, -1);
     } else if (!s.hostGone) {
         SendInputTo(0, -1);
@@ -296,10 +317,13 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
                    false;
         if (static_cast<int64_t>(sec.first) + static_cast<int64_t>(sec.batches.size()) - 1 > horizon)
             return why = "frames far past the present", false;
-        for (const Batch& b : sec.batches)
+        for (const Batch& b : sec.batches) {
             for (const Key& k : b.keys)
                 if (!MayPress(s, sec.origin, k))
                     return why = "a key that is not machine " + std::to_string(sec.origin) + "'s", false;
+            if ((b.inputMask & ~s.m[sec.origin].slots) != 0)
+                return why = "input of a player that is not machine " + std::to_string(sec.origin) + "'s", false;
+        }
     }
     for (const netpkt::Ack& a : p.acks)
         if (a.origin >= s.count) return why = "an acknowledgement of a machine the session does not have", false;
@@ -309,7 +333,17 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
 void TakeInput(int sender, const Packet& p) {
     Session& s = ss();
     Machine& from = s.m[sender];
-    for (const netpkt::Ack& a : p.acks) from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
+    for (const netpkt::Ack& a : p.acks) {
+        // The host's own batch newly acknowledged: a round trip to the sender.
+        if (s.hosting && a.origin == 0 && a.frame > from.acked[0]) {
+            const auto sent = s.firstSent.find(a.frame);
+            if (sent != s.firstSent.end()) {
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count();
+                if (from.roundTrips.size() < 256) from.roundTrips.push_back(ms);
+            }
+        }
+        from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
+    }
     for (const netpkt::Section& sec : p.sections) {
         if (!TakeSection(sec.origin, sec)) continue;
         // The host passes a machine's input on at once, not on its own frame.
@@ -447,7 +481,7 @@ void TakeStart(const Packet& p) {
     s.count = static_cast<int>(p.slotMasks.size());
     for (int i = 0; i < s.count; ++i) s.m[i].slots = p.slotMasks[i];
     s.m[0].peer = 0;
-    s.delay = p.delay;
+    s.delay = s.wanted = p.delay;
     s.settings.seed = p.seed;
     s.settings.reseeds = p.reseeds;
     s.settings.screen = p.screen;
@@ -468,6 +502,7 @@ void Handle(const plat::net::Event& e) {
             h.demoFormat = DemoFormat();
             h.code = s.options.code;
             h.slots = s.options.players;
+            h.askedCom = s.askedCom;
             SendPacket(e.peer, h, true);
             s.ep->Flush();
         } else if (s.started) {
@@ -516,7 +551,8 @@ void Handle(const plat::net::Event& e) {
     s.m[0].heard = Clock::now();
     switch (p.type) {
         case Type::Refuse:
-            if (!s.started) s.refusal = p.reason.empty() ? "no reason given" : p.reason;
+            // Also after the start: the host compares the session's settings then.
+            if (s.refusal.empty()) s.refusal = p.reason.empty() ? "no reason given" : p.reason;
             return;
         case Type::Start:
             if (s.started) return Dropped(from, "a second start");
@@ -536,6 +572,7 @@ void Handle(const plat::net::Event& e) {
             s.settings.roundNo = p.roundNo;
             s.settings.openCorners = p.openCorners;
             s.settings.suddenDeath = p.suddenDeath;
+            s.settings.com = p.com;
             s.settingsIn = true;
             return;
         case Type::Input:
@@ -551,7 +588,7 @@ void Handle(const plat::net::Event& e) {
                 return Dropped(from, "a leave of a machine that cannot leave");
             return Leave(p.machine, p.frame);
         case Type::Delay:
-            if (s.started) s.delay = std::max<int>(s.delay, p.delay);
+            if (s.started) s.wanted = p.delay;
             return;
         case Type::Split:
             if (!s.started || p.frame > s.m[0].have) return Dropped(from, "a split of a frame the host has not played");
@@ -617,8 +654,28 @@ bool FilterLocalKey(const plat::KeyEvent& e) {
         k.source = s.mySlots[e.source - 1];
     }
     std::lock_guard<std::mutex> g(s.lock);
-    if (MayPress(s, s.me, k)) s.pending.push_back(k);
+    if (!MayPress(s, s.me, k)) return false;
+    if (k.down) s.ownHeld.insert({k.vk, k.source});
+    else s.ownHeld.erase({k.vk, k.source});
+    // In a battle the players' keys reach the others as their input alone;
+    // the host's own keys (Esc, Pause, ...) go as key events always.
+    if (!s.battle || (s.me == 0 && HostOnlyKey(k.vk))) s.pending.push_back(k);
     return false;
+}
+
+// This machine's players' input now, from the keys held here.
+void OwnInputs(Batch& b) {
+    Session& s = ss();
+    for (uint8_t slot : s.mySlots) {
+        const PlayerKeys& pk = kPlayerKeys[slot - 1];
+        const uint8_t keys[5] = {pk.up, pk.down, pk.left, pk.right, pk.bomb};
+        uint8_t bits = 0;
+        for (const auto& [vk, source] : s.ownHeld)
+            for (int i = 0; i < 5; ++i)
+                if (vk == keys[i]) bits = static_cast<uint8_t>(bits | (1u << i));
+        b.inputMask = static_cast<uint8_t>(b.inputMask | (1u << (slot - 1)));
+        b.inputs[slot - 1] = bits;
+    }
 }
 
 // Puts every machine's input of the frames up to now into the queue, in
@@ -633,12 +690,15 @@ void InjectDue() {
         for (int64_t f = s.injected + 1; f <= frame; ++f) {
             for (int i = 0; i < s.count; ++i) {
                 Machine& x = s.m[i];
+                const Batch* b = x.At(f);
+                if (f == frame)
+                    for (int p = 0; p < 4; ++p)
+                        if ((x.slots >> p) & 1) s.frameInputs[p] = b != nullptr ? b->inputs[p] : 0;
                 if (x.left && f == x.lastFrame + 1) {
                     for (const auto& [vk, source] : x.held) keys.push_back({false, vk, source});
                     x.held.clear();
                     continue;
                 }
-                const Batch* b = x.At(f);
                 if (b == nullptr) continue;  // frames no machine has: before the delay, after a leave
                 for (const Key& k : b->keys) {
                     keys.push_back({k.down, k.vk, k.source});
@@ -720,7 +780,18 @@ int DelayNeeded() {
     uint32_t worst = 0, second = 0;
     for (int j = 1; j < s.count; ++j) {
         if (s.m[j].left) continue;
-        const uint32_t r = s.ep->RoundTripMs(s.m[j].peer);
+        // The median of those measured on the batches since the last look
+        // (an acknowledgement waits for the machine's next send, up to a
+        // frame, which the median weighs once); ENet's own figure before
+        // the first (and for a machine that acknowledged nothing new).
+        Machine& x = s.m[j];
+        uint32_t r = s.ep->RoundTripMs(x.peer);
+        if (!x.roundTrips.empty()) {
+            auto mid = x.roundTrips.begin() + static_cast<std::ptrdiff_t>(x.roundTrips.size() / 2);
+            std::nth_element(x.roundTrips.begin(), mid, x.roundTrips.end());
+            r = static_cast<uint32_t>(std::lround(*mid));
+            x.roundTrips.clear();
+        }
         if (r > worst) {
             second = worst;
             worst = r;
@@ -732,22 +803,23 @@ int DelayNeeded() {
     return std::clamp(static_cast<int>(oneWayMs / (1000.0 / 60)) + 2, kStartDelay, netpkt::kMaxDelay);
 }
 
-// Twice a second the host looks again; two looks in a row that ask for more
-// raise the delay for every machine.
+// Twice a second the host looks again: the session's delay follows the
+// round trips of the last window of time (app/net/delay_policy.h), and every machine
+// is told of a change.
 void CheckDelay() {
     Session& s = ss();
-    if (!s.hosting || s.fixedDelay || s.delay >= netpkt::kMaxDelay) return;
-    const int need = DelayNeeded();
-    s.lateChecks = need > s.delay ? s.lateChecks + 1 : 0;
-    if (s.lateChecks < 2) return;
-    s.delay = need;
-    s.lateChecks = 0;
+    if (!s.hosting || s.fixedDelay) return;
+    const int was = s.choice.Delay();
+    const int now =
+        s.choice.Look(std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), DelayNeeded());
+    if (now == was) return;
+    s.wanted = now;
     Packet p;
     p.type = Type::Delay;
-    p.delay = static_cast<uint8_t>(need);
+    p.delay = static_cast<uint8_t>(now);
     for (int j = 1; j < s.count; ++j)
         if (!s.m[j].left) SendPacket(s.m[j].peer, p, true);
-    std::fprintf(stderr, "pyrokit: input delay now %d frames\n", need);
+    std::fprintf(stderr, "pyrokit: input delay now %d frames\n", now);
 }
 
 // The title shows the round trip (the host's: to its farthest machine) and
@@ -797,6 +869,10 @@ void TrimBatches() {
     }
     while (!s.mySums.empty() && s.mySums.begin()->first + static_cast<int64_t>(kStateRing) < s.flips)
         s.mySums.erase(s.mySums.begin());
+    int64_t acked = s.m[0].have;
+    for (int j = 1; j < s.count; ++j)
+        if (!s.m[j].left) acked = std::min(acked, s.m[j].acked[0]);
+    while (!s.firstSent.empty() && s.firstSent.begin()->first < acked) s.firstSent.erase(s.firstSent.begin());
 }
 
 // A stop signal while the session is being made: nothing has started yet
@@ -912,6 +988,8 @@ bool OpenSession(std::string& error) {
     s.options = run.net;
     s.hosting = run.net.host;
     s.fixedDelay = run.net.inputDelay.has_value();
+    if (!s.hosting && run.com) s.askedCom = SeatsText(*run.com).empty() ? "none" : SeatsText(*run.com);
+    s.hostAt = run.net.join + ":" + std::to_string(run.net.port);
     s.delay = run.net.inputDelay.value_or(kStartDelay);
     try {
         if (s.hosting) {
@@ -990,10 +1068,13 @@ bool FinishSession(std::string& error) {
         for (const auto& [peer, h] : s.hellos) {
             Machine& x = s.m[s.count++];
             x.peer = peer;
+            x.askedCom = h.askedCom;
             for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
         }
         // The round trips of the connection so far choose the first delay.
         if (!s.fixedDelay) s.delay = DelayNeeded();
+        s.wanted = s.delay;
+        s.choice = netdelay::Choice(s.delay);
         const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
         s.settings.seed = seed;
         s.settings.screen = run.screen.empty() ? "title" : run.screen;
@@ -1069,8 +1150,30 @@ bool SessionShortScreen(bool requested) {
     if (!s.active) return requested;
     std::unique_lock<std::mutex> g(s.lock);
     if (s.hosting) {
+        // The computer players are the host's (its --com or pyrokit.ini); a
+        // machine told to play others cannot play this session.
+        const Seats seats = StartSeats();
+        const std::string ours = SeatsText(seats).empty() ? "none" : SeatsText(seats);
+        for (int j = 1; j < s.count; ++j) {
+            Machine& x = s.m[j];
+            if (x.askedCom.empty() || x.askedCom == ours) continue;
+            const std::string why =
+                "the computer players differ (--com " + x.askedCom + " there, the host plays " + ours + ")";
+            std::fprintf(stderr, "pyrokit: refused the machine of player %s: %s\n", PlayerList(x.slots).c_str(),
+                         why.c_str());
+            Packet r;
+            r.type = Type::Refuse;
+            r.reason = why;
+            SendPacket(x.peer, r, true);
+            // The refusal goes before the connection closes.
+            s.ep->Disconnect(x.peer);
+            s.ep->Flush();
+            x.peer = -1;
+            Leave(j, 0);
+        }
         Packet p;
         p.type = Type::Settings;
+        p.com = seats;
         p.gameSpeed = GameSpeed;
         p.soundOn = SoundOn != False;
         p.wallRate = WallRate;
@@ -1086,11 +1189,17 @@ bool SessionShortScreen(bool requested) {
         p.roundNo = RoundNo;
         p.openCorners = OpenCorners != False;
         p.suddenDeath = SuddenDeath;
-        for (int j = 1; j < s.count; ++j) SendPacket(s.m[j].peer, p, true);
+        for (int j = 1; j < s.count; ++j)
+            if (!s.m[j].left) SendPacket(s.m[j].peer, p, true);
         s.ep->Flush();
         return requested;
     }
     while (!s.settingsIn) {
+        if (!s.refusal.empty()) {
+            std::fprintf(stderr, "pyrokit: the host at %s refused: %s\n", s.hostAt.c_str(), s.refusal.c_str());
+            g.unlock();
+            plat::EndProgram(1);
+        }
         if (s.hostGone) {
             g.unlock();
             HostLeft();
@@ -1116,6 +1225,11 @@ bool SessionShortScreen(bool requested) {
     RoundNo = p.roundNo;
     OpenCorners = p.openCorners ? True : False;
     SuddenDeath = p.suddenDeath;
+    // The host's computer players, whatever this machine's pyrokit.ini says
+    // (and it is left as it is).
+    RunOptions run = CurrentRunOptions();
+    run.com = p.com;
+    SetRunOptions(run);
     return p.height == 400;
 }
 
@@ -1124,7 +1238,9 @@ void SessionAfterFlip(int64_t flips) {
     if (!s.active) return;
     std::unique_lock<std::mutex> g(s.lock);
     // This machine's input of the frame it stamps now, with the checksum
-    // of the frame just ended.
+    // of the frame just ended. A delay that falls skips one stamp.
+    s.delay = netdelay::Step(s.delay, s.wanted, !s.ownHeld.empty());
+    s.highestDelay = std::max(s.highestDelay, s.delay);
     const int64_t target = flips + s.delay;
     Machine& own = s.m[s.me];
     // The round's checksum while a battle runs (the battle screen gives it).
@@ -1142,6 +1258,9 @@ void SessionAfterFlip(int64_t flips) {
     }
     while (own.have < target) {
         Batch b;
+        // A delay that rises fills the frames it skips with the players'
+        // keys as they are held now.
+        OwnInputs(b);
         if (own.have + 1 == target) {
             const size_t n = std::min(s.pending.size(), netpkt::kMaxEventsPerFrame);
             b.keys.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
@@ -1198,12 +1317,26 @@ void SessionAfterFlip(int64_t flips) {
     }
 }
 
+void SessionBattle(bool running) {
+    Session& s = ss();
+    if (!s.active) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.battle = running;
+}
+
+std::array<uint8_t, 4> SessionPlayerInputs() {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.frameInputs;
+}
+
 SessionFigures CurrentSessionFigures() {
     Session& s = ss();
     SessionFigures f;
     if (!s.active) return f;
     std::lock_guard<std::mutex> g(s.lock);
     f.delay = s.delay;
+    f.highestDelay = s.highestDelay;
     f.framesWaited = s.framesWaited;
     f.framesLate = s.framesLate;
     f.secondsWaited = s.secondsWaited;
@@ -1237,14 +1370,15 @@ void StopSession() {
     plat::SetSessionHooks(nullptr, nullptr);
     if (s.active) {
         const SessionFigures f = CurrentSessionFigures();
-        std::fprintf(stderr,
-                     "pyrokit: session over after frame %lld: input delay %d, %lld frames waited (%lld of them "
-                     "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
-                     "%llu malformed packets dropped\n",
-                     static_cast<long long>(FlipCount()), f.delay, static_cast<long long>(f.framesWaited),
-                     static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
-                     f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
-                     static_cast<unsigned long long>(f.malformed));
+        std::fprintf(
+            stderr,
+            "pyrokit: session over after frame %lld: input delay %d (at most %d), %lld frames waited (%lld of them "
+            "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
+            "%llu malformed packets dropped\n",
+            static_cast<long long>(FlipCount()), f.delay, f.highestDelay, static_cast<long long>(f.framesWaited),
+            static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
+            f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
+            static_cast<unsigned long long>(f.malformed));
     }
     // The others are told; what is still queued for them goes first.
     for (int i = 0; i < s.count; ++i)

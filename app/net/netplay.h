@@ -6,6 +6,7 @@
 // A frame does not start until every machine's input for it is in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ bool SessionShortScreen(bool requested);
 // Ends the program when the host has left or the machines have split.
 void SessionAfterFlip(int64_t flips);
 
+// The battle screen runs (true) or has ended: while it runs this machine's
+// players' keys go out as their input of each frame, not as key events.
+void SessionBattle(bool running);
+// Each player's input of the current frame, from the batch of the machine
+// that plays it (0 for a player no machine plays, or whose machine has
+// left): the round's input bits, as the battle takes them.
+std::array<uint8_t, 4> SessionPlayerInputs();
+
 // Leaves the session (the others are told), prints the session's figures
 // on standard error.
 void StopSession();
@@ -60,6 +69,7 @@ void StopSession();
 // The session's figures so far.
 struct SessionFigures {
     int delay = 0;
+    int highestDelay = 0;  // the longest delay it stamped with
     int64_t framesWaited = 0;
     int64_t framesLate = 0;  // of those, the ones that waited longer than a frame
     double secondsWaited = 0;
