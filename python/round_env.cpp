@@ -377,6 +377,10 @@ bool ReadDemoEpisode(const std::string& text, const std::string& name, DemoEpiso
     // holds them, or only from its computer player's holder in its seat.
     std::array<uint16_t, 256> holders{};
     size_t next = 0;
+    // From version 3 on each player's input is in the demo by frame, held
+    // from the frame it changed on.
+    std::array<uint8_t, 4> inputs{};
+    size_t nextInput = 0;
     const int64_t frames = d.last;
     for (int64_t f = 1; f <= frames; ++f) {
         while (next < d.input.size() &&
@@ -407,6 +411,11 @@ bool ReadDemoEpisode(const std::string& text, const std::string& name, DemoEpiso
                 if (down) keys[p - 1] |= static_cast<uint8_t>(1u << i);
             }
             if (p == 1) escape = h[0x1B] != 0;
+        }
+        if (d.version >= 3) {
+            for (; nextInput < d.players.size() && d.players[nextInput].frame <= f; ++nextInput)
+                inputs[d.players[nextInput].player - 1] = static_cast<uint8_t>(d.players[nextInput].keys);
+            keys = inputs;
         }
         e.keys.push_back(keys);
         e.escape.push_back(escape);

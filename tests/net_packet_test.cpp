@@ -219,12 +219,13 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         EXPECT_FALSE(netpkt::Decode(bytes.data(), bytes.size(), out, why));
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
     }
-    // The open corners' byte, next to last, is 0 or 1.
+    // The open corners' byte, before sudden death's and the four computer
+    // players' strengths at the end, is 0 or 1.
     Packet settings;
     for (const Packet& k : EveryKind())
         if (k.type == Type::Settings) settings = k;
     std::vector<uint8_t> bytes = netpkt::Encode(settings);
-    bytes[bytes.size() - 2] = 2;
+    bytes[bytes.size() - 6] = 2;
     Packet out;
     std::string why;
     EXPECT_FALSE(netpkt::Decode(bytes.data(), bytes.size(), out, why));
