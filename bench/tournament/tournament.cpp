@@ -112,6 +112,16 @@ int main(int argc, char** argv) {
         const std::array<int, 4> levels = LevelsOf(match, static_cast<int>(round));
         RoundState s = SeededRound(static_cast<uint32_t>(seed * 1000003 + round));
         const bool sealed = SealedStart(s, levels);
+        // A round with a sealed start is left out of the figures: where
+        // strength 4 plays, whose look ahead makes a round of 5 minutes
+        // cost a minute of a core, it is not played at all.
+        if (sealed && std::find(levels.begin(), levels.end(), com::kSearchLevel) != levels.end()) {
+            std::printf(
+                "round %lld seat %d winner 0 level 0 capped 0 sealed 1 frames 0 deaths 0 0 0 0 "
+                "escapable 0 0 0 0 alive 4 walls 0\n",
+                round, match[1] == 'x' ? 0 : static_cast<int>(round % 4) + 1);
+            continue;
+        }
 
         std::array<int, 4> deaths{}, escapable{};
         std::array<com::Searcher, 4> searchers;
