@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/per_thread.h"
 #include "round/rule_words.h"
 
 namespace com {
@@ -132,7 +133,7 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         std::vector<std::vector<int32_t>> buckets = std::vector<std::vector<int32_t>>(4);
         size_t used = 0;
     };
-    thread_local Scratch scratch;
+    static PYRO_PER_THREAD Scratch scratch;
     Scratch& sc = scratch;
     std::vector<State>& states = sc.states;
     std::array<uint32_t, kCells>& seen = sc.seen;

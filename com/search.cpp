@@ -12,6 +12,7 @@
 #include "com/danger.h"
 #include "com/decide.h"
 #include "com/escape.h"
+#include "platform/per_thread.h"
 #include "platform/random.h"
 #include "round/rule_words.h"
 #include "round/step.h"
@@ -175,7 +176,7 @@ int64_t Score(const LookAhead& w, RoundState& s, FrameOutcome outcome, int frame
 
 // Plays the copy up to the player's chance and takes each first action there.
 void Prepare(LookAhead& w) {
-    thread_local Playground ground;
+    static PYRO_PER_THREAD Playground ground;
     Playground& g = ground;
     PrivateReseeds reseeds;
     g.s = w.copy;
@@ -236,7 +237,7 @@ void Prepare(LookAhead& w) {
 void PlayOn(LookAhead& w, int i) {
     std::call_once(w.prepared, Prepare, std::ref(w));
     if (!w.reached || w.same[i] != i) return;
-    thread_local Playground ground;
+    static PYRO_PER_THREAD Playground ground;
     Playground& g = ground;
     PrivateReseeds reseeds;
     g.s = *w.after[i];
