@@ -38,4 +38,12 @@ struct RandomBinding {
 };
 RandomBinding BindRandom(const RandomBinding& binding);
 
+// A thread that advances rounds of its own choosing (a computer player's
+// look ahead) may take every re-seed on it away from the fixed seed, the
+// clock and the hooks: with `reseed` set, a re-seed sets x := reseed(x,
+// count), from the word it had. Null: the program's re-seeds again. The
+// setting is the calling thread's and outlasts any binding.
+using PrivateReseed = uint32_t (*)(uint32_t word, uint32_t count);
+PrivateReseed SetPrivateReseed(PrivateReseed reseed);
+
 }  // namespace plat

@@ -65,7 +65,7 @@ int NextRemapPlayer(int player) {
 // strength on it ("COM2").
 constexpr int16_t kComCapX = 29, kComCapY = 137, kComLabelX = 32, kComLabelY = 140;
 
-// F1 to F4 take player 1 to 4 round KEYS, COM 1, COM 2, COM 3. The choice
+// F1 to F4 take player 1 to 4 round KEYS, COM 1, COM 2, COM 3, COM 4. The choice
 // is kept in pyrokit.ini; a slot --com gave for this run stays unsaved.
 void CycleSeat(int p) {
     Seats seats = com::CurrentSeats();

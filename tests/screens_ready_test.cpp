@@ -81,17 +81,17 @@ TEST_P(ReadyTest, KeysEnterStartsTheBattleEscGoesBack) {
     }
 }
 
-// F1 to F4 take a player round KEYS, COM 1, COM 2, COM 3 and back; a
+// F1 to F4 take a player round KEYS, COM 1, COM 2, COM 3, COM 4 and back; a
 // computer player's column shows its strength on one cap instead of the
 // cross, and the choice is the game's own setting.
 TEST_P(ReadyTest, F1ToF4ChooseWhoPlaysEachSlot) {
     ResetOwnSettings();
-    for (int presses = 1; presses <= 4; ++presses) {
+    for (int presses = 1; presses <= 5; ++presses) {
         SCOPED_TRACE(presses);
         plat::QueueKeyEvent({true, 0x71});  // F2
         plat::QueueKeyEvent({false, 0x71});
         RunUntilHandOver(R_Ready(), 2);
-        const uint8_t level = static_cast<uint8_t>(presses % 4);
+        const uint8_t level = static_cast<uint8_t>(presses % 5);
         EXPECT_EQ(com::CurrentSeats(), (Seats{0, level, 0, 0}));
         EXPECT_EQ(Own().players[1], level);
         if (level != 0) {

@@ -334,7 +334,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             else if (bits > 0x0F) r.Fail("round winners past player 4");
             else if (corners > 1) r.Fail("open corners neither 0 nor 1");
             else if (p.suddenDeath > 10) r.Fail("sudden death after more than 10 minutes");
-            else if (*std::max_element(p.com.begin(), p.com.end()) > 3) r.Fail("a computer player's strength past 3");
+            else if (*std::max_element(p.com.begin(), p.com.end()) > 4) r.Fail("a computer player's strength past 4");
             else if (p.roundNo < 0) r.Fail("a negative round number");
             else if (p.roundNo > kMaxRounds) r.Fail("a round number past " + std::to_string(kMaxRounds));
             // Every win ended a round: together they are no more than the rounds.

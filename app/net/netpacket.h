@@ -99,7 +99,7 @@ struct Packet {
     int32_t roundNo = 0;
     bool openCorners = false;  // the chosen rules
     uint8_t suddenDeath = 0;   // minutes, 0 never, at most 10
-    std::array<uint8_t, 4> com{};  // the computer players' strengths by player, 0 a person (at most 3)
+    std::array<uint8_t, 4> com{};  // the computer players' strengths by player, 0 a person (at most 4)
     // Input
     std::vector<Section> sections;
     std::vector<Ack> acks;

@@ -166,7 +166,7 @@ const OptionRow kOptions[] = {
     {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
     {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
     {"--com", "N[:LEVEL],...", "Players",
-     "the game plays players N (1-4) as computer players of strength LEVEL (1-3, 2 when not given), for this "
+     "the game plays players N (1-4) as computer players of strength LEVEL (1-4, 2 when not given), for this "
      "run only, e.g. --com 2,3:1,4:3"},
     {"--rules", "LIST", "Players",
      "the rules chosen besides the round's own, for this run only: open_corners, sudden_death:MINUTES (1-10), "
