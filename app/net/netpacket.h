@@ -97,8 +97,8 @@ struct Packet {
     std::array<int32_t, 4> wins{};
     std::array<bool, 4> roundWinner{};
     int32_t roundNo = 0;
-    bool openCorners = false;  // the chosen rules
-    uint8_t suddenDeath = 0;   // minutes, 0 never, at most 10
+    bool openCorners = false;      // the chosen rules
+    uint8_t suddenDeath = 0;       // minutes, 0 never, at most 10
     std::array<uint8_t, 4> com{};  // the computer players' strengths by player, 0 a person (at most 4)
     // Input
     std::vector<Section> sections;
