@@ -17,6 +17,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// A window opened in the test's own process brings in the X libraries'
+// D-Bus client, which keeps one block for the life of the process: the
+// leak check of a sanitized build is told to let it be (a game in a
+// window of its own runs with the leak check off, app_hardening_test).
+#ifdef __SANITIZE_ADDRESS__
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 using padtest::EnvVar;
