@@ -123,10 +123,20 @@ TEST(NetLobby, TheSessionScreenShowsTheCodeAndTheMachinesAsTheyComeOverEitherPro
                              "1:h1.png", "--session-screenshot", "2:h2.png", "--session-screenshot", "3:h3.png"});
     const Game h = Start(host, work.path());
     Until(h, "hosting on UDP port", true);
+    // The host says its port before it first draws the session screen: a
+    // machine let in before that would leave no picture of the host alone.
+    auto shown = [&](const std::string& shot) {
+        for (int i = 0; i < 2000 && ::access((work / shot).c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    shown("h1.png");
     std::vector<std::string> first = common("j1");
     first.insert(first.end(), {"--join", "127.0.0.1:" + p, "--players", "2", "--session-screenshot", "2:j2.png"});
     const Game j1 = Start(first, work.path());
     Until(h, "joins as player 2");
+    // And both have shown the two machines before the third comes in.
+    shown("h2.png");
+    shown("j2.png");
     std::vector<std::string> second = common("j2");
     second.insert(second.end(), {"--join", "::1", "--port", p, "--players", "3,4", "--session-screenshot", "3:j3.png"});
     const Game j2 = Start(second, work.path());
