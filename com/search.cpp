@@ -62,17 +62,24 @@ uint32_t CopyReseed(uint32_t word, uint32_t count) {
     return static_cast<uint32_t>(Mix((static_cast<uint64_t>(word) << 32) ^ count ^ 0x5EED0000ull));
 }
 
-// For the life of the scope, re-seeds on this thread come from the word.
-class PrivateReseeds {
-public:
-    PrivateReseeds() : before_(plat::SetPrivateReseed(&CopyReseed)) {}
-    ~PrivateReseeds() { plat::SetPrivateReseed(before_); }
-    PrivateReseeds(const PrivateReseeds&) = delete;
-    PrivateReseeds& operator=(const PrivateReseeds&) = delete;
+const plat::Reseed kCopyReseed = CopyReseed;
 
-private:
-    plat::PrivateReseed before_;
-};
+// One frame of a copy, its random source bound to the copy's word with the
+// copy's re-seeds (the rules' own binding keeps it: it is the same word).
+FrameResult StepCopy(RoundState& s, const std::array<PlayerInput, 4>& keys, FrameEvents& events) {
+    class Bound {
+    public:
+        explicit Bound(RoundState& s) : before_(plat::BindRandom({&s.RandomWord, &s.Reseeds, false, &kCopyReseed})) {}
+        ~Bound() { plat::BindRandom(before_); }
+        Bound(const Bound&) = delete;
+        Bound& operator=(const Bound&) = delete;
+
+    private:
+        plat::RandomBinding before_;
+    };
+    const Bound bound(s);
+    return StepRound(s, FrameInput::Of(keys, false), events);
+}
 
 int Standing(const RoundState& s) {
     int n = 0;
@@ -178,7 +185,6 @@ int64_t Score(const LookAhead& w, RoundState& s, FrameOutcome outcome, int frame
 void Prepare(LookAhead& w) {
     static PYRO_PER_THREAD Playground ground;
     Playground& g = ground;
-    PrivateReseeds reseeds;
     g.s = w.copy;
     RoundState& s = g.s;
     const int p = w.player;
@@ -199,7 +205,7 @@ void Prepare(LookAhead& w) {
             if (g.v.man[p - 1].dead) break;
             ModelKeys(g.v, w.modelled, keys);
             if (!ActsThisFrame(g.v.man[p - 1])) {
-                outcome = StepRound(s, FrameInput::Of(keys, false), g.events).outcome;
+                outcome = StepCopy(s, keys, g.events).outcome;
                 ++w.framesBefore;
                 if (outcome != FrameOutcome::Continue) break;
                 continue;
@@ -212,7 +218,7 @@ void Prepare(LookAhead& w) {
                 keys[p - 1].bits = kFirstKeys[i];
                 w.after[i] = std::make_unique<RoundState>(s);
                 w.keysAfter[i] = keys;
-                w.outcomeAfter[i] = StepRound(*w.after[i], FrameInput::Of(keys, false), g.events).outcome;
+                w.outcomeAfter[i] = StepCopy(*w.after[i], keys, g.events).outcome;
                 sums[i] = RoundChecksum(*w.after[i]);
                 w.same[i] = static_cast<int8_t>(i);
                 for (int j = 0; j < i; ++j)
@@ -239,7 +245,6 @@ void PlayOn(LookAhead& w, int i) {
     if (!w.reached || w.same[i] != i) return;
     static PYRO_PER_THREAD Playground ground;
     Playground& g = ground;
-    PrivateReseeds reseeds;
     g.s = *w.after[i];
     RoundState& s = g.s;
     const int p = w.player;
@@ -253,7 +258,7 @@ void PlayOn(LookAhead& w, int i) {
              ++after) {
             FillComView(s, g.v);
             ModelKeys(g.v, modelled, keys);
-            outcome = StepRound(s, FrameInput::Of(keys, false), g.events).outcome;
+            outcome = StepCopy(s, keys, g.events).outcome;
             ++frames;
         }
     } catch (const std::exception&) {

@@ -15,7 +15,6 @@ PYRO_PER_THREAD uint32_t ownWord = 0x50000;  // the old runtime's start value, b
 PYRO_PER_THREAD uint32_t ownReseeds = 0;
 std::optional<uint32_t> fixedSeed;
 PYRO_PER_THREAD RandomBinding bound{&ownWord, &ownReseeds, true, nullptr};
-PYRO_PER_THREAD PrivateReseed privateReseed = nullptr;
 std::function<void(uint32_t)> seenHook;
 std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace
@@ -30,13 +29,9 @@ void Randomize() {
     uint32_t& x = *bound.word;
     uint32_t& reseeds = *bound.reseeds;
     std::optional<uint32_t> given;
-    if (privateReseed == nullptr) {
-        if (bound.reseed != nullptr) given = (*bound.reseed)(reseeds);
-        else if (bound.hooks && sourceHook) given = sourceHook();
-    }
-    if (privateReseed != nullptr) {
-        x = privateReseed(x, reseeds) & kMask;
-    } else if (given) {
+    if (bound.reseed != nullptr) given = (*bound.reseed)(x, reseeds);
+    else if (bound.hooks && sourceHook) given = sourceHook();
+    if (given) {
         x = *given & kMask;
     } else if (fixedSeed) {
         x = (*fixedSeed + 7919u * reseeds) & kMask;
@@ -46,7 +41,7 @@ void Randomize() {
         x = static_cast<uint32_t>(std::fmod(t * 1000.0, 16777216.0)) & kMask;
     }
     ++reseeds;
-    if (privateReseed == nullptr && bound.hooks && seenHook) seenHook(x);
+    if (bound.hooks && seenHook) seenHook(x);
 }
 
 void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optional<uint32_t>()> source) {
@@ -62,12 +57,6 @@ void SetFixedSeed(std::optional<uint32_t> seed) {
 uint32_t RandomState() { return *bound.word; }
 void SetRandomState(uint32_t v) { *bound.word = v & kMask; }
 uint32_t ReseedCount() { return *bound.reseeds; }
-
-PrivateReseed SetPrivateReseed(PrivateReseed reseed) {
-    const PrivateReseed before = privateReseed;
-    privateReseed = reseed;
-    return before;
-}
 
 RandomBinding BindRandom(const RandomBinding& binding) {
     const RandomBinding before = bound;

@@ -21,7 +21,7 @@ constexpr uint32_t kWordMask = 0xFFFFFF;
 // for the life of the scope.
 class OwnRandom {
 public:
-    OwnRandom(RoundState& s, const std::function<uint32_t(uint32_t)>& reseed)
+    OwnRandom(RoundState& s, const plat::Reseed& reseed)
         : before_(plat::BindRandom({&s.RandomWord, &s.Reseeds, false, &reseed})) {}
     ~OwnRandom() { plat::BindRandom(before_); }
     OwnRandom(const OwnRandom&) = delete;
@@ -103,7 +103,7 @@ void Episode::Reset(uint32_t seed, const std::vector<uint32_t>& reseeds) {
     reseeds_.clear();
     sums_.clear();
     {
-        const std::function<uint32_t(uint32_t)> reseed = [this](uint32_t k) { return ReseedValue(k); };
+        const plat::Reseed reseed = [this](uint32_t, uint32_t k) { return ReseedValue(k); };
         const OwnRandom random(s_, reseed);
         plat::Randomize();
         ArrangeRound(s_);
@@ -182,7 +182,7 @@ Episode::Step Episode::Advance(const std::array<uint8_t, 4>& keys) {
         step.terminated.fill(true);
         return step;
     }
-    const std::function<uint32_t(uint32_t)> reseed = [this](uint32_t k) { return ReseedValue(k); };
+    const plat::Reseed reseed = [this](uint32_t, uint32_t k) { return ReseedValue(k); };
     const OwnRandom random(s_, reseed);
     const int skip = std::max(1, options_.frameSkip);
     for (int f = 0; f < skip && !done_; ++f) Frame1(keys, step);
