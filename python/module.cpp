@@ -64,7 +64,7 @@ public:
         view_.planes = Buffer<int16_t>(planes_, kPlanes * kPlaneCells, "the map planes");
         view_.players = Buffer<int16_t>(players_, 4 * kPlayerFields, "the players' fields");
         view_.bombs = Buffer<int16_t>(bombs_, kObsBombs * kBombFields, "the bomb table");
-        view_.bombRows = &bombRows_;
+        view_.memory = memory_.get();
         reward_ = Buffer<float>(rewards_, 4, "the rewards");
         term_ = Buffer<uint8_t>(terminated_, 4, "the terminations");
     }
@@ -165,7 +165,7 @@ private:
     Episode episode_;
     py::array planes_, players_, bombs_, rewards_, terminated_;
     ObsView view_;
-    int bombRows_ = kObsBombs;
+    std::unique_ptr<ObsMemory> memory_ = std::make_unique<ObsMemory>();
     mutable std::map<int64_t, uint64_t> handedOut_;  // frame -> checksum of each state given out
     bool foreign_ = false;
     float* reward_ = nullptr;
@@ -175,7 +175,7 @@ private:
 class PyVector {
 public:
     PyVector(int rounds, const EnvOptions& options, uint32_t seed, int threads)
-        : vector_(rounds, options, seed, threads) {}
+        : vector_(rounds, options, seed, threads), memory_(vector_.Size()) {}
 
     int Size() const { return vector_.Size(); }
     int Threads() const { return vector_.Threads(); }
@@ -187,29 +187,31 @@ public:
                 ObsView one;
                 if (v.planes) one.planes = v.planes + static_cast<size_t>(i) * kPlanes * kPlaneCells;
                 if (v.players) one.players = v.players + static_cast<size_t>(i) * 4 * kPlayerFields;
-                if (v.bombs) {
-                    one.bombs = v.bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
-                    one.bombRows = v.bombRows + i;
-                }
+                if (v.bombs) one.bombs = v.bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+                one.memory = v.memory + i;
                 vector_.At(i).Observe(one);
             }
     }
 
-    void Step(py::array keys, py::array rewards, py::array terminated, py::array truncated, py::array ended,
-              py::array winners, py::object planes, py::object players, py::object bombs) {
+    // actions: rounds x 4 whole numbers, discrete actions or key bits,
+    // checked before any round steps. The results go into the caller's
+    // arrays (float32 rewards, bool terminations, truncations and ends,
+    // int8 winners), the observations into the vector's own.
+    void Step(py::array actions, bool discrete, py::array rewards, py::array terminated, py::array truncated,
+              py::array ended, py::array winners, py::object planes, py::object players, py::object bombs) {
         const py::ssize_t n = vector_.Size();
-        const uint8_t* k = Buffer<uint8_t>(keys, n * 4, "the keys");
+        const std::vector<uint8_t> keys = KeysOf(actions, discrete);
         float* r = Buffer<float>(rewards, n * 4, "the rewards");
-        uint8_t* t = Buffer<uint8_t>(terminated, n * 4, "the terminations");
-        uint8_t* tr = Buffer<uint8_t>(truncated, n, "the truncations");
-        uint8_t* e = Buffer<uint8_t>(ended, n, "the ends");
+        uint8_t* t = Bytes(Buffer<bool>(terminated, n * 4, "the terminations"));
+        uint8_t* tr = Bytes(Buffer<bool>(truncated, n, "the truncations"));
+        uint8_t* e = Bytes(Buffer<bool>(ended, n, "the ends"));
         int8_t* w = Buffer<int8_t>(winners, n, "the winners");
         const ObsView v = View(planes, players, bombs);
         const bool observe = v.planes != nullptr || v.players != nullptr || v.bombs != nullptr;
         const py::gil_scoped_release release;
         // Two Python threads stepping one vector take turns.
         const std::lock_guard<std::mutex> lock(call_);
-        vector_.Step(k, r, t, tr, e, w, observe ? &v : nullptr);
+        vector_.Step(keys.data(), r, t, tr, e, w, observe ? &v : nullptr);
     }
 
     uint64_t Checksum(int i) const { return const_cast<RoundVector&>(vector_).At(Index(i)).Checksum(); }
@@ -220,6 +222,50 @@ private:
         if (i < 0 || i >= vector_.Size()) throw py::index_error("no such round");
         return i;
     }
+    static uint8_t* Bytes(bool* b) { return reinterpret_cast<uint8_t*>(b); }
+
+    // The actions into the vector's key bits, every one checked first.
+    template <typename T>
+    static void KeysFrom(const T* a, bool discrete, std::vector<uint8_t>& keys) {
+        const T most = static_cast<T>(discrete ? kDiscreteActions - 1 : 31);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            bool below = false;
+            if constexpr (std::is_signed_v<T>) below = a[i] < 0;
+            if (below || a[i] > most)
+                throw py::value_error(discrete ? "discrete actions are whole numbers 0 to 17"
+                                               : "key bits are whole numbers 0 to 31");
+        }
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = discrete ? KeysOfAction(static_cast<int>(a[i])) : static_cast<uint8_t>(a[i]);
+    }
+    std::vector<uint8_t> KeysOf(py::array a, bool discrete) const {
+        const py::ssize_t n = vector_.Size();
+        if (a.ndim() != 2 || a.shape(0) != n || a.shape(1) != 4) {
+            std::string shape = "(";
+            for (py::ssize_t d = 0; d < a.ndim(); ++d) shape += (d ? ", " : "") + std::to_string(a.shape(d));
+            shape += a.ndim() == 1 ? ",)" : ")";
+            throw py::value_error("actions are (" + std::to_string(n) + ", 4): one a seat of every round, not " +
+                                  shape);
+        }
+        if (!(a.flags() & py::array::c_style)) a = py::array::ensure(a, py::array::c_style);
+        std::vector<uint8_t> keys(static_cast<size_t>(n) * 4);
+        const py::dtype d = a.dtype();
+        const void* p = a.data();
+        auto is = [&](auto tag) { return d.is(py::dtype::of<decltype(tag)>()); };
+        if (is(int64_t{})) KeysFrom(static_cast<const int64_t*>(p), discrete, keys);
+        else if (is(int32_t{})) KeysFrom(static_cast<const int32_t*>(p), discrete, keys);
+        else if (is(int16_t{})) KeysFrom(static_cast<const int16_t*>(p), discrete, keys);
+        else if (is(int8_t{})) KeysFrom(static_cast<const int8_t*>(p), discrete, keys);
+        else if (is(uint64_t{})) KeysFrom(static_cast<const uint64_t*>(p), discrete, keys);
+        else if (is(uint32_t{})) KeysFrom(static_cast<const uint32_t*>(p), discrete, keys);
+        else if (is(uint16_t{})) KeysFrom(static_cast<const uint16_t*>(p), discrete, keys);
+        else if (is(uint8_t{})) KeysFrom(static_cast<const uint8_t*>(p), discrete, keys);
+        else
+            throw py::value_error(discrete ? "discrete actions are whole numbers 0 to 17"
+                                           : "key bits are whole numbers 0 to 31");
+        return keys;
+    }
+
     ObsView View(py::object planes, py::object players, py::object bombs) {
         const py::ssize_t n = vector_.Size();
         ObsView v;
@@ -232,20 +278,19 @@ private:
             v.players = Buffer<int16_t>(players_, n * 4 * kPlayerFields, "the players' fields");
         }
         if (!bombs.is_none()) {
-            py::array given = bombs.cast<py::array>();
-            v.bombs = Buffer<int16_t>(given, n * kObsBombs * kBombFields, "the bomb table");
-            // Another array than the last: every row of it is written.
-            if (!bombs_ || given.ptr() != bombs_.ptr()) bombRows_.assign(n, kObsBombs);
-            bombs_ = given;
-            v.bombRows = bombRows_.data();
+            bombs_ = bombs.cast<py::array>();
+            v.bombs = Buffer<int16_t>(bombs_, n * kObsBombs * kBombFields, "the bomb table");
         }
+        // The memory knows the arrays it was written with: others are
+        // written whole.
+        v.memory = memory_.data();
         return v;
     }
 
     RoundVector vector_;
     std::mutex call_;
     py::array planes_, players_, bombs_;
-    std::vector<int> bombRows_;
+    std::vector<ObsMemory> memory_;
 };
 
 }  // namespace
@@ -302,8 +347,8 @@ PYBIND11_MODULE(_pyrokit, m) {
             e.Reset(1);
             std::vector<int16_t> planes(kPlanes * kPlaneCells), players(4 * kPlayerFields),
                 bombs(kObsBombs * kBombFields);
-            int rows = kObsBombs;
-            const ObsView v{planes.data(), players.data(), bombs.data(), &rows};
+            auto memory = std::make_unique<ObsMemory>();
+            const ObsView v{planes.data(), players.data(), bombs.data(), memory.get()};
             uint32_t seed = 1;
             const auto start = std::chrono::steady_clock::now();
             for (py::ssize_t i = 0; i < steps; ++i) {

@@ -192,74 +192,116 @@ Episode::Step Episode::Advance(const std::array<uint8_t, 4>& keys) {
 }
 
 void Episode::Observe(const ObsView& out) const {
+    ObsMemory* const m = out.memory;
+    // The planes and the bomb table as they stand, when the memory is of
+    // these arrays.
+    const bool planesKnown = m != nullptr && out.planes != nullptr && m->planes == out.planes;
+    const bool bombsKnown = m != nullptr && out.bombs != nullptr && m->bombs == out.bombs;
+    auto plane = [&](int k) { return out.planes != nullptr ? out.planes + k * kPlaneCells : nullptr; };
+    int16_t* const terrain = plane(0);
+    int16_t* const item = plane(1);
+    int16_t* const bomb = plane(2);
+    int16_t* const fuse = plane(3);
+    int16_t* const power = plane(4);
     if (out.planes != nullptr) {
-        int16_t* terrain = out.planes;
-        int16_t* item = terrain + kPlaneCells;
-        int16_t* bomb = item + kPlaneCells;
-        int16_t* fuse = bomb + kPlaneCells;
-        int16_t* power = fuse + kPlaneCells;
-        const int16_t* cell = &s_.Map[0][0][0];
-        for (int c = 0; c < kPlaneCells; ++c) {
-            const int16_t t = cell[3 * c + kTerrain];
-            terrain[c] = t;
-            // An item shows only on an open cell.
-            item[c] = t == kFloor ? cell[3 * c + kItem] : int16_t{0};
+        // Terrain and items: the rows of the map that changed.
+        for (int y = 0; y < kMapHeight; ++y) {
+            const int16_t* row = &s_.Map[y][0][0];
+            if (planesKnown && std::memcmp(row, m->map[y], sizeof m->map[y]) == 0) continue;
+            for (int x = 0, c = y * kMapWidth; x < kMapWidth; ++x, ++c) {
+                const int16_t t = row[3 * x + kTerrain];
+                terrain[c] = t;
+                // An item shows only on an open cell.
+                item[c] = t == kFloor ? row[3 * x + kItem] : int16_t{0};
+            }
+            if (m != nullptr) std::memcpy(m->map[y], row, sizeof m->map[y]);
         }
-        std::fill(bomb, bomb + 3 * kPlaneCells, int16_t{0});
-        // A bomb shows where the map holds its number (a blast's bomb has
-        // left its cell).
+        // The bombs of the last time off the planes.
+        if (planesKnown) {
+            for (int k = 0; k < m->bombCells; ++k) {
+                const int c = m->bombCell[k];
+                bomb[c] = fuse[c] = power[c] = 0;
+            }
+        } else {
+            std::fill(bomb, bomb + 3 * kPlaneCells, int16_t{0});
+        }
+        if (m != nullptr) {
+            m->planes = out.planes;
+            m->bombCells = 0;
+        }
+    }
+    // The live bombs in table order, onto the planes where the map holds
+    // the bomb's number (a blast's bomb has left its cell), and into the
+    // table's rows.
+    const int rowsBefore = bombsKnown ? std::clamp(m->bombRows, 0, kObsBombs) : kObsBombs;
+    int row = 0;
+    if (out.planes != nullptr || out.bombs != nullptr)
         for (int i = 1, live = 0; i < kBombSlots && live < s_.BombCount; ++i) {
             const BombRecord& b = s_.Bomb[i];
             if (b.Owner == 0) continue;
             ++live;
-            if (b.X >= kMapWidth || b.Y >= kMapHeight || s_.BombNo(b.X, b.Y) != i) continue;
-            const int c = b.Y * kMapWidth + b.X;
-            bomb[c] = 1;
-            fuse[c] = b.Fuse;
-            power[c] = b.Power;
+            if (out.planes != nullptr && b.X < kMapWidth && b.Y < kMapHeight && s_.BombNo(b.X, b.Y) == i) {
+                const int c = b.Y * kMapWidth + b.X;
+                bomb[c] = 1;
+                fuse[c] = b.Fuse;
+                power[c] = b.Power;
+                if (m != nullptr) m->bombCell[m->bombCells++] = static_cast<int16_t>(c);
+            }
+            if (out.bombs != nullptr && row < kObsBombs) {
+                int16_t* o = out.bombs + row++ * kBombFields;
+                o[0] = b.X;
+                o[1] = b.Y;
+                o[2] = b.Owner;
+                o[3] = b.Fuse;
+                o[4] = b.Power;
+                o[5] = b.Radius;
+                o[6] = b.BurntOut;
+                o[7] = FacingOf(b.KickDirection.view());
+                o[8] = b.Cross != False ? 1 : 0;
+                o[9] = b.Diagonal != False ? 1 : 0;
+                o[10] = b.Pierce != False ? 1 : 0;
+                o[11] = b.Warning != False ? 1 : 0;
+            }
+        }
+    if (out.bombs != nullptr) {
+        if (row < rowsBefore)
+            std::fill(out.bombs + row * kBombFields, out.bombs + rowsBefore * kBombFields, static_cast<int16_t>(-1));
+        if (m != nullptr) {
+            m->bombs = out.bombs;
+            m->bombRows = row;
         }
     }
     if (out.players != nullptr) {
         for (int p = 1; p <= 4; ++p) {
-            const ManRecord& m = s_.Man[p];
+            const ManRecord& man = s_.Man[p];
             int16_t* o = out.players + (p - 1) * kPlayerFields;
-            o[0] = m.X;
-            o[1] = m.Y;
-            o[2] = m.Dead != False ? 0 : 1;
-            o[3] = m.Power;
-            o[4] = m.Bombs;
-            o[5] = m.StepWait;
-            o[6] = m.ModeTimer;
-            o[7] = ModeNumber(m.Mode.view());
-            o[8] = m.Shield != False ? 1 : 0;
-            o[9] = FacingOf(m.Direction.view());
-            o[10] = m.DeathCount;
+            o[0] = man.X;
+            o[1] = man.Y;
+            o[2] = man.Dead != False ? 0 : 1;
+            o[3] = man.Power;
+            o[4] = man.Bombs;
+            o[5] = man.StepWait;
+            o[6] = man.ModeTimer;
+            o[8] = man.Shield != False ? 1 : 0;
+            o[10] = man.DeathCount;
+            if (m == nullptr) {
+                o[7] = ModeNumber(man.Mode.view());
+                o[9] = FacingOf(man.Direction.view());
+                continue;
+            }
+            // The words are numbered again only when they changed.
+            if (!m->numbered || !(m->mode[p - 1] == man.Mode)) {
+                m->mode[p - 1] = man.Mode;
+                m->modeNumber[p - 1] = ModeNumber(man.Mode.view());
+            }
+            if (!m->numbered || !(m->facing[p - 1] == man.Direction)) {
+                m->facing[p - 1] = man.Direction;
+                m->facingNumber[p - 1] = FacingOf(man.Direction.view());
+            }
+            o[7] = m->modeNumber[p - 1];
+            o[9] = m->facingNumber[p - 1];
         }
-    }
-    if (out.bombs != nullptr) {
-        const int before = out.bombRows != nullptr ? std::clamp(*out.bombRows, 0, kObsBombs) : kObsBombs;
-        int row = 0;
-        for (int i = 1, live = 0; i < kBombSlots && live < s_.BombCount && row < kObsBombs; ++i) {
-            const BombRecord& b = s_.Bomb[i];
-            if (b.Owner == 0) continue;
-            ++live;
-            int16_t* o = out.bombs + row++ * kBombFields;
-            o[0] = b.X;
-            o[1] = b.Y;
-            o[2] = b.Owner;
-            o[3] = b.Fuse;
-            o[4] = b.Power;
-            o[5] = b.Radius;
-            o[6] = b.BurntOut;
-            o[7] = FacingOf(b.KickDirection.view());
-            o[8] = b.Cross != False ? 1 : 0;
-            o[9] = b.Diagonal != False ? 1 : 0;
-            o[10] = b.Pierce != False ? 1 : 0;
-            o[11] = b.Warning != False ? 1 : 0;
-        }
-        if (row < before)
-            std::fill(out.bombs + row * kBombFields, out.bombs + before * kBombFields, static_cast<int16_t>(-1));
-        if (out.bombRows != nullptr) *out.bombRows = row;
+        if (m != nullptr) m->numbered = true;
     }
 }
 
@@ -475,10 +517,8 @@ void RoundVector::StepRange(int from, int to) {
             ObsView v;
             if (obs_->planes != nullptr) v.planes = obs_->planes + static_cast<size_t>(i) * kPlanes * kPlaneCells;
             if (obs_->players != nullptr) v.players = obs_->players + static_cast<size_t>(i) * 4 * kPlayerFields;
-            if (obs_->bombs != nullptr) {
-                v.bombs = obs_->bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
-                if (obs_->bombRows != nullptr) v.bombRows = obs_->bombRows + i;
-            }
+            if (obs_->bombs != nullptr) v.bombs = obs_->bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+            if (obs_->memory != nullptr) v.memory = obs_->memory + i;
             e.Observe(v);
         }
     }

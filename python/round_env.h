@@ -59,14 +59,32 @@ constexpr int kPlaneCells = kMapHeight * kMapWidth;
 constexpr int kPlayerFields = 11;
 constexpr int kObsBombs = 128;
 constexpr int kBombFields = 12;
+// What a round's arrays were last written from, kept by the owner of the
+// arrays beside them, so that a step writes only what changed: the map's
+// rows that differ from the ones the planes were written from, the cells
+// a bomb was shown in, the rows of the bomb table a bomb filled, the mode
+// and facing words of each player. It describes the arrays it was last
+// used with (their addresses): given others, everything is written. Sound
+// only while nothing else writes into those arrays.
+struct ObsMemory {
+    const int16_t* planes = nullptr;  // the planes `map` was written into
+    const int16_t* bombs = nullptr;   // the bomb table `bombRows` counts rows of
+    int16_t map[kMapHeight][kMapWidth][3] = {};
+    int bombCells = 0;  // cells of `bombCell` the bomb planes show a bomb in
+    int16_t bombCell[kBombSlots] = {};
+    int bombRows = kObsBombs;        // rows of the bomb table a bomb filled
+    std::array<ModeWord, 4> mode{};  // each player's mode word and facing, as last numbered
+    std::array<DirectionWord, 4> facing{};
+    std::array<int16_t, 4> modeNumber{};
+    std::array<int16_t, 4> facingNumber{};
+    bool numbered = false;
+};
 struct ObsView {
     int16_t* planes = nullptr;   // kPlanes x 19 x 35
     int16_t* players = nullptr;  // 4 x kPlayerFields
     int16_t* bombs = nullptr;    // kObsBombs x kBombFields, unused rows -1
-    // The rows of `bombs` a bomb filled the last time (kept by the owner of
-    // the arrays, kObsBombs at first): only those are blanked again. Null:
-    // every row is written.
-    int* bombRows = nullptr;
+    // Null: every array is written whole.
+    ObsMemory* memory = nullptr;
 };
 // The mode words in the order of the observation's mode numbers.
 const std::vector<std::string>& ModeWords();

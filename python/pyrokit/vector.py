@@ -7,9 +7,6 @@ from . import _pyrokit
 from .env import observation_shapes
 from .options import make_options
 
-# Key bits of each discrete action.
-_KEYS = np.array([_pyrokit.keys_of_action(a) for a in range(_pyrokit.DISCRETE_ACTIONS)], dtype=np.uint8)
-
 
 class RoundVector:
     """`rounds` rounds with the same options, round i seeded seed + i and
@@ -22,8 +19,10 @@ class RoundVector:
     round that ended is set up anew before the call returns, and its
     observation is the new round's; infos["ended"] and infos["winner"] say
     which ended and who won. The observation arrays are the vector's own,
-    written again by the next step: copy what is to be kept. With
-    observe=False steps write none."""
+    read-only and written again by the next step: copy what is to be kept.
+    Each step writes only what changed in them. With observe=False steps
+    write none; observe=("map", "players") (any of "map", "players",
+    "bombs") writes only those."""
 
     def __init__(self, rounds, *, threads=1, seed=0, observe=True, action_type="discrete", **options):
         if action_type not in ("discrete", "keys"):
@@ -37,42 +36,38 @@ class RoundVector:
         self.num_rounds = rounds
         self.threads = self._vector.threads
         shapes = observation_shapes()
-        if observe:
-            self._obs = {k: np.zeros((rounds,) + s, np.int16) for k, s in shapes.items()}
+        if isinstance(observe, (bool, int, np.bool_)):
+            chosen = tuple(shapes) if observe else ()
         else:
+            chosen = (observe,) if isinstance(observe, str) else tuple(observe)
+            unknown = [k for k in chosen if k not in shapes]
+            if unknown:
+                raise ValueError(f"observe is True, False or some of {tuple(shapes)}, not {unknown}")
+        # The vector writes into its own arrays; the caller sees them read-only,
+        # so that each step need only write what changed.
+        self._own = {k: np.zeros((rounds,) + shapes[k], np.int16) for k in shapes if k in chosen}
+        self._obs = {}
+        for k, a in self._own.items():
+            self._obs[k] = a.view()
+            self._obs[k].flags.writeable = False
+        if not self._obs:
             self._obs = None
-        self._keys = np.zeros((rounds, 4), np.uint8)
-        self._rewards = np.zeros((rounds, 4), np.float32)
-        self._terminated = np.zeros((rounds, 4), np.uint8)
-        self._truncated = np.zeros(rounds, np.uint8)
-        self._ended = np.zeros(rounds, np.uint8)
-        self._winners = np.zeros(rounds, np.int8)
-
-    def _obs_args(self):
-        if self._obs is None:
-            return None, None, None
-        return self._obs["map"], self._obs["players"], self._obs["bombs"]
+        self._args = tuple(self._own.get(k) for k in ("map", "players", "bombs"))
 
     def reset(self):
-        self._vector.reset(*self._obs_args())
+        self._vector.reset(*self._args)
         return self._obs
 
     def step(self, actions):
-        a = np.asarray(actions)
-        if a.shape != (self.num_rounds, 4):
-            raise ValueError(f"actions are ({self.num_rounds}, 4): one a seat of every round, not {a.shape}")
-        if self._discrete:
-            if a.dtype.kind not in "iu" or a.min() < 0 or a.max() >= _pyrokit.DISCRETE_ACTIONS:
-                raise ValueError("discrete actions are whole numbers 0 to 17")
-            np.take(_KEYS, a, out=self._keys)
-        else:
-            if a.dtype.kind not in "iu" or a.min() < 0 or a.max() > 31:
-                raise ValueError("key bits are whole numbers 0 to 31")
-            self._keys[...] = a
-        self._vector.step(self._keys, self._rewards, self._terminated, self._truncated, self._ended,
-                          self._winners, *self._obs_args())
-        infos = {"ended": self._ended.astype(bool), "winner": self._winners.copy()}
-        return self._obs, self._rewards.copy(), self._terminated.astype(bool), self._truncated.astype(bool), infos
+        n = self.num_rounds
+        rewards = np.empty((n, 4), np.float32)
+        terminated = np.empty((n, 4), np.bool_)
+        truncated = np.empty(n, np.bool_)
+        ended = np.empty(n, np.bool_)
+        winners = np.empty(n, np.int8)
+        self._vector.step(np.asarray(actions), self._discrete, rewards, terminated, truncated, ended, winners,
+                          *self._args)
+        return self._obs, rewards, terminated, truncated, {"ended": ended, "winner": winners}
 
     def checksum(self, i):
         """Round i's checksum now."""
