@@ -2,12 +2,15 @@
 """The Python module's figures, in one run: steps a second of the C++ loop,
 of one Python call a step (with and without observations, and through the
 RoundEnv's dictionaries), of one strength-3 computer player's round, and of
-the vector (1, 4 and 15 threads), with the goals beside them.
+the vector (1, 2, 4, 8 and 15 threads, with all the observation, a part
+of it, or none), with the goals beside them and the machine's load average
+(over the last minute) as each figure was taken.
 
-    python3 bench/python_bench.py [--steps N] [--rounds N] [--repeat N]
+    python3 bench/python_bench.py [--steps N] [--rounds N] [--repeat N] [--threads LIST]
 (PYTHONPATH=build/python; tools/bench runs it.)"""
 
 import argparse
+import os
 import time
 
 import numpy as np
@@ -67,6 +70,10 @@ def dict_api(steps, options, rng):
     return steps / (time.perf_counter() - start)
 
 
+def load():
+    return os.getloadavg()[0]
+
+
 def vector(rounds, threads, calls, observe, keys):
     vec = pyrokit.RoundVector(rounds, threads=threads, seed=1, observe=observe, action_type="keys")
     vec.reset()
@@ -81,6 +88,7 @@ def main():
     ap.add_argument("--steps", type=int, default=300000, help="steps of each one-round figure")
     ap.add_argument("--rounds", type=int, default=64, help="rounds in the vector")
     ap.add_argument("--repeat", type=int, default=3, help="best of this many runs")
+    ap.add_argument("--threads", default="1,2,4,8,15", help="the vector's thread counts")
     args = ap.parse_args()
     rng = np.random.default_rng(7)
     plain = _pyrokit.Options()
@@ -88,43 +96,53 @@ def main():
     keys = random_keys(rng, steps)
 
     rows = []
+
+    def row(name, value, note=""):
+        rows.append((name, value, note, load()))
+
     cpp = best_of(args.repeat, lambda: cpp_loop(keys, False, plain))
     cpp_obs = best_of(args.repeat, lambda: cpp_loop(keys, True, plain))
-    rows.append(("C++ loop, one round", cpp, ""))
-    rows.append(("C++ loop, with observations", cpp_obs, ""))
+    row("C++ loop, one round", cpp)
+    row("C++ loop, with observations", cpp_obs)
     call_obs = best_of(args.repeat, lambda: per_call(steps, True, {}, keys))
     call = best_of(args.repeat, lambda: per_call(steps, False, {}, keys))
-    rows.append(("Python call a step, observations", call_obs,
-                 f"goal 250 k; {100 * call_obs / cpp:.0f} % of the C++ loop"))
-    rows.append(("Python call a step, none", call, ""))
-    rows.append(("RoundEnv.step (dictionaries)", best_of(args.repeat, lambda: dict_api(steps // 4, {}, rng)), ""))
+    row("Python call a step, observations", call_obs, f"goal 250 k; {100 * call_obs / cpp:.0f} % of the C++ loop")
+    row("Python call a step, none", call)
+    row("RoundEnv.step (dictionaries)", best_of(args.repeat, lambda: dict_api(steps // 4, {}, rng)))
     com3 = pyrokit.RoundEnv(record=False, com="2:3,3:3,4:3")
     com_opts = com3.options
     com_keys = keys[:steps // 6]
     com_cpp = best_of(args.repeat, lambda: cpp_loop(com_keys, False, com_opts))
-    rows.append(("C++ loop, 3 strength-3 players", com_cpp, ""))
+    row("C++ loop, 3 strength-3 players", com_cpp)
     com_call = best_of(args.repeat, lambda: per_call(steps // 6, True, {"com": "2:3,3:3,4:3"}, com_keys))
-    rows.append(("Python call, 3 strength-3 players", com_call, f"{100 * com_call / com_cpp:.0f} % of its C++ loop"))
+    row("Python call, 3 strength-3 players", com_call, f"{100 * com_call / com_cpp:.0f} % of its C++ loop")
     calls = max(50, steps // args.rounds)
     vkeys = random_keys(rng, calls, args.rounds)
     one = None
-    for threads in (1, 4, 15):
-        for observe in (True, False):
+    # The part of the observation: the map and the players, no bomb table
+    # (a module without the choice leaves the row out).
+    part = ("map", "players")
+    probe = pyrokit.RoundVector(1, observe=part)
+    if sorted(probe.reset()) != sorted(part):
+        part = None
+    for threads in [int(t) for t in args.threads.split(",")]:
+        for observe in (True, part, False):
+            if observe is None:
+                continue
             v = best_of(args.repeat, lambda: vector(args.rounds, threads, calls, observe, vkeys))
-            if threads == 1 and observe:
+            if threads == 1 and observe is True:
                 one = v
-            goal = ""
-            if observe and threads == 1:
+            if observe is True and threads == 1:
                 goal = f"{100 * v / cpp:.0f} % of the C++ loop (goal 50 %)"
-            elif observe:
+            elif observe is True and one:
                 goal = f"{v / one:.1f}x one thread" + (" (goal 10x)" if threads == 15 else "")
             else:
                 goal = f"{100 * v / cpp:.0f} % of the C++ loop"
-            rows.append((f"vector of {args.rounds}, {threads} thread{'s' if threads > 1 else ''}, "
-                         f"{'observations' if observe else 'none'}", v, goal))
-    print("Python module                             steps a second")
-    for name, value, note in rows:
-        print(f"{name:40} {value / 1000:10.1f} k   {note}")
+            what = "observations" if observe is True else "map, players" if observe else "none"
+            row(f"vector of {args.rounds}, {threads} thread{'s' if threads > 1 else ''}, {what}", v, goal)
+    print("Python module                             steps a second   load")
+    for name, value, note, at in rows:
+        print(f"{name:40} {value / 1000:10.1f} k  {at:5.1f}  {note}")
 
 
 if __name__ == "__main__":

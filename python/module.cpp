@@ -179,39 +179,49 @@ public:
 
     int Size() const { return vector_.Size(); }
     int Threads() const { return vector_.Threads(); }
-    void Reset(py::object planes, py::object players, py::object bombs) {
+    // The arrays the observations go into from now on (None: not that
+    // one), the vector's own: it keeps them.
+    void ObserveInto(py::object planes, py::object players, py::object bombs) {
+        view_ = View(planes, players, bombs);
+        observe_ = view_.planes != nullptr || view_.players != nullptr || view_.bombs != nullptr;
+    }
+
+    void Reset() {
         vector_.Reset();
-        ObsView v = View(planes, players, bombs);
-        if (v.planes != nullptr || v.players != nullptr || v.bombs != nullptr)
+        if (observe_)
             for (int i = 0; i < vector_.Size(); ++i) {
                 ObsView one;
-                if (v.planes) one.planes = v.planes + static_cast<size_t>(i) * kPlanes * kPlaneCells;
-                if (v.players) one.players = v.players + static_cast<size_t>(i) * 4 * kPlayerFields;
-                if (v.bombs) one.bombs = v.bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
-                one.memory = v.memory + i;
+                if (view_.planes) one.planes = view_.planes + static_cast<size_t>(i) * kPlanes * kPlaneCells;
+                if (view_.players) one.players = view_.players + static_cast<size_t>(i) * 4 * kPlayerFields;
+                if (view_.bombs) one.bombs = view_.bombs + static_cast<size_t>(i) * kObsBombs * kBombFields;
+                one.memory = view_.memory + i;
                 vector_.At(i).Observe(one);
             }
     }
 
     // actions: rounds x 4 whole numbers, discrete actions or key bits,
-    // checked before any round steps. The results go into the caller's
-    // arrays (float32 rewards, bool terminations, truncations and ends,
-    // int8 winners), the observations into the vector's own.
-    void Step(py::array actions, bool discrete, py::array rewards, py::array terminated, py::array truncated,
-              py::array ended, py::array winners, py::object planes, py::object players, py::object bombs) {
+    // checked before any round steps. Gives new arrays of the rewards
+    // (float32), terminations, truncations and ends (bool) and winners
+    // (int8); the observations go into the vector's own arrays.
+    py::tuple Step(py::array actions, bool discrete) {
         const py::ssize_t n = vector_.Size();
         const std::vector<uint8_t> keys = KeysOf(actions, discrete);
-        float* r = Buffer<float>(rewards, n * 4, "the rewards");
-        uint8_t* t = Bytes(Buffer<bool>(terminated, n * 4, "the terminations"));
-        uint8_t* tr = Bytes(Buffer<bool>(truncated, n, "the truncations"));
-        uint8_t* e = Bytes(Buffer<bool>(ended, n, "the ends"));
-        int8_t* w = Buffer<int8_t>(winners, n, "the winners");
-        const ObsView v = View(planes, players, bombs);
-        const bool observe = v.planes != nullptr || v.players != nullptr || v.bombs != nullptr;
-        const py::gil_scoped_release release;
-        // Two Python threads stepping one vector take turns.
-        const std::lock_guard<std::mutex> lock(call_);
-        vector_.Step(keys.data(), r, t, tr, e, w, observe ? &v : nullptr);
+        py::array_t<float> rewards({n, py::ssize_t{4}});
+        py::array_t<bool> terminated({n, py::ssize_t{4}});
+        py::array_t<bool> truncated(n), ended(n);
+        py::array_t<int8_t> winners(n);
+        float* r = rewards.mutable_data();
+        uint8_t* t = Bytes(terminated.mutable_data());
+        uint8_t* tr = Bytes(truncated.mutable_data());
+        uint8_t* e = Bytes(ended.mutable_data());
+        int8_t* w = winners.mutable_data();
+        {
+            const py::gil_scoped_release release;
+            // Two Python threads stepping one vector take turns.
+            const std::lock_guard<std::mutex> lock(call_);
+            vector_.Step(keys.data(), r, t, tr, e, w, observe_ ? &view_ : nullptr);
+        }
+        return py::make_tuple(rewards, terminated, truncated, ended, winners);
     }
 
     uint64_t Checksum(int i) const { return const_cast<RoundVector&>(vector_).At(Index(i)).Checksum(); }
@@ -291,6 +301,8 @@ private:
     std::mutex call_;
     py::array planes_, players_, bombs_;
     std::vector<ObsMemory> memory_;
+    ObsView view_;
+    bool observe_ = false;
 };
 
 }  // namespace
@@ -381,6 +393,7 @@ PYBIND11_MODULE(_pyrokit, m) {
         .def(py::init<int, const EnvOptions&, uint32_t, int>())
         .def_property_readonly("size", &PyVector::Size)
         .def_property_readonly("threads", &PyVector::Threads)
+        .def("observe_into", &PyVector::ObserveInto)
         .def("reset", &PyVector::Reset)
         .def("step", &PyVector::Step)
         .def("checksum", &PyVector::Checksum)

@@ -39,6 +39,16 @@ int8_t FacingOf(std::string_view w) {
     return 4;
 }
 
+// The same for a word as it lies in a record: its bytes against those of
+// the four words and of none, no length counted (a word with other bytes
+// after its end, from a state put back, the long way).
+int8_t FacingOfWord(const DirectionWord& w) {
+    static const std::array<DirectionWord, 5> words = {facing::Up, facing::Down, facing::Left, facing::Right, ""};
+    for (int i = 0; i < 5; ++i)
+        if (w == words[i]) return static_cast<int8_t>(i);
+    return FacingOf(w.view());
+}
+
 int16_t ModeNumber(std::string_view w) {
     const std::vector<std::string>& words = ModeWords();
     for (size_t i = 0; i < words.size(); ++i)
@@ -204,15 +214,21 @@ void Episode::Observe(const ObsView& out) const {
     int16_t* const fuse = plane(3);
     int16_t* const power = plane(4);
     if (out.planes != nullptr) {
-        // Terrain and items: the rows of the map that changed.
-        for (int y = 0; y < kMapHeight; ++y) {
+        // Terrain and items: the rows of the map that changed (in most
+        // frames none: the whole map is looked at first).
+        const bool same = planesKnown && std::memcmp(s_.Map, m->map, sizeof m->map) == 0;
+        for (int y = same ? kMapHeight : 0; y < kMapHeight; ++y) {
             const int16_t* row = &s_.Map[y][0][0];
-            if (planesKnown && std::memcmp(row, m->map[y], sizeof m->map[y]) == 0) continue;
+            const int16_t* was = planesKnown ? &m->map[y][0][0] : nullptr;
+            if (planesKnown && std::memcmp(row, was, sizeof m->map[y]) == 0) continue;
             for (int x = 0, c = y * kMapWidth; x < kMapWidth; ++x, ++c) {
-                const int16_t t = row[3 * x + kTerrain];
+                const int16_t t = row[3 * x + kTerrain], i = row[3 * x + kItem];
+                // A row differs mostly in its bomb numbers: only the cells
+                // whose terrain or item changed are written.
+                if (planesKnown && t == was[3 * x + kTerrain] && i == was[3 * x + kItem]) continue;
                 terrain[c] = t;
                 // An item shows only on an open cell.
-                item[c] = t == kFloor ? row[3 * x + kItem] : int16_t{0};
+                item[c] = t == kFloor ? i : int16_t{0};
             }
             if (m != nullptr) std::memcpy(m->map[y], row, sizeof m->map[y]);
         }
@@ -256,7 +272,7 @@ void Episode::Observe(const ObsView& out) const {
                 o[4] = b.Power;
                 o[5] = b.Radius;
                 o[6] = b.BurntOut;
-                o[7] = FacingOf(b.KickDirection.view());
+                o[7] = FacingOfWord(b.KickDirection);
                 o[8] = b.Cross != False ? 1 : 0;
                 o[9] = b.Diagonal != False ? 1 : 0;
                 o[10] = b.Pierce != False ? 1 : 0;

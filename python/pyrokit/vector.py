@@ -52,21 +52,14 @@ class RoundVector:
             self._obs[k].flags.writeable = False
         if not self._obs:
             self._obs = None
-        self._args = tuple(self._own.get(k) for k in ("map", "players", "bombs"))
+        self._vector.observe_into(*(self._own.get(k) for k in ("map", "players", "bombs")))
 
     def reset(self):
-        self._vector.reset(*self._args)
+        self._vector.reset()
         return self._obs
 
     def step(self, actions):
-        n = self.num_rounds
-        rewards = np.empty((n, 4), np.float32)
-        terminated = np.empty((n, 4), np.bool_)
-        truncated = np.empty(n, np.bool_)
-        ended = np.empty(n, np.bool_)
-        winners = np.empty(n, np.int8)
-        self._vector.step(np.asarray(actions), self._discrete, rewards, terminated, truncated, ended, winners,
-                          *self._args)
+        rewards, terminated, truncated, ended, winners = self._vector.step(np.asarray(actions), self._discrete)
         return self._obs, rewards, terminated, truncated, {"ended": ended, "winner": winners}
 
     def checksum(self, i):
