@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/settings/settings.h"
 #include "app/start/config.h"
 #include "app/start/startup.h"
 #include "app_support.h"

@@ -3,10 +3,7 @@
 
 #include <cstdint>
 
-// Booleans are kept as the old 16-bit values: true is -1, false 0.
-using VBool = int16_t;
-constexpr VBool True = -1;
-constexpr VBool False = 0;
+#include "app/settings/vbool.h"
 
 extern int16_t ScreenTop;  // 40 in the 640 x 480 mode, 0 in 640 x 400
 extern uint8_t GameSpeed;  // frames per game step; larger is slower

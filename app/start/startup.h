@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
 #include "app/start/ending.h"
 #include "app/start/errortext.h"
 #include "app/start/system.h"
