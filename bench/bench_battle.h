@@ -18,7 +18,7 @@ inline bool OpenBenchBattle() {
     SetProgramDir(PYROKIT_GAME_DIR);
     ReleaseDisplayObjects();
     ResetProgramState();
-    GameSpeed = 12;
+    SetGameSpeed(12);
     SetStartRoundOptions();
     plat::DisplayOptions o;
     o.headless = true;

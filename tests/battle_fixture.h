@@ -106,9 +106,9 @@ inline const std::string& SignedDataDir() {
 // The settings start-up gives, with the round options at their defaults.
 inline void DefaultSettings(int16_t screenTop) {
     ResetProgramState();
-    ScreenTop = screenTop;
-    GameSpeed = 12;
-    SoundOn = False;
+    SetScreenTop(screenTop);
+    SetGameSpeed(12);
+    SetSoundOn(False);
     SetStartRoundOptions();
 }
 

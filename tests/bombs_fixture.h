@@ -42,9 +42,9 @@ inline void ParkPlayers() {
 
 inline void OpenBombRound(uint8_t speed = 12) {
     OpenRound();
-    GameSpeed = speed;
-    ItemRate = 0;
-    SoundOn = True;
+    SetGameSpeed(speed);
+    SetItemRate(0);
+    SetSoundOn(True);
     TakeProgramSettings(Battle());
     SoundEffect = 0;
     ParkPlayers();

@@ -87,7 +87,7 @@ TEST(RoundEnd, WinDrawAndEscapeEndTheRoundInTheirFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenBattleDisplay(40);
-        GameSpeed = c.speed;
+        SetGameSpeed(c.speed);
         plat::SetFixedSeed(3);
         // A tally from earlier rounds.
         const int32_t wins[4] = {1, 0, 0, 2};

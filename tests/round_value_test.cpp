@@ -60,8 +60,8 @@ void HoldInputs(const std::array<PlayerInput, 4>& in) {
 
 void SetUpSeededRound(uint32_t seed, uint8_t speed) {
     OpenBattleDisplay(40);
-    GameSpeed = speed;
-    WallRate = 40;
+    SetGameSpeed(speed);
+    SetWallRate(40);
     plat::SetFixedSeed(seed);
     g_Start();
 }
@@ -236,7 +236,7 @@ TEST_F(RoundValue, EscapeAbandonsAndTheEndIsReported) {
 // the trace alone.
 TEST_F(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
     OpenBattleDisplay(40);
-    SoundOn = True;
+    SetSoundOn(True);
     apptest::TempDir dir;
     RunOptions o;
     o.traceFile = dir / "trace.txt";
@@ -260,7 +260,7 @@ TEST_F(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
     EXPECT_EQ(FlipCount(), 0);
     StopAutomation();
     EXPECT_EQ(apptest::ReadFile(dir / "trace.txt"), "");
-    SoundOn = False;
+    SetSoundOn(False);
 }
 
 TEST_F(RoundValue, TheStateDumpShowsTheChecksum) {

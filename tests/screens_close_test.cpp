@@ -41,8 +41,8 @@ TEST(CloseWindow, KeepsSpeedAndSoundEverywhereButOnTheTitle) {
             if (closing) plat::detail::RequestClose();
         });
         std::filesystem::remove(cfg);
-        GameSpeed = 7;
-        SoundOn = False;
+        SetGameSpeed(7);
+        SetSoundOn(False);
         static int flips;
         flips = 0;
         const int status = RunUntilHandOver(c.screen, 10, [](int flip) {

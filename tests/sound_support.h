@@ -48,7 +48,7 @@ protected:
         SoundEffect = 0;
         SoundTick = 0;
         savedSound_ = SoundOn;
-        SoundOn = True;
+        SetSoundOn(True);
         SetPortWriteObserver([this](uint16_t port, uint16_t value) { writes.push_back({frame, port, value}); });
     }
     void TearDown() override {
@@ -56,7 +56,7 @@ protected:
         plat::StopSpeaker(ignored);
         Timer1.SetEnabled(false);
         ResetPortIO();
-        SoundOn = savedSound_;
+        SetSoundOn(savedSound_);
         plat::CloseDisplay();
         plat::ResetWindowSystem();
     }

@@ -67,17 +67,18 @@ std::string ClockText(double seconds) {
 struct Setting {
     const char* name;
     uint8_t Demo::*field;
-    uint8_t* setting;
+    const uint8_t* setting;
+    void (*set)(uint8_t);
     int64_t high;
 };
 
 const Setting kSettings[] = {
-    {"GameSpeed", &Demo::gameSpeed, &GameSpeed, 255},
-    {"WallRate", &Demo::wallRate, &WallRate, 101},
-    {"ItemRate", &Demo::itemRate, &ItemRate, 101},
-    {"StartStrength", &Demo::startStrength, &StartStrength, 4},
-    {"HardWallPattern", &Demo::hardWallPattern, &HardWallPattern, 8},
-    {"KickMode", &Demo::kickMode, &KickMode, 2},
+    {"GameSpeed", &Demo::gameSpeed, &GameSpeed, &SetGameSpeed, 255},
+    {"WallRate", &Demo::wallRate, &WallRate, &SetWallRate, 101},
+    {"ItemRate", &Demo::itemRate, &ItemRate, &SetItemRate, 101},
+    {"StartStrength", &Demo::startStrength, &StartStrength, &SetStartStrength, 4},
+    {"HardWallPattern", &Demo::hardWallPattern, &HardWallPattern, &SetHardWallPattern, 8},
+    {"KickMode", &Demo::kickMode, &KickMode, &SetKickMode, 2},
 };
 
 // The header lines besides the settings above; "com" from version 2 on.
@@ -648,8 +649,8 @@ void DemoBeforeFirstScreen() {
     DemoRun& r = dr();
     if (r.playing) {
         const Demo& d = r.demo;
-        SoundOn = d.soundOn ? True : False;
-        for (const Setting& k : kSettings) *k.setting = d.*k.field;
+        SetSoundOn(d.soundOn ? True : False);
+        for (const Setting& k : kSettings) k.set(d.*k.field);
         SetProgramRules(d.rules);
         r.started = std::chrono::steady_clock::now();
     }

@@ -1,21 +1,37 @@
-// Program-wide settings and the match tally: they live for the whole run.
+// The program's settings and the match tally: they live for the whole run.
+// This file is the settings' one owner: everyone reads them by the names
+// below, and only the functions below change them (the menu, the settings
+// files, a demo's playback and a network session's host all go through
+// them). A round reads its own copy (RoundState), taken at its set-up.
 #pragma once
 
 #include <cstdint>
 
 #include "app/settings/vbool.h"
 
-extern int16_t ScreenTop;  // 40 in the 640 x 480 mode, 0 in 640 x 400
-extern uint8_t GameSpeed;  // frames per game step; larger is slower
-extern VBool SoundOn;
-extern uint8_t WallRate;         // chance out of 101 of a breakable wall
-extern uint8_t ItemRate;         // chance out of 101 that a burnt wall leaves an item
-extern uint8_t StartStrength;    // 0-4
-extern uint8_t HardWallPattern;  // 0-8
-extern uint8_t KickMode;         // 0-2
+extern const int16_t& ScreenTop;  // 40 in the 640 x 480 mode, 0 in 640 x 400
+extern const uint8_t& GameSpeed;  // frames per game step; larger is slower
+extern const VBool& SoundOn;
+extern const uint8_t& WallRate;         // chance out of 101 of a breakable wall
+extern const uint8_t& ItemRate;         // chance out of 101 that a burnt wall leaves an item
+extern const uint8_t& StartStrength;    // 0-4
+extern const uint8_t& HardWallPattern;  // 0-8
+extern const uint8_t& KickMode;         // 0-2
 // The rules chosen besides the round's own (pyrokit.ini [rules]).
-extern VBool OpenCorners;    // no unbreakable block shuts a start in
-extern uint8_t SuddenDeath;  // minutes before the arena closes in: 0 never, 1-10
+extern const VBool& OpenCorners;    // no unbreakable block shuts a start in
+extern const uint8_t& SuddenDeath;  // minutes before the arena closes in: 0 never, 1-10
+
+// One function for each setting: the only writers.
+void SetScreenTop(int16_t top);
+void SetGameSpeed(uint8_t speed);
+void SetSoundOn(VBool on);
+void SetWallRate(uint8_t rate);
+void SetItemRate(uint8_t rate);
+void SetStartStrength(uint8_t strength);
+void SetHardWallPattern(uint8_t pattern);
+void SetKickMode(uint8_t mode);
+void SetOpenCorners(VBool on);
+void SetSuddenDeath(uint8_t minutes);
 
 // The match tally.
 extern int32_t Wins[4];
