@@ -97,14 +97,10 @@ void BattleFrame() {
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;
-    // A demo writes and checks the round's checksum while the battle runs.
-    static const bool checked = [] {
-        SetDemoChecksumSource([]() -> std::optional<uint64_t> {
-            if (plat::CurrentScreen() != &screen) return std::nullopt;
-            return RoundChecksum(Round());
-        });
-        return true;
-    }();
-    (void)checked;
     return screen;
+}
+
+std::optional<uint64_t> BattleRoundChecksum() {
+    if (plat::CurrentScreen() != &R_Battle()) return std::nullopt;
+    return RoundChecksum(Round());
 }

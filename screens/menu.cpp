@@ -182,11 +182,6 @@ plat::Screen& R_Menu() {
     return screen;
 }
 
-namespace {
-// Every round leaves for the menu.
-const bool kMenuAfterRounds = (SetRoundEndScreen(&R_Menu), true);
-}  // namespace
-
 MenuState& Menu() {
     static MenuState state;
     return state;
