@@ -8,7 +8,7 @@
 #endif
 #include "app/record/demo.h"
 #include "app/record/trace.h"
-#include "app/start/startup.h"
+#include "app/start/leaving.h"
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/pause.h"

@@ -2,7 +2,7 @@
 
 #include "app/media/display.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "battle/state.h"
 #include "platform/random.h"
 #include "round/round_frame.h"

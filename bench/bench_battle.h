@@ -7,7 +7,8 @@
 
 #include "app/media/display.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
+#include "app/start/take_over_display.h"
 #include "battle/round_setup.h"
 #include "platform/display.h"
 #include "platform/random.h"

@@ -18,7 +18,7 @@
 
 #include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "app_support.h"
 #include "platform/types.h"
 

@@ -11,7 +11,7 @@
 #include "app/record/demo.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "app_support.h"
 
 namespace {

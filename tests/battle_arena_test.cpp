@@ -2,9 +2,13 @@
 // draws, the players' start values and what carries over between rounds.
 #include <gtest/gtest.h>
 
+#include "app/settings/settings.h"
+#include "app/start/system.h"
 #include "battle/round_setup.h"
+#include "battle/state.h"
 #include "battle_expected.h"
 #include "battle_fixture.h"
+#include "platform/random.h"
 
 namespace {
 

@@ -2,8 +2,13 @@
 // time, and the four status lines with their slots and pulse colours.
 #include <gtest/gtest.h>
 
+#include "app/media/display.h"
+#include "app/media/game_palette.h"
+#include "app/settings/settings.h"
 #include "battle/round_setup.h"
 #include "battle_fixture.h"
+#include "platform/display.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {

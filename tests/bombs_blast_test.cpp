@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/settings/settings.h"
 #include "battle/frame.h"
 #include "bombs_fixture.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {

@@ -15,9 +15,11 @@
 
 #include "app/media/sound.h"
 #include "app/record/automation.h"
+#include "app/settings/settings.h"
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "bombs/bombs.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace bomb_test {

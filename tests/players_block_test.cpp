@@ -2,6 +2,7 @@
 // directions, the kick, the TUNNEL wrap, and the modes that walk through.
 #include <gtest/gtest.h>
 
+#include "app/settings/settings.h"
 #include "players/players.h"
 #include "players_fixture.h"
 #include "rules_now.h"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/media/sound.h"
+#include "app/settings/settings.h"
+#include "platform/random.h"
 #include "players/items.h"
 #include "players_fixture.h"
 #include "rules_now.h"

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "app/settings/settings.h"
 #include "battle/battle_screen.h"
+#include "platform/random.h"
 #include "players_fixture.h"
 #include "rules_now.h"
 

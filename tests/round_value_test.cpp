@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/media/display.h"
 #include "app/media/sound.h"
 #include "app/record/automation.h"
 #include "app/record/state_dump.h"
 #include "app/settings/player_keys.h"
+#include "app/settings/settings.h"
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "battle/battle_screen.h"
@@ -22,6 +24,7 @@
 #include "battle/round_setup.h"
 #include "battle_json.h"
 #include "platform/pads.h"
+#include "platform/random.h"
 #include "players/players.h"
 #include "round/round_frame.h"
 

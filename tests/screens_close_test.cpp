@@ -10,7 +10,7 @@
 #include "app/media/display.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
 #include "battle/battle_screen.h"
 #include "platform/backend.h"
 #include "platform/random.h"

@@ -7,7 +7,7 @@
 
 #include "app/record/automation.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
 #include "battle/frame.h"
 #include "round/round_state.h"
 #include "tests/sound_support.h"

@@ -9,7 +9,7 @@
 #include "app/record/demo.h"
 #include "app/settings/settings.h"
 #include "app/start/options.h"
-#include "app/start/startup.h"
+#include "app/start/take_over_display.h"
 #include "platform/display.h"
 #include "platform/types.h"
 #include "platform/window.h"

@@ -23,12 +23,12 @@
 
 // X(Name, field, pythonName, low, high, startValue, wirePlace, Kind), Kind
 // Byte or Switch.
-#define PYRO_GAME_SETTINGS(X)                                                 \
-    X(GameSpeed, gameSpeed, "game_speed", 0, 255, 12, 0, Byte)                \
-    X(SoundOn, soundOn, "sound_on", 0, 1, 1, 1, Switch)                       \
-    X(WallRate, wallRate, "wall_rate", 0, 101, 67, 2, Byte)                   \
-    X(ItemRate, itemRate, "item_rate", 0, 101, 67, 3, Byte)                   \
-    X(StartStrength, startStrength, "start_strength", 0, 4, 4, 4, Byte)       \
+#define PYRO_GAME_SETTINGS(X)                                                  \
+    X(GameSpeed, gameSpeed, "game_speed", 0, 255, 12, 0, Byte)                 \
+    X(SoundOn, soundOn, "sound_on", 0, 1, 1, 1, Switch)                        \
+    X(WallRate, wallRate, "wall_rate", 0, 101, 67, 2, Byte)                    \
+    X(ItemRate, itemRate, "item_rate", 0, 101, 67, 3, Byte)                    \
+    X(StartStrength, startStrength, "start_strength", 0, 4, 4, 4, Byte)        \
     X(HardWallPattern, hardWallPattern, "hard_wall_pattern", 0, 8, 4, 5, Byte) \
     X(KickMode, kickMode, "kick_mode", 0, 2, 1, 6, Byte)
 
