@@ -4,7 +4,8 @@
 
 #include "app/media/display.h"
 #include "app/media/sound.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
+#include "app/settings/vbool.h"
 #include "battle/man_drawing.h"
 #include "battle/state.h"
 #include "platform/display.h"

@@ -1,7 +1,7 @@
 #include "battle/round_setup.h"
 
 #include "app/media/display.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "app/start/system.h"
 #include "battle/state.h"
 #include "platform/random.h"

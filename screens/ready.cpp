@@ -10,7 +10,7 @@
 #include "app/settings/key_bindings.h"
 #include "app/settings/own_settings.h"
 #include "app/settings/round_rules.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "app/start/leaving.h"
 #include "app/start/system.h"
 #include "battle/battle_screen.h"

@@ -7,7 +7,7 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/media/palette.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "platform/surface.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The program's settings and the match tally: they live for the whole run.
+// The program's settings: they live for the whole run.
 // This file is the settings' one owner: everyone reads them by the names
 // below, and only the functions below change them (the menu, the settings
 // files, a demo's playback and a network session's host all go through
@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
+#include "app/settings/screen_top.h"
+#include "app/settings/tally.h"
 #include "app/settings/vbool.h"
 
-extern const int16_t& ScreenTop;  // 40 in the 640 x 480 mode, 0 in 640 x 400
 extern const uint8_t& GameSpeed;  // frames per game step; larger is slower
 extern const VBool& SoundOn;
 extern const uint8_t& WallRate;         // chance out of 101 of a breakable wall
@@ -22,7 +23,6 @@ extern const VBool& OpenCorners;    // no unbreakable block shuts a start in
 extern const uint8_t& SuddenDeath;  // minutes before the arena closes in: 0 never, 1-10
 
 // One function for each setting: the only writers.
-void SetScreenTop(int16_t top);
 void SetGameSpeed(uint8_t speed);
 void SetSoundOn(VBool on);
 void SetWallRate(uint8_t rate);
@@ -33,14 +33,10 @@ void SetKickMode(uint8_t mode);
 void SetOpenCorners(VBool on);
 void SetSuddenDeath(uint8_t minutes);
 
-// The match tally.
-extern int32_t Wins[4];
-extern VBool RoundWinner[4];
-extern int32_t RoundNo;
-
 // The round options start-up gives every run: wall and item rates 67,
 // strength 4, block pattern 4, kick 1.
 void SetStartRoundOptions();
 
-// Back to the values a fresh program run starts with (all zero); for tests.
+// Back to the values a fresh program run starts with (all zero: these
+// settings, ScreenTop and the tally); for tests.
 void ResetProgramState();

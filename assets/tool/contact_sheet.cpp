@@ -1,3 +1,4 @@
+#include "app/settings/screen_top.h"
 #include "contact_sheet.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/media/palette.h"
-#include "app/settings/settings.h"
 #include "platform/display.h"
 
 namespace art {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings/settings.h"
+#include "app/settings/tally.h"
 #include "program/wiring.h"
 #include "soak.h"
 
