@@ -6,8 +6,8 @@
 #ifdef PYROKIT_NET
 #include "app/net/netplay.h"
 #endif
-#include "app/record/demo.h"
 #include "app/record/trace.h"
+#include "app/settings/borrowed.h"
 #include "app/start/leaving.h"
 #include "battle/frame.h"
 #include "battle/input.h"

@@ -1,5 +1,4 @@
 // The battle tests' shared set-up (battle_fixture.h).
-#include "app/start/system.h"
 #include "battle_fixture.h"
 
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "app/media/display.h"
 #include "app/media/palette.h"
 #include "app/settings/settings.h"
+#include "app/start/system.h"
 #include "app/start/take_over_display.h"
 #include "battle/state.h"
 #include "com/com_player.h"
@@ -26,7 +26,6 @@ void WriteBmp(const std::filesystem::path& path, const plat::Surface& s) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
 
 // A folder with FONT.bmp, spr_R.bmp and surf_r.bmp made of signed cells.
 const std::string& SignedDataDir() {

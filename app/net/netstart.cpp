@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <set>
 
-#include "app/media/display.h"
 #include "app/net/netplay.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"

@@ -1,4 +1,3 @@
-#include "app/settings/screen_top.h"
 #include "contact_sheet.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/media/palette.h"
+#include "app/settings/screen_top.h"
 #include "platform/display.h"
 
 namespace art {
