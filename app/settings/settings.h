@@ -3,6 +3,9 @@
 // below, and only the functions below change them (the menu, the settings
 // files, a demo's playback and a network session's host all go through
 // them). A round reads its own copy (RoundState), taken at its set-up.
+// The screen's top (screen_top.h) and the match tally (tally.h) are kept
+// here too, each in a header of its own; the settings that decide a game
+// are described once in game_settings.h.
 #pragma once
 
 #include <cstdint>
