@@ -6,9 +6,9 @@
 #ifdef PYROKIT_NET
 #include "app/net/netplay.h"
 #endif
-#include "app/record/demo.h"
 #include "app/record/trace.h"
-#include "app/start/startup.h"
+#include "app/settings/borrowed.h"
+#include "app/start/leaving.h"
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/pause.h"
@@ -97,14 +97,10 @@ void BattleFrame() {
 
 plat::Screen& R_Battle() {
     static BattleScreen screen;
-    // A demo writes and checks the round's checksum while the battle runs.
-    static const bool checked = [] {
-        SetDemoChecksumSource([]() -> std::optional<uint64_t> {
-            if (plat::CurrentScreen() != &screen) return std::nullopt;
-            return RoundChecksum(Round());
-        });
-        return true;
-    }();
-    (void)checked;
     return screen;
+}
+
+std::optional<uint64_t> BattleRoundChecksum() {
+    if (plat::CurrentScreen() != &R_Battle()) return std::nullopt;
+    return RoundChecksum(Round());
 }

@@ -1,6 +1,9 @@
 // The battle screen.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/window.h"
 #include "round/step.h"
 
@@ -16,8 +19,13 @@ void BattleFrame();
 // battle loop it does not return: nothing more of the frame runs.
 void ShowMenu();
 
-// The screen a round leaves for; the menu names itself here.
+// The screen a round leaves for (the menu): program/wiring.cpp sets it.
 void SetRoundEndScreen(plat::Screen& (*screen)());
+
+// The live round's checksum while the battle screen runs, else none: what
+// a demo writes and checks (program/wiring.cpp makes it the demo's
+// checksum source).
+std::optional<uint64_t> BattleRoundChecksum();
 
 // The ending of a round the rules reported: the trace line ("round
 // abandoned", "round win P", "round draw"), the tally handed to the

@@ -4,7 +4,8 @@
 
 #include "app/media/display.h"
 #include "app/media/sound.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
+#include "app/settings/vbool.h"
 #include "battle/man_drawing.h"
 #include "battle/state.h"
 #include "platform/display.h"
@@ -62,17 +63,23 @@ private:
 // tiles to the frame.
 class EventOutlet {
 public:
-    explicit EventOutlet(const FrameEvents& ev) : ev_(ev) {}
+    // The sound is heard as the round has it: the round's own switch, the
+    // one the checksum takes, is the only one the frame asks.
+    EventOutlet(const FrameEvents& ev, VBool soundOn) : ev_(ev), soundOn_(soundOn == True) {}
     void Through(int part) {
         for (; next_ < ev_.list.size() && ev_.list[next_].part <= part; ++next_) {
             const FrameEvent& e = ev_.list[next_];
-            if (e.kind == FrameEvent::Kind::Sound) StartSoundEffect(e.value);
-            else tiles_.Draw(e);
+            if (e.kind == FrameEvent::Kind::Sound) {
+                if (soundOn_) StartSoundEffect(e.value);
+            } else {
+                tiles_.Draw(e);
+            }
         }
     }
 
 private:
     const FrameEvents& ev_;
+    bool soundOn_;
     PassTiles tiles_;
     size_t next_ = 0;
 };
@@ -147,7 +154,7 @@ void DrawBanner(bool measureDue) {
     }
 }
 
-void HandOnFrameEvents(const FrameEvents& ev) { EventOutlet(ev).Through(255); }
+void HandOnFrameEvents(const RoundState& s, const FrameEvents& ev) { EventOutlet(ev, s.SoundOn).Through(255); }
 
 FrameResult BltEvents(const FrameInput& in) {
     RoundState& s = Round();
@@ -159,7 +166,7 @@ FrameResult BltEvents(const FrameInput& in) {
     const int pulse = BlinkPulse(s.FrameTiming);
     // The frame's events go out as the frame reaches the part they came
     // from: a player's sounds before the yield of its status lines.
-    EventOutlet out(ev);
+    EventOutlet out(ev, s.SoundOn);
     out.Through(0);
     for (int p = 1; p <= r.playersRun; ++p) {
         out.Through(p);

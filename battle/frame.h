@@ -16,9 +16,9 @@ FrameResult BltEvents(const FrameInput& in);
 // The arena's walls and items.
 void DrawMap();
 
-// Every event of `ev` handed on in order: its sounds started, its tiles
-// drawn.
-void HandOnFrameEvents(const FrameEvents& ev);
+// Every event of `ev` handed on in order: its sounds started when the
+// round `s` has the sound on, its tiles drawn.
+void HandOnFrameEvents(const RoundState& s, const FrameEvents& ev);
 
 // The ground of the battle and the screens (DrawBackground).
 constexpr uint32_t kBackgroundGreen = plat::Rgb(0, 113, 0);

@@ -6,7 +6,8 @@
 
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
+#include "app/settings/vbool.h"
 #include "platform/window.h"
 #include "round/round_view.h"
 #include "round/rule_words.h"

@@ -1,8 +1,8 @@
 #include "battle/round_setup.h"
 
 #include "app/media/display.h"
-#include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/settings/screen_top.h"
+#include "app/start/system.h"
 #include "battle/state.h"
 #include "platform/random.h"
 #include "round/round_frame.h"

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/media/sound.h"
-#include "app/settings/settings.h"
 #include "platform/speaker.h"
 #include "platform/speaker_chip.h"
 #include "platform/window.h"

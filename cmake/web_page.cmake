@@ -1,6 +1,6 @@
 # The web page's program, after the game's layers (cmake/web.cmake has the
 # platform layer): pyrokit.html, .js, .wasm and .data.
-add_library(pyro_program STATIC ${CMAKE_SOURCE_DIR}/program/screen_table.cpp)
+add_library(pyro_program STATIC ${CMAKE_SOURCE_DIR}/program/screen_table.cpp ${CMAKE_SOURCE_DIR}/program/wiring.cpp)
 target_link_libraries(pyro_program PUBLIC pyro_game)
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/platform/web)

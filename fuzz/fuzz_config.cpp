@@ -9,6 +9,13 @@
 
 #include "app/start/config.h"
 #include "platform/types.h"
+#include "program/wiring.h"
+
+// The game's hooks, wired as its own main wires them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    WireGame();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

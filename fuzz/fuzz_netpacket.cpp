@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "app/net/netpacket.h"
+#include "program/wiring.h"
+
+// The game's hooks, wired as its own main wires them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    WireGame();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     netpkt::Packet p;

@@ -25,6 +25,7 @@
 #include "platform/types.h"
 #include "platform/window.h"
 #include "program/screen_table.h"
+#include "program/wiring.h"
 
 int main(int argc, char** argv) {
     // Started with raised privileges (the port capability): what names a
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
             return 2;
         case ParsedCommandLine::Action::Run: break;
     }
+    // Every hook a layer takes from the ones above it, before anything runs.
+    WireGame();
     SetRunOptions(cl.options);
     plat::CatchStopSignals();
     SetUpControllers();
@@ -64,7 +67,6 @@ int main(int argc, char** argv) {
     std::string error;
     bool session = false;
 #ifdef PYROKIT_NET
-    SetSessionAfterFlip(&SessionAfterFlip);
     // A session is made on the session screen, and the automation starts
     // when the session does, with its seed and first screen; a script that
     // cannot be used stops the program before any machine is asked.
@@ -83,7 +85,6 @@ int main(int argc, char** argv) {
             StopSession();
             return 1;
         }
-        SetSessionNextScreen([]() -> plat::Screen& { return FirstScreen(CurrentRunOptions().screen); });
     }
 #endif
     if (!session && !StartAutomation(CurrentRunOptions(), error)) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "app/settings/game_settings.h"
 #include "python/round_env.h"
 
 namespace py = pybind11;
@@ -324,6 +325,12 @@ PYBIND11_MODULE(_pyrokit, m) {
         .def_readwrite("time_limit", &EnvOptions::timeLimit)
         .def_readwrite("record", &EnvOptions::record);
 
+    // The game's settings as the options take them, in the table's order:
+    // (name, default, lowest, highest, a switch).
+    py::list settings;
+    for (const GameSettingRow& row : kGameSettings)
+        settings.append(py::make_tuple(row.pythonName, row.startValue, row.low, row.high, row.isSwitch));
+    m.attr("GAME_SETTINGS") = settings;
     m.attr("PLANES") = kPlanes;
     m.attr("HEIGHT") = kMapHeight;
     m.attr("WIDTH") = kMapWidth;

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/settings/settings.h"
+#include "app/settings/vbool.h"
 
 // A word of at most N - 1 bytes of UTF-8 kept in place, the rest zero, so a
 // record holding it copies as plain bytes and two equal words have equal

@@ -6,7 +6,8 @@
 #include "app/media/fonttext.h"
 #include "app/record/state_dump.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/leaving.h"
+#include "app/start/system.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "platform/keys.h"
@@ -19,6 +20,17 @@ namespace {
 
 constexpr uint32_t kGreen = plat::Rgb(0, 255, 0);
 constexpr uint32_t kYellow = plat::Rgb(255, 255, 0);
+
+// A setting's next value down, `atZero` in place of 0, and up, 0 from
+// `limit` on, in the byte's own arithmetic.
+uint8_t OneLess(uint8_t value, uint8_t atZero) {
+    const auto n = static_cast<uint8_t>(value - 1);
+    return n == 0 ? atZero : n;
+}
+uint8_t OneMore(uint8_t value, uint8_t limit) {
+    const auto n = static_cast<uint8_t>(value + 1);
+    return n >= limit ? 0 : n;
+}
 
 const char* const kItemLabels[5] = {"OFF", "LITTLE", "NORMAL", "MANY", "ALWAYS"};
 const char* const kWallLabels[5] = {"OFF", "LITTLE", "NORMAL", "MANY", "FULL"};
@@ -130,30 +142,30 @@ public:
         switch (keyCode) {
             case plat::vk::Escape: SaveAndQuit();
             case plat::vk::F1:
-                if (page == 0 && --GameSpeed == 0) GameSpeed = 20;
+                if (page == 0) SetGameSpeed(OneLess(GameSpeed, 20));
                 break;
             case plat::vk::F2:
-                if (page == 0) SoundOn = SoundOn == False ? True : False;
+                if (page == 0) SetSoundOn(SoundOn == False ? True : False);
                 if (page == 1 && ++m.ItemChoice >= 5) m.ItemChoice = 0;
                 break;
             case plat::vk::F3:
                 if (page == 1 && ++m.WallChoice >= 5) m.WallChoice = 0;
                 break;
             case plat::vk::F4:
-                if (page == 1 && ++StartStrength >= 5) StartStrength = 0;
+                if (page == 1) SetStartStrength(OneMore(StartStrength, 5));
                 break;
             case plat::vk::F5:
-                if (page == 1 && ++HardWallPattern >= 9) HardWallPattern = 0;
+                if (page == 1) SetHardWallPattern(OneMore(HardWallPattern, 9));
                 break;
             case plat::vk::F6:
-                if (page == 0 && ++KickMode >= 3) KickMode = 0;
+                if (page == 0) SetKickMode(OneMore(KickMode, 3));
                 break;
             case plat::vk::F7:
                 if (++m.MenuPage >= 2) m.MenuPage = 0;
                 break;
             case plat::vk::Enter:
-                ItemRate = kRateValues[m.ItemChoice < 5 ? m.ItemChoice : 0];
-                WallRate = kRateValues[m.WallChoice < 5 ? m.WallChoice : 0];
+                SetItemRate(kRateValues[m.ItemChoice < 5 ? m.ItemChoice : 0]);
+                SetWallRate(kRateValues[m.WallChoice < 5 ? m.WallChoice : 0]);
                 plat::ShowScreen(R_Ready());
                 break;
             default: break;
@@ -170,11 +182,6 @@ plat::Screen& R_Menu() {
     static MenuScreen screen;
     return screen;
 }
-
-namespace {
-// Every round leaves for the menu.
-const bool kMenuAfterRounds = (SetRoundEndScreen(&R_Menu), true);
-}  // namespace
 
 MenuState& Menu() {
     static MenuState state;

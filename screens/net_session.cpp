@@ -9,7 +9,7 @@
 #include "app/media/fonttext.h"
 #include "app/net/netstart.h"
 #include "app/record/demo.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "app/start/ending.h"
 #include "app/start/system.h"
 #include "battle/frame.h"

@@ -3,7 +3,8 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/media/palette.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
+#include "app/settings/tally.h"
 #include "platform/types.h"
 
 const PlayerLabel kPlayerLabels[4] = {

@@ -4,7 +4,8 @@
 
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
+#include "app/settings/tally.h"
 #include "platform/types.h"
 #include "screens/screen_parts.h"
 

@@ -16,8 +16,9 @@
 #include <functional>
 #include <thread>
 
+#include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "app_support.h"
 #include "platform/types.h"
 
@@ -299,8 +300,8 @@ TEST(ConfigSave, AReadOnlyGameSavesToTheUsersFolder) {
         ::setenv("XDG_CONFIG_HOME", userDir.c_str(), 1);
         SetProgramDir(game.path());
         if (ConfigPathsForRun().read != game / "Pyrokit.cfg") return 3;
-        GameSpeed = 15;
-        SoundOn = False;
+        SetGameSpeed(15);
+        SetSoundOn(False);
         if (!SaveConfig()) return 1;
         return ConfigPathsForRun().read == userDir + "/pyrokit/Pyrokit.cfg" ? 0 : 2;
     });
@@ -317,11 +318,11 @@ TEST(ConfigSave, AWritableGameSavesBesideItself) {
     SetProgramDir(game.path());
     const uint8_t speed = GameSpeed;
     const VBool sound = SoundOn;
-    GameSpeed = 3;
-    SoundOn = True;
+    SetGameSpeed(3);
+    SetSoundOn(True);
     EXPECT_TRUE(SaveConfig());
-    GameSpeed = speed;
-    SoundOn = sound;
+    SetGameSpeed(speed);
+    SetSoundOn(sound);
     SetProgramDir(before);
     EXPECT_EQ(ReadFile(game / "Pyrokit.cfg"), "V01L93\r\n 3 \r\nTrue\r\n");
 }

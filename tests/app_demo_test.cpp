@@ -11,7 +11,7 @@
 #include "app/record/demo.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "app_support.h"
 
 namespace {
@@ -535,7 +535,7 @@ TEST(DemoPlayback, NeverSavesThePlayersSettings) {
     std::string error;
     ASSERT_TRUE(StartDemo(o, error)) << error;
     EXPECT_TRUE(PlayingDemo());
-    GameSpeed = 40;
+    SetGameSpeed(40);
     EXPECT_FALSE(SaveConfig());
     // Not saving is intended there, so the way out says nothing of it.
     ::testing::internal::CaptureStderr();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/own_settings.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
 #include "app_support.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/media/display.h"
+#include "app/settings/settings.h"
 #include "app/start/errortext.h"
 #include "app/start/startup.h"
 #include "platform/display.h"

@@ -7,7 +7,7 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/media/palette.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "platform/surface.h"
 
 namespace {
@@ -25,11 +25,11 @@ protected:
         back = plat::MakeSurface(640, 480);
         std::fill(back.pixels.begin(), back.pixels.end(), kFloor);
         BackBuffer = &back;
-        ScreenTop = 0;
+        SetScreenTop(0);
     }
     void TearDown() override {
         ReleaseDisplayObjects();
-        ScreenTop = 0;
+        SetScreenTop(0);
     }
 
     // What a keyed copy of the font rectangle at (left, top) leaves on the
@@ -208,11 +208,11 @@ TEST_F(FontText, LogoRowPairsOverlapByOnePixel) {
 }
 
 TEST_F(FontText, TheLogoHasSevenRowsAtTheTopLeft) {
-    ScreenTop = 0;
+    SetScreenTop(0);
     DrawLogo();
     const plat::Surface at0 = back;
     std::fill(back.pixels.begin(), back.pixels.end(), kFloor);
-    ScreenTop = 40;
+    SetScreenTop(40);
     DrawLogo();
     // The same picture, 40 rows lower.
     for (int y = 0; y < 480; ++y)

@@ -2,9 +2,13 @@
 // draws, the players' start values and what carries over between rounds.
 #include <gtest/gtest.h>
 
+#include "app/settings/settings.h"
+#include "app/start/system.h"
 #include "battle/round_setup.h"
+#include "battle/state.h"
 #include "battle_expected.h"
 #include "battle_fixture.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -47,8 +51,8 @@ TEST_F(ArenaTest, EveryCellTakesItsDrawsInRowOrder) {
                           {7, 6, 67}, {8, 7, 10}, {9, 8, 67}, {12345, 4, 67}, {0xFFFFFF, 8, 101}, {0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + " pattern " + std::to_string(c.pattern));
-        HardWallPattern = static_cast<uint8_t>(c.pattern);
-        WallRate = static_cast<uint8_t>(c.wallRate);
+        SetHardWallPattern(static_cast<uint8_t>(c.pattern));
+        SetWallRate(static_cast<uint8_t>(c.wallRate));
         StartSeeded(c.seed);
         Lcg rng{c.seed & 0xFFFFFFu};
         EXPECT_EQ(ActualTerrain(), ExpectedTerrain(rng, c.pattern, c.wallRate));
@@ -66,7 +70,7 @@ TEST_F(ArenaTest, DrawCountPerCellFollowsThePattern) {
     };
     const Case cases[] = {{1, 665}, {2, 665}, {3, 665}, {0, 2 * 665}};
     for (const Case& c : cases) {
-        HardWallPattern = static_cast<uint8_t>(c.pattern);
+        SetHardWallPattern(static_cast<uint8_t>(c.pattern));
         StartSeeded(777);
         Lcg rng{777};
         while (rng.x != plat::RandomState() && rng.draws < 5000) rng.D();
@@ -76,7 +80,7 @@ TEST_F(ArenaTest, DrawCountPerCellFollowsThePattern) {
 
 TEST_F(ArenaTest, InvariantsOverManySeeds) {
     for (int pattern = 0; pattern <= 8; ++pattern) {
-        HardWallPattern = static_cast<uint8_t>(pattern);
+        SetHardWallPattern(static_cast<uint8_t>(pattern));
         const Pattern p = kPatterns[pattern];
         for (uint32_t seed = 0; seed < 60; ++seed) {
             StartSeeded(seed * 104729u + static_cast<uint32_t>(pattern));
@@ -109,9 +113,9 @@ TEST_F(ArenaTest, InvariantsOverManySeeds) {
 }
 
 TEST_F(ArenaTest, WallRateBounds) {
-    HardWallPattern = 0;
+    SetHardWallPattern(0);
     for (int rate : {0, 101}) {
-        WallRate = static_cast<uint8_t>(rate);
+        SetWallRate(static_cast<uint8_t>(rate));
         for (uint32_t seed : {11u, 222u, 3333u}) {
             StartSeeded(seed);
             for (int y = 1; y < 18; ++y)
@@ -126,8 +130,8 @@ TEST_F(ArenaTest, WallRateBounds) {
 TEST_F(ArenaTest, CornersKeepTheirBlocks) {
     // NORMAL puts a block on (2, 2) and on the other even-even corner cells;
     // a player may start boxed in.
-    HardWallPattern = 1;
-    WallRate = 101;
+    SetHardWallPattern(1);
+    SetWallRate(101);
     StartSeeded(99);
     for (auto [x, y] : {std::pair{2, 2}, {32, 2}, {2, 16}, {32, 16}}) EXPECT_EQ(Battle().Terrain(x, y), 2);
     for (auto [x, y] : {std::pair{1, 1}, {33, 1}, {1, 17}, {33, 17}, {3, 3}, {31, 15}})
@@ -141,9 +145,9 @@ TEST_F(ArenaTest, PlayersStartInTheirCornersWithTheStrengthTable) {
     };
     const Case cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 2, 3}, {3, 3, 5}, {4, 5, 7}, {5, 0, 0}, {255, 0, 0}};
     const int cells[5][2] = {{0, 0}, {1, 1}, {33, 1}, {1, 17}, {33, 17}};
-    GameSpeed = 7;
+    SetGameSpeed(7);
     for (const Case& c : cases) {
-        StartStrength = static_cast<uint8_t>(c.strength);
+        SetStartStrength(static_cast<uint8_t>(c.strength));
         StartSeeded(5);
         for (int p = 1; p <= 4; ++p) {
             const ManRecord& m = Battle().Man[p];
@@ -186,7 +190,7 @@ TEST_F(ArenaTest, SetUpResetsTheRoundAndKeepsTheCarryOver) {
     s.FrameTiming = {13, 17, True, {1, 2, 3, 4}, 0.25f};
     View().LastTime = 123.5f;
     View().FramesPerSecond = 59.5f;
-    ScreenTop = 0;
+    SetScreenTop(0);
 
     StartSeeded(2);
     EXPECT_EQ(View().PlayfieldX, 40);

@@ -2,10 +2,13 @@
 // pulse, the frame-rate measurement and the banner, on back-buffer pixels.
 #include <gtest/gtest.h>
 
+#include "app/media/display.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "battle/round_setup.h"
 #include "battle_fixture.h"
+#include "platform/display.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {

@@ -2,8 +2,13 @@
 // time, and the four status lines with their slots and pulse colours.
 #include <gtest/gtest.h>
 
+#include "app/media/display.h"
+#include "app/media/game_palette.h"
+#include "app/settings/settings.h"
 #include "battle/round_setup.h"
 #include "battle_fixture.h"
+#include "platform/display.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {
@@ -91,7 +96,7 @@ TEST_P(PlayerTest, AnimationTurnsAtTheStepPaceOrEveryFrameWhenFast) {
 
 TEST_P(PlayerTest, DeadTileForThirtyStepsThenNothing) {
     for (uint8_t f : {uint8_t{12}, uint8_t{1}, uint8_t{20}}) {
-        GameSpeed = f;
+        SetGameSpeed(f);
         TakeProgramSettings(Battle());
         ManRecord& m = Man(3);
         m.Dead = True;
@@ -122,7 +127,7 @@ TEST_P(PlayerTest, ModeTimeRunsOutToNormalAndTakesTheShield) {
     };
     const Case cases[] = {{12, "SHEELD", 2, 30}, {13, "MUTEKI", 1, 32}, {1, "SHEELD", 3, 2}};
     for (const Case& c : cases) {
-        GameSpeed = c.f;
+        SetGameSpeed(c.f);
         TakeProgramSettings(Battle());
         ManRecord& m = Man(1);
         m = BattleState::ManBlank;
@@ -253,7 +258,7 @@ TEST_P(PlayerTest, StatusLinesYieldAndTheirKeysCountFromTheNextFrame) {
 TEST_P(PlayerTest, TimeLineCountsDownToNormal) {
     // 99 units at f = 12 last 99 x 30 frames: TIME:99 ... TIME:01, then
     // NORMAL and TIME:00.
-    GameSpeed = 12;
+    SetGameSpeed(12);
     TakeProgramSettings(Battle());
     ManRecord& m = Man(1);
     m.Mode = "FAST";

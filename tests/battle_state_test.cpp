@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "app/record/state_dump.h"
+#include "app/start/system.h"
 #include "battle/round_setup.h"
+#include "battle/state.h"
 #include "battle_fixture.h"
 #include "battle_json.h"
+#include "platform/random.h"
 
 namespace {
 

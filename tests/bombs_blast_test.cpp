@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/settings/settings.h"
 #include "battle/frame.h"
 #include "bombs_fixture.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ReachTest, ::testing::ValuesIn(kReachCases),
 TEST_P(ReachTest, TheArmBurnsAsFarAsItsLimit) {
     const ReachCase& c = GetParam();
     BattleState& s = Battle();
-    ItemRate = static_cast<uint8_t>(c.itemRate);
+    SetItemRate(static_cast<uint8_t>(c.itemRate));
     TakeProgramSettings(s);
     std::string row = c.row;
     const int bx = static_cast<int>(row.find_first_of("BW"));

@@ -18,6 +18,7 @@
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "bombs/bombs.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace bomb_test {
@@ -40,16 +41,9 @@ inline void ParkPlayers() {
     for (int p = 1; p <= 4; ++p) Battle().Man[p].X = Battle().Man[p].Y = 0;
 }
 
-inline void OpenBombRound(uint8_t speed = 12) {
-    OpenRound();
-    GameSpeed = speed;
-    ItemRate = 0;
-    SoundOn = True;
-    TakeProgramSettings(Battle());
-    SoundEffect = 0;
-    ParkPlayers();
-    plat::SetRandomState(12345);
-}
+// The arena of OpenRound at `speed`, items never left, the sound on, the
+// players parked and the random word fixed.
+void OpenBombRound(uint8_t speed = 12);
 
 // A bomb of `owner` with `power`, made from the owner's mode word `mode`
 // (or the kind word); gives its number.

@@ -2,6 +2,7 @@
 // players.
 #include <gtest/gtest.h>
 
+#include "app/media/display.h"
 #include "battle/frame.h"
 #include "bombs_fixture.h"
 #include "rules_now.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bombs_fixture.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {

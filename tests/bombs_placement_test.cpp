@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "app/settings/settings.h"
 #include "bombs_fixture.h"
+#include "platform/random.h"
 #include "players/items.h"
 #include "rules_now.h"
 

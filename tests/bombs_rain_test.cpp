@@ -6,6 +6,7 @@
 
 #include "battle/battle_screen.h"
 #include "bombs_fixture.h"
+#include "platform/random.h"
 #include "rules_now.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // directions, the kick, the TUNNEL wrap, and the modes that walk through.
 #include <gtest/gtest.h>
 
+#include "app/settings/settings.h"
 #include "players/players.h"
 #include "players_fixture.h"
 #include "rules_now.h"
@@ -84,7 +85,7 @@ TEST_F(Blocking, KickRestartsTheBombAndLeavesThePlayer) {
             SCOPED_TRACE(testing::Message()
                          << c.mode << " KickMode " << int(c.kickMode) << " " << d.word << " '" << c.target << "'");
             ResetBattleState();
-            KickMode = c.kickMode;
+            SetKickMode(c.kickMode);
             TakeProgramSettings(Battle());
             SetArenaWithBombs({std::string(1, c.target)}, 10 + d.dx, 9 + d.dy);
             BombRecord& b = Battle().Bomb[1];
@@ -98,7 +99,7 @@ TEST_F(Blocking, KickRestartsTheBombAndLeavesThePlayer) {
             EXPECT_EQ(m.Y, c.stands ? 9 + d.dy : 9);
             EXPECT_EQ(Battle().BombNo(10 + d.dx, 9 + d.dy), 1) << "the bomb travels in its own pass";
         }
-    KickMode = 1;
+    SetKickMode(1);
     TakeProgramSettings(Battle());
 }
 

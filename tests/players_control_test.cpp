@@ -2,6 +2,8 @@
 // every mode that changes them, driven through the yield's key table.
 #include <gtest/gtest.h>
 
+#include "app/settings/screen_top.h"
+#include "app/settings/vbool.h"
 #include "players/players.h"
 #include "players_fixture.h"
 #include "rules_now.h"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/media/sound.h"
+#include "app/settings/settings.h"
+#include "platform/random.h"
 #include "players/items.h"
 #include "players_fixture.h"
 #include "rules_now.h"
@@ -155,7 +157,7 @@ TEST_F(Items, AraraLeavesOneBomb) {
 }
 
 TEST_F(Items, TheKickBoxIsDrawnAgainWhenEveryoneKicks) {
-    KickMode = 2;
+    SetKickMode(2);
     TakeProgramSettings(Battle());
     const uint32_t seed = SeedFor(6, 7);
     const ManRecord& m = Take(3, 4, seed);
@@ -165,13 +167,14 @@ TEST_F(Items, TheKickBoxIsDrawnAgainWhenEveryoneKicks) {
     // Drawn again as often as it comes up.
     const uint32_t twice = SeedFor(6, 6);
     EXPECT_NE(Take(3, 4, twice).Mode, "KICK");
-    KickMode = 1;
+    SetKickMode(1);
     TakeProgramSettings(Battle());
     EXPECT_EQ(Take(3, 4, seed).Mode, "KICK");
 }
 
 TEST_F(Items, EveryPickUpReseedsAndAnItemSoundsForItsPlayer) {
-    SoundOn = True;
+    SetSoundOn(True);
+    TakeProgramSettings(Battle());
     for (int p = 1; p <= 4; ++p)
         for (int kind = 0; kind <= 7; ++kind) {
             SCOPED_TRACE(testing::Message() << "player " << p << " kind " << kind);
@@ -180,7 +183,7 @@ TEST_F(Items, EveryPickUpReseedsAndAnItemSoundsForItsPlayer) {
             EXPECT_EQ(plat::ReseedCount(), 1u) << "re-seeded even with nothing on the cell";
             EXPECT_EQ(SoundEffect, kind == 0 ? 0 : p + 1);
         }
-    SoundOn = False;
+    SetSoundOn(False);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "app/settings/settings.h"
 #include "battle/battle_screen.h"
+#include "platform/random.h"
 #include "players_fixture.h"
 #include "rules_now.h"
 
@@ -87,7 +89,7 @@ TEST(RoundEnd, WinDrawAndEscapeEndTheRoundInTheirFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenBattleDisplay(40);
-        GameSpeed = c.speed;
+        SetGameSpeed(c.speed);
         plat::SetFixedSeed(3);
         // A tally from earlier rounds.
         const int32_t wins[4] = {1, 0, 0, 2};

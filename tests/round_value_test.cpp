@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/media/display.h"
 #include "app/media/sound.h"
 #include "app/record/automation.h"
 #include "app/record/state_dump.h"
 #include "app/settings/player_keys.h"
+#include "app/settings/settings.h"
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "battle/battle_screen.h"
@@ -22,6 +24,7 @@
 #include "battle/round_setup.h"
 #include "battle_json.h"
 #include "platform/pads.h"
+#include "platform/random.h"
 #include "players/players.h"
 #include "round/round_frame.h"
 
@@ -60,8 +63,8 @@ void HoldInputs(const std::array<PlayerInput, 4>& in) {
 
 void SetUpSeededRound(uint32_t seed, uint8_t speed) {
     OpenBattleDisplay(40);
-    GameSpeed = speed;
-    WallRate = 40;
+    SetGameSpeed(speed);
+    SetWallRate(40);
     plat::SetFixedSeed(seed);
     g_Start();
 }
@@ -236,7 +239,7 @@ TEST_F(RoundValue, EscapeAbandonsAndTheEndIsReported) {
 // the trace alone.
 TEST_F(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
     OpenBattleDisplay(40);
-    SoundOn = True;
+    SetSoundOn(True);
     apptest::TempDir dir;
     RunOptions o;
     o.traceFile = dir / "trace.txt";
@@ -260,7 +263,7 @@ TEST_F(RoundValue, ASimulatedFrameDrawsSoundsAndTracesNothing) {
     EXPECT_EQ(FlipCount(), 0);
     StopAutomation();
     EXPECT_EQ(apptest::ReadFile(dir / "trace.txt"), "");
-    SoundOn = False;
+    SetSoundOn(False);
 }
 
 TEST_F(RoundValue, TheStateDumpShowsTheChecksum) {

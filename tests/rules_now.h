@@ -20,18 +20,18 @@
 inline FrameOutcome KeyCheckNow(int p) {
     FrameEvents ev(FrameEvents::Keep::Everything);
     const FrameOutcome o = KeyCheck(Battle(), ev, p, SamplePlayerInput(p), plat::KeyHeld(plat::vk::Escape));
-    HandOnFrameEvents(ev);
+    HandOnFrameEvents(Battle(), ev);
     return o;
 }
 inline void BombPassNow() {
     FrameEvents ev(FrameEvents::Keep::Everything);
     BombPass(Battle(), ev);
-    HandOnFrameEvents(ev);
+    HandOnFrameEvents(Battle(), ev);
 }
 inline void ChkItemNow(int p) {
     FrameEvents ev(FrameEvents::Keep::Everything);
     chkItem(Battle(), ev, p);
-    HandOnFrameEvents(ev);
+    HandOnFrameEvents(Battle(), ev);
 }
 // The mode timers, then player p's tile while it is on the field.
 inline void DrawManNow(int p) {

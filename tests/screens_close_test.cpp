@@ -10,7 +10,7 @@
 #include "app/media/display.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
-#include "app/start/startup.h"
+#include "app/start/ending.h"
 #include "battle/battle_screen.h"
 #include "platform/backend.h"
 #include "platform/random.h"
@@ -41,8 +41,8 @@ TEST(CloseWindow, KeepsSpeedAndSoundEverywhereButOnTheTitle) {
             if (closing) plat::detail::RequestClose();
         });
         std::filesystem::remove(cfg);
-        GameSpeed = 7;
-        SoundOn = False;
+        SetGameSpeed(7);
+        SetSoundOn(False);
         static int flips;
         flips = 0;
         const int status = RunUntilHandOver(c.screen, 10, [](int flip) {

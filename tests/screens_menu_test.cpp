@@ -35,8 +35,8 @@ struct Row {
 };
 
 TEST_P(MenuTest, RowsAndLabelsOfBothPages) {
-    GameSpeed = 10;
-    SoundOn = True;
+    SetGameSpeed(10);
+    SetSoundOn(True);
     const Row page0[6] = {{"GAME SPEED          10 -DEFALT-", 16},
                           {"SOUND               ON", 23},
                           {"-RESERVE-", 16},
@@ -94,24 +94,25 @@ TEST_P(MenuTest, ValueLabelsOfEveryIndex) {
                s.size() == 25 + tail.size();
     };
     for (uint8_t i = 0; i < 3; ++i) {
-        KickMode = i;
+        SetKickMode(i);
         EXPECT_TRUE(ends(OptionRowText(0, 5), kick[i])) << OptionRowText(0, 5);
     }
     for (uint8_t i = 0; i < 5; ++i) {
-        Menu().ItemChoice = Menu().WallChoice = StartStrength = i;
+        Menu().ItemChoice = Menu().WallChoice = i;
+        SetStartStrength(i);
         EXPECT_TRUE(ends(OptionRowText(1, 1), items[i])) << OptionRowText(1, 1);
         EXPECT_TRUE(ends(OptionRowText(1, 2), walls[i])) << OptionRowText(1, 2);
         EXPECT_TRUE(ends(OptionRowText(1, 3), strength[i])) << OptionRowText(1, 3);
     }
     for (uint8_t i = 0; i < 9; ++i) {
-        HardWallPattern = i;
+        SetHardWallPattern(i);
         EXPECT_TRUE(ends(OptionRowText(1, 4), blocks[i])) << OptionRowText(1, 4);
     }
     for (uint8_t speed : {1, 12, 20}) {
-        GameSpeed = speed;
+        SetGameSpeed(speed);
         EXPECT_EQ(OptionRowText(0, 0), "GAME SPEED          " + std::to_string(speed));
     }
-    SoundOn = False;
+    SetSoundOn(False);
     EXPECT_EQ(OptionRowText(0, 1), "SOUND               OFF");
 }
 
@@ -138,21 +139,21 @@ TEST_P(MenuTest, EveryKeyOfTheHandler) {
     };
     auto none = [](Snapshot&) {};
     const Case cases[] = {
-        {"F1 speeds up", 0, 112, [] { GameSpeed = 12; }, [](Snapshot& s) { s.speed = 11; }},
-        {"F1 from 1 wraps to 20", 0, 112, [] { GameSpeed = 1; }, [](Snapshot& s) { s.speed = 20; }},
-        {"F1 from 0 (the file's) wraps", 0, 112, [] { GameSpeed = 0; }, [](Snapshot& s) { s.speed = 255; }},
-        {"F2 sound off", 0, 113, [] { SoundOn = True; }, [](Snapshot& s) { s.sound = False; }},
-        {"F2 sound on", 0, 113, [] { SoundOn = False; }, [](Snapshot& s) { s.sound = True; }},
-        {"F6 kick", 0, 117, [] { KickMode = 1; }, [](Snapshot& s) { s.kick = 2; }},
-        {"F6 kick wraps", 0, 117, [] { KickMode = 2; }, [](Snapshot& s) { s.kick = 0; }},
+        {"F1 speeds up", 0, 112, [] { SetGameSpeed(12); }, [](Snapshot& s) { s.speed = 11; }},
+        {"F1 from 1 wraps to 20", 0, 112, [] { SetGameSpeed(1); }, [](Snapshot& s) { s.speed = 20; }},
+        {"F1 from 0 (the file's) wraps", 0, 112, [] { SetGameSpeed(0); }, [](Snapshot& s) { s.speed = 255; }},
+        {"F2 sound off", 0, 113, [] { SetSoundOn(True); }, [](Snapshot& s) { s.sound = False; }},
+        {"F2 sound on", 0, 113, [] { SetSoundOn(False); }, [](Snapshot& s) { s.sound = True; }},
+        {"F6 kick", 0, 117, [] { SetKickMode(1); }, [](Snapshot& s) { s.kick = 2; }},
+        {"F6 kick wraps", 0, 117, [] { SetKickMode(2); }, [](Snapshot& s) { s.kick = 0; }},
         {"F2 item choice", 1, 113, [] {}, [](Snapshot& s) { s.item = 4; }},
-        {"F2 item choice wraps", 1, 113, [] { ItemRate = 101; }, [](Snapshot& s) { s.item = 0; }},
-        {"F3 wall choice wraps", 1, 114, [] { WallRate = 101; }, [](Snapshot& s) { s.wall = 0; }},
-        {"F3 wall choice", 1, 114, [] { WallRate = 0; }, [](Snapshot& s) { s.wall = 1; }},
+        {"F2 item choice wraps", 1, 113, [] { SetItemRate(101); }, [](Snapshot& s) { s.item = 0; }},
+        {"F3 wall choice wraps", 1, 114, [] { SetWallRate(101); }, [](Snapshot& s) { s.wall = 0; }},
+        {"F3 wall choice", 1, 114, [] { SetWallRate(0); }, [](Snapshot& s) { s.wall = 1; }},
         {"F4 strength wraps", 1, 115, [] {}, [](Snapshot& s) { s.strength = 0; }},
-        {"F4 strength", 1, 115, [] { StartStrength = 0; }, [](Snapshot& s) { s.strength = 1; }},
+        {"F4 strength", 1, 115, [] { SetStartStrength(0); }, [](Snapshot& s) { s.strength = 1; }},
         {"F5 blocks", 1, 116, [] {}, [](Snapshot& s) { s.blocks = 5; }},
-        {"F5 blocks wrap", 1, 116, [] { HardWallPattern = 8; }, [](Snapshot& s) { s.blocks = 0; }},
+        {"F5 blocks wrap", 1, 116, [] { SetHardWallPattern(8); }, [](Snapshot& s) { s.blocks = 0; }},
         {"F7 to page 1", 0, 118, [] {}, [](Snapshot& s) { s.page = 1; }},
         {"F7 to page 0", 1, 118, [] {}, [](Snapshot& s) { s.page = 0; }},
         {"F3 on page 0", 0, 114, [] {}, none},
@@ -213,7 +214,7 @@ TEST_P(MenuTest, RatesAreStoredOnlyOnEnter) {
 
 TEST_P(MenuTest, AChoiceIsKeptWhenItsRateIsInNoTable) {
     Menu().ItemChoice = 2;
-    ItemRate = 40;
+    SetItemRate(40);
     PressAndRun(R_Menu(), 13, 2);
     EXPECT_EQ(ItemRate, 50);
 }

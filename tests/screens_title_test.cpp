@@ -88,7 +88,7 @@ bool AnyDrawn(int x0, int y0, int x1, int y1, bool* allBlack = nullptr) {
 
 std::vector<Flip> RunTitle(uint8_t speed, int16_t top) {
     OpenScreens(top);
-    GameSpeed = speed;
+    SetGameSpeed(speed);
     static std::vector<Flip>* out;
     std::vector<Flip> flips;
     out = &flips;
@@ -173,7 +173,7 @@ TEST(TitleKeys, EnterOrSpaceSkipsTheFadeButNotTheHold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "key " << int(c.key) << " after flip " << c.pressedAfter);
         OpenScreens(40);
-        GameSpeed = 1;
+        SetGameSpeed(1);
         static uint8_t key;
         static int pressedAfter, titleFlips;
         static std::string next;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include "app/record/automation.h"
-#include "app/start/startup.h"
+#include "app/settings/settings.h"
+#include "app/start/ending.h"
+#include "battle/frame.h"
+#include "round/round_state.h"
 #include "tests/sound_support.h"
 
 namespace {
@@ -89,10 +93,16 @@ TEST_F(SoundRun, ANewEffectTakesOverAfterTheNoteNowPlaying) {
     EXPECT_EQ(SoundEffect, 2);
 }
 
+// The frame asks the round's own switch, whatever the program's says.
 TEST_F(SoundRun, NothingIsWrittenWithTheSoundOff) {
-    SoundOn = False;
+    SetSoundOn(True);
+    auto round = std::make_unique<RoundState>();
+    round->SoundOn = False;
+    FrameEvents ev(FrameEvents::Keep::Sounds);
     for (uint8_t e = 1; e <= 6; ++e) {
-        StartSoundEffect(e);
+        ev.Clear();
+        ev.Sound(e);
+        HandOnFrameEvents(*round, ev);
         RunFrames(10);
     }
     EXPECT_TRUE(writes.empty());

@@ -6,6 +6,7 @@
 #include <complex>
 #include <memory>
 
+#include "app/settings/settings.h"
 #include "platform/audio_buffer.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/speaker_chip.h"

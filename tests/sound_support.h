@@ -12,7 +12,7 @@
 
 #include "app/media/portio.h"
 #include "app/media/sound.h"
-#include "app/settings/settings.h"
+#include "app/settings/vbool.h"
 #include "platform/display.h"
 #include "platform/speaker.h"
 #include "platform/window.h"
@@ -35,31 +35,8 @@ inline std::ostream& operator<<(std::ostream& o, const PortWrite& w) {
 // port write recorded with its frame.
 class SoundRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        plat::ResetWindowSystem();
-        plat::DisplayOptions o;
-        o.headless = true;
-        o.clockStart = 0;
-        plat::OpenDisplay(o);
-        plat::SetDisplayMode(8, 8);
-        ResetPortIO();
-        Timer1.SetEnabled(false);
-        Timer1.SetInterval(50);
-        SoundEffect = 0;
-        SoundTick = 0;
-        savedSound_ = SoundOn;
-        SoundOn = True;
-        SetPortWriteObserver([this](uint16_t port, uint16_t value) { writes.push_back({frame, port, value}); });
-    }
-    void TearDown() override {
-        std::string ignored;
-        plat::StopSpeaker(ignored);
-        Timer1.SetEnabled(false);
-        ResetPortIO();
-        SoundOn = savedSound_;
-        plat::CloseDisplay();
-        plat::ResetWindowSystem();
-    }
+    void SetUp() override;
+    void TearDown() override;
     // Runs frames as the battle does: five yields, then a flip.
     void RunFrames(int n) {
         static const plat::Surface back = plat::MakeSurface(8, 8);

@@ -4,7 +4,7 @@
 
 #include "app/media/display.h"
 #include "app/media/palette.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
 

@@ -7,7 +7,6 @@
 
 #include "app/media/portio.h"
 #include "app/record/trace.h"
-#include "app/settings/settings.h"
 #include "platform/speaker.h"
 
 uint8_t SoundEffect = 0;
@@ -100,7 +99,6 @@ struct Timer1Setup {
 }  // namespace
 
 void StartSoundEffect(uint8_t effect) {
-    if (SoundOn != True) return;
     SoundTick = 0;
     SoundEffect = effect;
     TraceEvent("sound " + std::to_string(effect));

@@ -12,8 +12,9 @@ extern uint8_t SoundTick;    // ticks of that effect so far
 // effect sets its interval and enables it.
 extern plat::TimerControl Timer1;
 
-// 1 a detonation, 2-5 an item taken by player 1-4, 6 a death. Does nothing
-// unless SoundOn is true; a running effect is replaced at once.
+// 1 a detonation, 2-5 an item taken by player 1-4, 6 a death; a running
+// effect is replaced at once. Whether the sound is on is the caller's to
+// ask: the battle's frame asks its round (battle/frame.h).
 void StartSoundEffect(uint8_t effect);
 
 // Timer1's tick: the next note of the effect, or silence at its end.

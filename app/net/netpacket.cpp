@@ -1,7 +1,11 @@
 #include "app/net/netpacket.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <iterator>
+
+#include "app/settings/game_settings.h"
 
 namespace netpkt {
 namespace {
@@ -175,13 +179,9 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.Text(p.screen);
             break;
         case Type::Settings:
-            w.U8(p.gameSpeed);
-            w.U8(p.soundOn ? 1 : 0);
-            w.U8(p.wallRate);
-            w.U8(p.itemRate);
-            w.U8(p.startStrength);
-            w.U8(p.hardWallPattern);
-            w.U8(p.kickMode);
+#define PYRO_PUT_SETTING(Name, field, py, low, high, start, wire, Kind) w.U8(SettingByte(p.field));
+            PYRO_GAME_SETTINGS(PYRO_PUT_SETTING)
+#undef PYRO_PUT_SETTING
             w.U16(p.height);
             for (int32_t v : p.wins) w.U32(static_cast<uint32_t>(v));
             {
@@ -219,6 +219,14 @@ std::vector<uint8_t> Encode(const Packet& p) {
 }
 
 namespace {
+
+// Why a settings packet with `row`'s byte outside its range is refused: a
+// switch by its name, the rates and the other round options together.
+std::string SettingRefusal(const GameSettingRow& row) {
+    if (row.isSwitch) return std::string(row.name) + " neither 0 nor 1";
+    if (row.high == 101) return "a rate past 101";
+    return "a round option out of range";
+}
 
 // The machines in before the start: the host and at most three more, none
 // without players, no player twice, never more than the host waits for.
@@ -308,13 +316,8 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             break;
         }
         case Type::Settings: {
-            p.gameSpeed = r.U8();
-            const uint8_t sound = r.U8();
-            p.wallRate = r.U8();
-            p.itemRate = r.U8();
-            p.startStrength = r.U8();
-            p.hardWallPattern = r.U8();
-            p.kickMode = r.U8();
+            std::array<uint8_t, std::size(kGameSettings)> setting{};
+            for (uint8_t& b : setting) b = r.U8();
             p.height = r.U16();
             for (int32_t& v : p.wins) v = static_cast<int32_t>(r.U32());
             const uint8_t bits = r.U8();
@@ -323,13 +326,16 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             p.suddenDeath = r.U8();
             for (uint8_t& c : p.com) c = r.U8();
             if (!r.ok()) break;
+#define PYRO_TAKE_SETTING(Name, field, py, low, high, start, wire, Kind) FromSettingByte(setting[wire], p.field);
+            PYRO_GAME_SETTINGS(PYRO_TAKE_SETTING)
+#undef PYRO_TAKE_SETTING
             p.openCorners = corners == 1;
-            p.soundOn = sound == 1;
             for (int i = 0; i < 4; ++i) p.roundWinner[i] = ((bits >> i) & 1) != 0;
-            if (sound > 1) r.Fail("SoundOn neither 0 nor 1");
-            else if (p.wallRate > 101 || p.itemRate > 101) r.Fail("a rate past 101");
-            else if (p.startStrength > 4 || p.hardWallPattern > 8 || p.kickMode > 2)
-                r.Fail("a round option out of range");
+            const GameSettingRow* outside = nullptr;
+            for (const GameSettingRow& row : kGameSettings)
+                if (outside == nullptr && (setting[row.wirePlace] < row.low || setting[row.wirePlace] > row.high))
+                    outside = &row;
+            if (outside != nullptr) r.Fail(SettingRefusal(*outside));
             else if (p.height != 480 && p.height != 400) r.Fail("a display height neither 480 nor 400");
             else if (bits > 0x0F) r.Fail("round winners past player 4");
             else if (corners > 1) r.Fail("open corners neither 0 nor 1");

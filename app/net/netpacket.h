@@ -89,7 +89,7 @@ struct Packet {
     uint32_t seed = 0;
     uint32_t reseeds = 0;
     std::string screen;
-    // Settings
+    // Settings: app/settings/game_settings.h's, in its order
     uint8_t gameSpeed = 12;
     bool soundOn = true;
     uint8_t wallRate = 67, itemRate = 67, startStrength = 4, hardWallPattern = 4, kickMode = 1;

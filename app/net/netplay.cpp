@@ -1211,20 +1211,20 @@ bool SessionShortScreen(bool requested) {
         s.changed.wait_for(g, std::chrono::milliseconds(20));
     }
     const Packet& p = s.settings;
-    GameSpeed = p.gameSpeed;
-    SoundOn = p.soundOn ? True : False;
-    WallRate = p.wallRate;
-    ItemRate = p.itemRate;
-    StartStrength = p.startStrength;
-    HardWallPattern = p.hardWallPattern;
-    KickMode = p.kickMode;
+    SetGameSpeed(p.gameSpeed);
+    SetSoundOn(p.soundOn ? True : False);
+    SetWallRate(p.wallRate);
+    SetItemRate(p.itemRate);
+    SetStartStrength(p.startStrength);
+    SetHardWallPattern(p.hardWallPattern);
+    SetKickMode(p.kickMode);
     for (int i = 0; i < 4; ++i) {
         Wins[i] = p.wins[i];
         RoundWinner[i] = p.roundWinner[i] ? True : False;
     }
     RoundNo = p.roundNo;
-    OpenCorners = p.openCorners ? True : False;
-    SuddenDeath = p.suddenDeath;
+    SetOpenCorners(p.openCorners ? True : False);
+    SetSuddenDeath(p.suddenDeath);
     // The host's computer players, whatever this machine's pyrokit.ini says
     // (and it is left as it is).
     RunOptions run = CurrentRunOptions();

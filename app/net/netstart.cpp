@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <set>
 
-#include "app/media/display.h"
 #include "app/net/netplay.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "app/start/options.h"
-#include "app/start/startup.h"
+#include "app/start/take_over_display.h"
 #include "platform/display.h"
 #include "platform/types.h"
 #include "platform/window.h"

@@ -13,6 +13,7 @@
 
 #include "app/record/text_file.h"
 #include "app/record/trace.h"
+#include "app/settings/game_settings.h"
 #include "app/settings/own_settings.h"
 #include "app/settings/settings.h"
 #include "app/start/ending.h"
@@ -67,18 +68,20 @@ std::string ClockText(double seconds) {
 struct Setting {
     const char* name;
     uint8_t Demo::*field;
-    uint8_t* setting;
+    const uint8_t* setting;
+    void (*set)(uint8_t);
     int64_t high;
 };
 
-const Setting kSettings[] = {
-    {"GameSpeed", &Demo::gameSpeed, &GameSpeed, 255},
-    {"WallRate", &Demo::wallRate, &WallRate, 101},
-    {"ItemRate", &Demo::itemRate, &ItemRate, 101},
-    {"StartStrength", &Demo::startStrength, &StartStrength, 4},
-    {"HardWallPattern", &Demo::hardWallPattern, &HardWallPattern, 8},
-    {"KickMode", &Demo::kickMode, &KickMode, 2},
-};
+// The byte rows of the game's settings (app/settings/game_settings.h); the
+// switch (SoundOn) is a header word of its own.
+#define PYRO_DEMO_SETTING_Byte(Name, field, high) {#Name, &Demo::field, &Name, &Set##Name, high},
+#define PYRO_DEMO_SETTING_Switch(Name, field, high)
+#define PYRO_DEMO_SETTING(Name, field, py, low, high, start, wire, Kind) PYRO_DEMO_SETTING_##Kind(Name, field, high)
+const Setting kSettings[] = {PYRO_GAME_SETTINGS(PYRO_DEMO_SETTING)};
+#undef PYRO_DEMO_SETTING
+#undef PYRO_DEMO_SETTING_Switch
+#undef PYRO_DEMO_SETTING_Byte
 
 // The header lines besides the settings above; "com" from version 2 on.
 const char* const kHeaderWords[] = {"clock", "height", "screen", "SoundOn", "com"};
@@ -86,15 +89,19 @@ size_t HeaderCount(int version) { return std::size(kSettings) + std::size(kHeade
 
 const char* const kScreenWords[] = {"title", "menu", "ready", "battle"};
 
+// A setting's value as its header line writes it.
+std::string SettingText(uint8_t v) { return std::to_string(v); }
+std::string SettingText(bool v) { return v ? "true" : "false"; }
+
 std::string HeaderText(const Demo& d) {
     std::string s = std::string(kMagic) + " " + std::to_string(d.version) + "\n";
     s += "clock " + ClockText(d.clock) + "\n";
     s += "height " + std::to_string(d.height) + "\n";
     s += "screen " + d.screen + "\n";
-    s += "GameSpeed " + std::to_string(d.gameSpeed) + "\n";
-    s += std::string("SoundOn ") + (d.soundOn ? "true" : "false") + "\n";
-    for (const Setting& k : kSettings)
-        if (std::string_view(k.name) != "GameSpeed") s += k.name + (" " + std::to_string(d.*k.field)) + "\n";
+    // The game's settings, a line each in the table's order.
+#define PYRO_DEMO_LINE(Name, field, py, low, high, start, wire, Kind) s += #Name " " + SettingText(d.field) + "\n";
+    PYRO_GAME_SETTINGS(PYRO_DEMO_LINE)
+#undef PYRO_DEMO_LINE
     if (d.version >= 2) s += "com " + (SeatsText(d.com).empty() ? std::string("none") : SeatsText(d.com)) + "\n";
     if (d.rules.Any()) s += "rules " + RoundRulesText(d.rules) + "\n";
     return s;
@@ -648,8 +655,8 @@ void DemoBeforeFirstScreen() {
     DemoRun& r = dr();
     if (r.playing) {
         const Demo& d = r.demo;
-        SoundOn = d.soundOn ? True : False;
-        for (const Setting& k : kSettings) *k.setting = d.*k.field;
+        SetSoundOn(d.soundOn ? True : False);
+        for (const Setting& k : kSettings) k.set(d.*k.field);
         SetProgramRules(d.rules);
         r.started = std::chrono::steady_clock::now();
     }

@@ -56,6 +56,6 @@ std::string RoundRulesText(const RoundRules& r) {
 RoundRules ProgramRules() { return {OpenCorners != False, SuddenDeath}; }
 
 void SetProgramRules(const RoundRules& r) {
-    OpenCorners = r.openCorners ? True : False;
-    SuddenDeath = r.suddenDeath;
+    SetOpenCorners(r.openCorners ? True : False);
+    SetSuddenDeath(r.suddenDeath);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/settings/borrowed.h"
+#include "app/settings/settings.h"
 #include "app/start/ending.h"
 #include "app/start/system.h"
 #include "platform/types.h"

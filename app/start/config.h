@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings/settings.h"
+#include "app/settings/vbool.h"
 
 constexpr const char* kConfigFileName = "Pyrokit.cfg";
 constexpr const char* kConfigVersion = "V01L93";

@@ -123,10 +123,10 @@ void TakeOverDisplay(bool shortScreen) {
     SetCooperativeLevel(DDSCL_FULLSCREEN_EXCLUSIVE);
 
     if (shortScreen) {
-        ScreenTop = 0;
+        SetScreenTop(0);
         SetDisplayMode(640, 400, 8, 0, 0);
     } else {
-        ScreenTop = 40;
+        SetScreenTop(40);
         SetDisplayMode(640, 480, 8, 0, 0);
     }
 
@@ -163,8 +163,8 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
             const size_t slash = paths.save.find_last_of('/');
             RemoveLeftoverTempFiles(paths.save.substr(0, slash + 1) + kOwnSettingsFileName);
         }
-        GameSpeed = cfg.gameSpeed;
-        SoundOn = cfg.soundOn;
+        SetGameSpeed(cfg.gameSpeed);
+        SetSoundOn(cfg.soundOn);
         LoadOwnSettings();
         StartKeyBindings();
 

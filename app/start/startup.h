@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings.h"
 #include "app/start/ending.h"
 #include "app/start/errortext.h"
+#include "app/start/leaving.h"
 #include "app/start/system.h"
+#include "app/start/take_over_display.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 
@@ -32,18 +33,6 @@ void DropPrivilegesAfterPortStart(bool drop);
 // Returns StartIO's status (0: the ports are granted); start-up's sink
 // choice takes the status of the first call, with nothing started again.
 uint8_t StartPortsAndGiveUpPrivileges(bool ports);
-
-// Leaving with the settings kept: Esc on the menu, and closing the window
-// on the menu, the ready screen or in a battle. Gives the display back,
-// saves Pyrokit.cfg (SaveConfigBeforeQuit: never in a demo playback, a
-// failed save one line on standard error), then QuitGame.
-[[noreturn]] void SaveAndQuit();
-
-// Start-up's display steps, once the display object exists: exclusive
-// level, the 640 x 480 (or, with shortScreen, 640 x 400) mode and ScreenTop,
-// the flip chain, the palette, FONT.bmp and the back buffer's drawing state.
-// Raises plat::Error like the operations it calls.
-void TakeOverDisplay(bool shortScreen);
 
 // The hidden main window: never shown; it owns the full-screen display and
 // its font face is the start-up face of TextFont.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings/settings.h"
+#include "app/settings/vbool.h"
 #include "platform/os.h"
 
 int32_t GetPlatformId();

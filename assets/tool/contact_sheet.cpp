@@ -7,7 +7,7 @@
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/media/palette.h"
-#include "app/settings/settings.h"
+#include "app/settings/screen_top.h"
 #include "platform/display.h"
 
 namespace art {
@@ -208,7 +208,7 @@ void WriteContactSheet(const std::vector<Sheet>& sheets, const std::string& pngP
     Palette = CreatePalette(PaletteEntries);
     FontSurface = std::make_unique<plat::Surface>(font.pixels);
     SetColorKey(*FontSurface, 0, 0);
-    ScreenTop = 0;
+    SetScreenTop(0);
 
     plat::Surface canvas = plat::MakeSurface(Width, 4000);
     Fill(canvas, 0, 0, canvas.width, canvas.height, Floor);

@@ -2,15 +2,10 @@
 
 from . import _pyrokit
 
-# name: (default, lowest, highest), the menu's settings and the rest.
-SETTINGS = {
-    "game_speed": (12, 0, 255),
-    "wall_rate": (67, 0, 101),
-    "item_rate": (67, 0, 101),
-    "start_strength": (4, 0, 4),
-    "hard_wall_pattern": (4, 0, 8),
-    "kick_mode": (1, 0, 2),
-}
+# name: (default, lowest, highest): the game's settings as the module's
+# table has them (the game's one list of them), the sound switch apart.
+SETTINGS = {name: (default, low, high) for name, default, low, high, switch in _pyrokit.GAME_SETTINGS if not switch}
+SOUND_ON = next(default for name, default, _, _, switch in _pyrokit.GAME_SETTINGS if switch and name == "sound_on")
 OTHERS = ("sound_on", "com", "frame_skip", "time_limit", "record")
 
 
@@ -62,7 +57,7 @@ def make_options(kwargs):
         if isinstance(value, bool) or int(value) != value or not low <= value <= high:
             raise ValueError(f"{name} is a whole number from {low} to {high}, not {value!r}")
         setattr(o, name, int(value))
-    o.sound_on = bool(kwargs.get("sound_on", True))
+    o.sound_on = bool(kwargs.get("sound_on", bool(SOUND_ON)))
     o.com = parse_com(kwargs.get("com"))
     skip = kwargs.get("frame_skip", 1)
     if isinstance(skip, bool) or int(skip) != skip or skip < 1:

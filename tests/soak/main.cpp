@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings/settings.h"
+#include "app/settings/tally.h"
+#include "program/wiring.h"
 #include "soak.h"
 
 int main(int argc, char** argv) {
+    WireGame();
     SoakOptions o;
     o.dataDir = PYROKIT_GAME_DIR;
     auto number = [](const char* s, long long& out) {

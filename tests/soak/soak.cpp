@@ -8,7 +8,8 @@
 #include "app/media/display.h"
 #include "app/settings/player_keys.h"
 #include "app/settings/settings.h"
-#include "app/start/startup.h"
+#include "app/start/system.h"
+#include "app/start/take_over_display.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "battle/round_setup.h"
@@ -29,12 +30,12 @@ bool InArena(int x, int y) { return x >= 1 && x <= kMapWidth - 2 && y >= 1 && y 
 // include the extremes.
 void ChooseRoundOptions(std::mt19937& rng) {
     static const uint8_t kSpeeds[] = {0, 1, 2, 5, 12, 12, 30};
-    GameSpeed = kSpeeds[rng() % std::size(kSpeeds)];
-    WallRate = 101;
-    ItemRate = 101;
-    StartStrength = static_cast<uint8_t>(rng() % 5);
-    HardWallPattern = static_cast<uint8_t>(rng() % 9);
-    KickMode = static_cast<uint8_t>(rng() % 3);
+    SetGameSpeed(kSpeeds[rng() % std::size(kSpeeds)]);
+    SetWallRate(101);
+    SetItemRate(101);
+    SetStartStrength(static_cast<uint8_t>(rng() % 5));
+    SetHardWallPattern(static_cast<uint8_t>(rng() % 9));
+    SetKickMode(static_cast<uint8_t>(rng() % 3));
 }
 
 // Some rounds start in an open arena with the players' stocks full and the
@@ -142,7 +143,7 @@ SoakReport RunSoak(const SoakOptions& o) {
     plat::OpenDisplay(d);
     CreateDisplayObject();
     TakeOverDisplay(false);
-    SoundOn = False;
+    SetSoundOn(False);
     plat::SetFixedSeed(o.seed);
     std::mt19937 rng(o.seed);
 
@@ -158,7 +159,7 @@ SoakReport RunSoak(const SoakOptions& o) {
         if (newRound) {
             ChooseRoundOptions(rng);
             const bool crowd = rng() % 8 == 0;
-            if (crowd) WallRate = 0;
+            if (crowd) SetWallRate(0);
             g_Start();
             if (crowd) CrowdTheTable(rng);
             if (rng() % 2 == 0) GiveModes(rng);
