@@ -15,6 +15,11 @@ extern plat::TimerControl Timer1;
 // 1 a detonation, 2-5 an item taken by player 1-4, 6 a death. Does nothing
 // unless SoundOn is true; a running effect is replaced at once.
 void StartSoundEffect(uint8_t effect);
+// A battle that rolls back: its effects are traced once their frame is
+// confirmed, not as they start (false); and an effect that a correction
+// takes back stops, when it is the one playing.
+void SetSoundEffectsTraced(bool traced);
+void StopSoundEffect(uint8_t effect);
 
 // Timer1's tick: the next note of the effect, or silence at its end.
 void Timer1_Timer();

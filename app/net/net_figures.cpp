@@ -87,6 +87,15 @@ void PrintSessionFigures() {
         static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
         f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
         static_cast<unsigned long long>(f.malformed));
+    if (ss().rollback > 0)
+        std::fprintf(stderr,
+                     "pyrokit: rollback window %d, local delay %d: %lld corrections, %lld frames stepped again "
+                     "(%.1f a second of battle), longest %d; a corrected frame spent %.3f ms on it (median), "
+                     "%.3f ms at most\n",
+                     ss().rollback, ss().localDelay, static_cast<long long>(f.rollbacks),
+                     static_cast<long long>(f.framesRolledBack),
+                     f.battleSeconds > 0 ? static_cast<double>(f.framesRolledBack) / f.battleSeconds : 0.0,
+                     f.longestRollback, f.medianRollbackMs, f.longestRollbackMs);
 }
 
 }  // namespace netsession
@@ -109,6 +118,16 @@ SessionFigures CurrentSessionFigures() {
     f.bytesSent = t.bytesSent;
     f.bytesReceived = t.bytesReceived;
     f.seconds = Since(s.began);
+    f.rollbacks = s.rollbacks;
+    f.framesRolledBack = s.framesRolledBack;
+    f.longestRollback = s.longestRollback;
+    f.battleSeconds = s.battleSeconds;
+    if (!s.rollbackMs.empty()) {
+        std::vector<double> ms = s.rollbackMs;
+        auto mid = ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2);
+        std::nth_element(ms.begin(), mid, ms.end());
+        f.medianRollbackMs = *mid;
+        f.longestRollbackMs = *std::max_element(ms.begin(), ms.end());
+    }
     return f;
 }
-

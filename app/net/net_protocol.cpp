@@ -117,13 +117,24 @@ void MarkSplit(int64_t frame) {
 // running there and not here) is a split as much as two that differ.
 void CompareSum(int origin, int64_t frame, uint64_t sum) {
     Session& s = ss();
-    if (frame > s.flips) {
+    if (frame > s.sumsUpTo) {
         s.theirSums[origin][frame] = sum;
         return;
     }
     if (frame + static_cast<int64_t>(kStateRing) < s.flips) return;  // too old to tell
     auto mine = s.mySums.find(frame);
     if (mine == s.mySums.end() || mine->second != sum) MarkSplit(frame);
+}
+
+void CompareKeptSums(int64_t upTo) {
+    Session& s = ss();
+    for (int i = 0; i < s.count; ++i) {
+        auto& theirs = s.theirSums[i];
+        for (auto it = theirs.begin(); it != theirs.end() && it->first <= upTo; it = theirs.erase(it)) {
+            auto mine = s.mySums.find(it->first);
+            if (mine == s.mySums.end() || mine->second != it->second) MarkSplit(it->first);
+        }
+    }
 }
 
 // Stores what a section brings that is new; true when it brought something.
@@ -159,7 +170,14 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
             for (const Key& k : b.keys)
                 if (!MayPress(s, sec.origin, k))
                     return why = "a key that is not machine " + std::to_string(sec.origin) + "'s", false;
-            if ((b.inputMask & ~s.m[sec.origin].slots) != 0)
+            // The host gives the input of the players no machine plays: its
+            // computer players, in a battle that rolls back.
+            uint8_t mayGive = s.m[sec.origin].slots;
+            if (sec.origin == 0) {
+                mayGive = 0x0F;
+                for (int i = 1; i < s.count; ++i) mayGive = static_cast<uint8_t>(mayGive & ~s.m[i].slots);
+            }
+            if ((b.inputMask & ~mayGive) != 0)
                 return why = "input of a player that is not machine " + std::to_string(sec.origin) + "'s", false;
         }
     }
@@ -320,6 +338,8 @@ void TakeStart(const Packet& p) {
     for (int i = 0; i < s.count; ++i) s.m[i].slots = p.slotMasks[i];
     s.m[0].peer = 0;
     s.delay = s.wanted = p.delay;
+    s.rollback = p.rollback;
+    s.localDelay = p.localDelay;
     s.settings.seed = p.seed;
     s.settings.reseeds = p.reseeds;
     s.settings.screen = p.screen;

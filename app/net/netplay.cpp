@@ -100,6 +100,12 @@ void InjectDue() {
     std::vector<plat::KeyEvent> keys;
     {
         std::lock_guard<std::mutex> g(s.lock);
+        // A battle that rolls back takes the host's key events of its frames
+        // as their input (SessionInputOf): none of them reaches the queue.
+        if (s.rollbackBattle) {
+            s.injected = frame;
+            return;
+        }
         for (int64_t f = s.injected + 1; f <= frame; ++f) {
             for (int i = 0; i < s.count; ++i) {
                 Machine& x = s.m[i];
@@ -198,6 +204,57 @@ void CheckDelay() {
     std::fprintf(stderr, "pyrokit: input delay now %d frames\n", now);
 }
 
+// The last frame every machine's input is in for (a machine that has left
+// has given all it will).
+int64_t ConfirmedFrame() {
+    Session& s = ss();
+    int64_t c = INT64_MAX;
+    for (int i = 0; i < s.count; ++i) {
+        const Machine& x = s.m[i];
+        if (x.left && x.have >= x.lastFrame) continue;
+        c = std::min(c, x.have);
+    }
+    return c == INT64_MAX ? s.m[s.me].have : c;
+}
+
+// Waits while `waiting()` holds for the frame `next`, the others served and
+// the window answering; ends the program when the host has left or on a
+// stop signal. Counted into the figures.
+template <typename Waiting>
+void WaitWhile(std::unique_lock<std::mutex>& g, int64_t next, Waiting waiting) {
+    Session& s = ss();
+    const Clock::time_point from = Clock::now();
+    bool waited = false;
+    while (s.splitFrame == 0 && waiting()) {
+        if (s.hostGone && !s.hosting) {
+            g.unlock();
+            HostLeft();
+        }
+        // The frame just flipped is finished: a stop signal ends the run
+        // after it, as it would have without the wait.
+        if (const int signal = plat::StopSignal()) {
+            g.unlock();
+            EndRunOnSignal(signal);
+        }
+        waited = true;
+        if (Since(s.lastSend) >= kResendSeconds) SendInputAll();
+        const double w = Since(from);
+        SetWaitingTitle(w, next, from);
+        s.changed.wait_for(g, std::chrono::milliseconds(4));
+        // The window keeps answering: its keys are stamped as they come.
+        g.unlock();
+        plat::PumpEvents();
+        g.lock();
+    }
+    if (waited) {
+        const double w = Since(from);
+        ++s.framesWaited;
+        if (w > 1.0 / 60) ++s.framesLate;
+        s.secondsWaited += w;
+        s.longestWait = std::max(s.longestWait, w);
+    }
+}
+
 bool FrameReady(int64_t frame) {
     Session& s = ss();
     for (int i = 0; i < s.count; ++i)
@@ -210,6 +267,9 @@ void TrimBatches() {
     for (int o = 0; o < s.count; ++o) {
         Machine& x = s.m[o];
         int64_t keep = s.injected;
+        // A battle that rolls back reads the frames after the last it took
+        // as confirmed, and the last batch of each machine it predicts from.
+        if (s.rollbackBattle) keep = std::min(keep, s.battleTaken - 1);
         for (int j = 0; j < s.count; ++j)
             if (j != s.me && !s.m[j].left && (s.hosting || j == 0)) keep = std::min(keep, s.m[j].acked[o]);
         while (x.base <= keep && !x.batches.empty()) {
@@ -241,6 +301,13 @@ bool OpenSession(std::string& error) {
     RunOptions run = CurrentRunOptions();
     s.options = run.net;
     s.hosting = run.net.host;
+    // With a rollback, --input-delay is the battle's local delay, and the
+    // lockstep of the other screens follows the round trip.
+    s.rollback = run.net.rollback;
+    if (s.rollback > 0) {
+        s.localDelay = run.net.inputDelay.value_or(1);
+        run.net.inputDelay.reset();
+    }
     s.fixedDelay = run.net.inputDelay.has_value();
     if (!s.hosting && run.com) s.askedCom = SeatsText(*run.com).empty() ? "none" : SeatsText(*run.com);
     s.hostAt = run.net.join + ":" + std::to_string(run.net.port);
@@ -338,6 +405,8 @@ bool FinishSession(std::string& error) {
             p.you = static_cast<uint8_t>(j);
             for (int i = 0; i < s.count; ++i) p.slotMasks.push_back(s.m[i].slots);
             p.delay = static_cast<uint8_t>(s.delay);
+            p.rollback = static_cast<uint8_t>(s.rollback);
+            p.localDelay = static_cast<uint8_t>(s.localDelay);
             p.seed = seed;
             p.reseeds = 0;
             p.screen = s.settings.screen;
@@ -495,34 +564,51 @@ void SessionAfterFlip(int64_t flips) {
     // of the frame just ended. A delay that falls skips one stamp.
     s.delay = netdelay::Step(s.delay, s.wanted, !s.ownHeld.empty());
     s.highestDelay = std::max(s.highestDelay, s.delay);
-    const int64_t target = flips + s.delay;
+    // A battle that rolls back stamps its own players' input for the frame
+    // after the local delay, whatever the lockstep's delay.
+    const int64_t target = s.rollbackBattle ? flips + 1 + s.localDelay : flips + s.delay;
     Machine& own = s.m[s.me];
-    // The round's checksum while a battle runs (the battle screen gives it).
-    const std::optional<uint64_t> ours = RoundChecksumNow();
-    for (int i = 0; i < s.count; ++i) {
-        auto& theirs = s.theirSums[i];
-        for (auto it = theirs.begin(); it != theirs.end() && it->first <= flips; it = theirs.erase(it))
-            if (!ours || it->first != flips || it->second != *ours) MarkSplit(it->first);
-    }
     s.flips = flips;
-    if (ours) {
-        s.mySums[flips] = *ours;
-        s.states.emplace_back(flips, StateJson());
-        while (s.states.size() > kStateRing) s.states.pop_front();
+    // The round's checksum while a battle runs (the battle screen gives it);
+    // a battle that rolls back gives those of its confirmed frames instead.
+    std::optional<uint64_t> ours;
+    if (!s.rollbackBattle) {
+        ours = RoundChecksumNow();
+        if (ours) {
+            s.mySums[flips] = *ours;
+            s.states.emplace_back(flips, StateJson());
+            while (s.states.size() > kStateRing) s.states.pop_front();
+        } else {
+            s.mySums.erase(flips);
+        }
+        s.sumsUpTo = flips;
+        CompareKeptSums(flips);
+    } else if (s.hasSumToSend) {
+        ours = s.sumToSend;
     }
+    // The host's computer players decide once, here, for the frame stamped.
+    std::array<uint8_t, 4> com{};
+    uint8_t comMask = 0;
+    if (s.rollbackBattle && s.hosting && s.comDecider != nullptr && own.have < target) com = s.comDecider(comMask);
     while (own.have < target) {
         Batch b;
         // A delay that rises fills the frames it skips with the players'
         // keys as they are held now.
         OwnInputs(b);
+        for (int p = 0; p < 4; ++p)
+            if ((comMask >> p) & 1) {
+                b.inputMask = static_cast<uint8_t>(b.inputMask | (1u << p));
+                b.inputs[p] = com[p];
+            }
         if (own.have + 1 == target) {
             const size_t n = std::min(s.pending.size(), netpkt::kMaxEventsPerFrame);
             b.keys.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
             s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
             if (ours) {
                 b.hasSum = true;
-                b.sumFrame = static_cast<uint32_t>(flips);
+                b.sumFrame = static_cast<uint32_t>(s.rollbackBattle ? s.sumToSendFrame : flips);
                 b.sum = *ours;
+                if (s.rollbackBattle) s.hasSumToSend = false;
             }
         }
         own.Push(std::move(b));
@@ -530,38 +616,12 @@ void SessionAfterFlip(int64_t flips) {
     SendInputAll();
     if (flips % 30 == 0) CheckDelay();
     TrimBatches();
-    // The next frame starts when every machine's input for it is in.
+    // The next frame starts when every machine's input for it is in; in a
+    // battle that rolls back, when it is no more than the window past the
+    // last frame every machine's input is in for.
     const int64_t next = flips + 1;
-    const Clock::time_point from = Clock::now();
-    bool waited = false;
-    while (s.splitFrame == 0 && !FrameReady(next)) {
-        if (s.hostGone && !s.hosting) {
-            g.unlock();
-            HostLeft();
-        }
-        // The frame just flipped is finished: a stop signal ends the run
-        // after it, as it would have without the wait.
-        if (const int signal = plat::StopSignal()) {
-            g.unlock();
-            EndRunOnSignal(signal);
-        }
-        waited = true;
-        if (Since(s.lastSend) >= kResendSeconds) SendInputAll();
-        const double w = Since(from);
-        SetWaitingTitle(w, next, from);
-        s.changed.wait_for(g, std::chrono::milliseconds(4));
-        // The window keeps answering: its keys are stamped as they come.
-        g.unlock();
-        plat::PumpEvents();
-        g.lock();
-    }
-    if (waited) {
-        const double w = Since(from);
-        ++s.framesWaited;
-        if (w > 1.0 / 60) ++s.framesLate;
-        s.secondsWaited += w;
-        s.longestWait = std::max(s.longestWait, w);
-    }
+    if (s.rollbackBattle) WaitWhile(g, next, [&] { return next > ConfirmedFrame() + s.rollback; });
+    else WaitWhile(g, next, [&] { return !FrameReady(next); });
     // Twice a second, and at once after a wait that named someone.
     if (flips % 30 == 1 || s.title.find('(') != std::string::npos) ShowTitle(0);
     if (s.splitFrame != 0) {
@@ -576,6 +636,98 @@ void SessionBattle(bool running) {
     if (!s.active) return;
     std::lock_guard<std::mutex> g(s.lock);
     s.battle = running;
+    s.rollbackBattle = running && s.rollback > 0;
+    // Every frame before the battle's first was played in lockstep.
+    if (s.rollbackBattle) s.battleTaken = s.flips;
+}
+
+int SessionRollback() {
+    Session& s = ss();
+    return s.active ? s.rollback : 0;
+}
+
+SessionFrameInput SessionInputOf(int64_t frame) {
+    Session& s = ss();
+    SessionFrameInput in;
+    std::lock_guard<std::mutex> g(s.lock);
+    in.confirmed = true;
+    for (int i = 0; i < s.count; ++i) {
+        const Machine& x = s.m[i];
+        const Batch* b = x.At(frame);
+        const bool gone = x.left && frame > x.lastFrame;
+        if (b == nullptr && !gone) {
+            // Not in yet: the machine's players hold what they held last.
+            in.confirmed = false;
+            b = x.At(x.have);
+        }
+        uint8_t gives = x.slots;
+        if (i == 0 && b != nullptr) gives = static_cast<uint8_t>(gives | b->inputMask);
+        for (int p = 0; p < 4; ++p)
+            if ((gives >> p) & 1) in.players[p] = b != nullptr && !gone ? b->inputs[p] : 0;
+        if (i == 0 && b != nullptr && x.At(frame) != nullptr)
+            for (const Key& k : b->keys) in.hostKeys.push_back({k.vk, k.down});
+    }
+    return in;
+}
+
+int64_t SessionConfirmedFrame() {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    return ConfirmedFrame();
+}
+
+void SessionConfirmed(int64_t frame, uint64_t sum, std::string state) {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.battleTaken = std::max(s.battleTaken, frame);
+    s.mySums[frame] = sum;
+    s.states.emplace_back(frame, std::move(state));
+    while (s.states.size() > kStateRing) s.states.pop_front();
+    s.sumsUpTo = std::max(s.sumsUpTo, frame);
+    CompareKeptSums(frame);
+    s.hasSumToSend = true;
+    s.sumToSendFrame = frame;
+    s.sumToSend = sum;
+}
+
+void SessionWaitConfirmed(int64_t frame) {
+    Session& s = ss();
+    if (!s.active) return;
+    std::unique_lock<std::mutex> g(s.lock);
+    WaitWhile(g, frame, [&] { return ConfirmedFrame() < frame; });
+    if (s.splitFrame != 0) {
+        const int64_t f = s.splitFrame;
+        g.unlock();
+        SplitStop(f);
+    }
+}
+
+void SessionBattleEnding() {
+    Session& s = ss();
+    if (!s.active) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.rollbackBattle = false;
+}
+
+void SetSessionComDecider(std::array<uint8_t, 4> (*decide)(uint8_t& mask)) {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.comDecider = decide;
+}
+
+void SessionRolledBack(int frames, double seconds) {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    ++s.rollbacks;
+    s.framesRolledBack += frames;
+    s.longestRollback = std::max(s.longestRollback, frames);
+    if (s.rollbackMs.size() < 1000000) s.rollbackMs.push_back(seconds * 1000);
+}
+
+void SessionBattleFrame(double seconds) {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.battleSeconds += seconds;
 }
 
 std::array<uint8_t, 4> SessionPlayerInputs() {

@@ -28,7 +28,6 @@
 
 namespace netsession {
 
-
 using Clock = std::chrono::steady_clock;
 using netpkt::Batch;
 using netpkt::Key;
@@ -50,8 +49,10 @@ constexpr int kSparePeers = 8;  // connections the host takes beyond its machine
 // past what a machine within its 3 s of silence can owe.
 constexpr int64_t kMaxBacklog = 600;
 constexpr int kStartDelay = 2;
-constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8;  // frames kept for a split's report
-constexpr int64_t kSumSends = 3;                          // the newest batches of a packet that carry their checksums
+// Frames kept for a split's report: a checksum comes at most the delay, or
+// the rollback's window, after its frame.
+constexpr size_t kStateRing = 2 * netpkt::kMaxDelay + 8 + netpkt::kMaxRollback;
+constexpr int64_t kSumSends = 3;  // the newest batches of a packet that carry their checksums
 
 inline double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -140,8 +141,25 @@ struct Session {
     std::set<std::pair<uint8_t, uint8_t>> ownHeld;
     bool battle = false;                   // a battle runs: the players' keys go only as input
     std::array<uint8_t, 4> frameInputs{};  // every machine's players' input of the frame put in last
-    int64_t injected = 0;                  // frames whose input is in the queue
-    int64_t flips = 0;                     // the flips this machine has closed its input after
+    // The battle that rolls back (rollback > 0): the session's window and
+    // local delay, as the host chose them, and whether such a battle runs.
+    int rollback = 0;
+    int localDelay = 1;
+    bool rollbackBattle = false;
+    int64_t battleTaken = 0;  // the battle has taken every frame up to this as confirmed
+    int64_t sumsUpTo = 0;     // this machine's checksums are known up to this frame
+    bool hasSumToSend = false;
+    int64_t sumToSendFrame = 0;
+    uint64_t sumToSend = 0;
+    // The host's: decides its computer players' input of the frame it stamps.
+    std::array<uint8_t, 4> (*comDecider)(uint8_t& mask) = nullptr;
+    // Figures of the battle's rollbacks.
+    int64_t rollbacks = 0, framesRolledBack = 0;
+    int longestRollback = 0;
+    double battleSeconds = 0;
+    std::vector<double> rollbackMs;  // each corrected frame's time spent rolling back
+    int64_t injected = 0;            // frames whose input is in the queue
+    int64_t flips = 0;               // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
     int64_t splitFrame = 0;  // a split seen at this frame (0: none)
@@ -170,6 +188,9 @@ std::string PlayerList(uint8_t slots);
 void SendPacket(int peer, const Packet& p, bool reliable);
 void SendInputAll();
 void MarkSplit(int64_t frame);
+// Another machine's checksums kept until this machine had its own: those up
+// to `upTo` are compared now.
+void CompareKeptSums(int64_t upTo);
 void Leave(int machine, int64_t last);
 void Refuse(int peer, const std::string& why);
 void Handle(const plat::net::Event& e);

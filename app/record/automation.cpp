@@ -39,6 +39,7 @@ struct Automation {
     bool endedAtFlip = false;   // the run ended right after a flip, not inside a frame
     bool outputFailed = false;  // a --screenshot or --state file could not be written
     void (*sessionAfterFlip)(int64_t flips) = nullptr;
+    void (*beforeState)(int64_t flips) = nullptr;
 };
 
 Automation& am() {
@@ -71,6 +72,7 @@ void AfterFlip() {
     }
     for (const FrameFile& s : a.options.states) {
         if (s.frame != n) continue;
+        if (a.beforeState) a.beforeState(n);
         std::string error;
         if (!plat::WriteWholeFile(s.path, StateJson(), error)) {
             std::fprintf(stderr, "pyrokit: --state %lld:%s: %s\n", static_cast<long long>(n), s.path.c_str(),
@@ -221,20 +223,26 @@ bool StopAutomation() {
 
 void SetSessionAfterFlip(void (*step)(int64_t flips)) { am().sessionAfterFlip = step; }
 
+void SetBeforeStateHook(void (*hook)(int64_t flips)) { am().beforeState = hook; }
+
 int64_t FlipCount() { return am().flips; }
 
 int CurrentFrame() { return static_cast<int>(am().flips + 1); }
 
-void TraceEvent(std::string_view what) {
+void TraceEvent(std::string_view what) { TraceEventAt(CurrentFrame(), what); }
+
+void TraceEventAt(int64_t frame, std::string_view what) {
     Automation& a = am();
     if (!a.trace.IsOpen()) return;
-    a.trace.Write(std::to_string(CurrentFrame()) + " " + std::string(what) + "\n");
+    a.trace.Write(std::to_string(frame) + " " + std::string(what) + "\n");
 }
 
-std::string StateJson() {
+std::string StateJson() { return StateJsonOfFrame(am().flips); }
+
+std::string StateJsonOfFrame(int64_t frame) {
     JsonWriter w;
     w.BeginObject();
-    w.Key("frame").Int(am().flips);
+    w.Key("frame").Int(frame);
     w.Newline().Key("screen");
     if (plat::Screen* s = plat::CurrentScreen()) w.String(s->Name());
     else w.Null();
