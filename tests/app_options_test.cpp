@@ -102,6 +102,7 @@ TEST(Options, ValidCommandLines) {
              EXPECT_FALSE(r.options.timeDemo);
              EXPECT_FALSE(r.options.display.headless);
          }},
+        {{"--frame-times", "t.txt"}, [](auto& r) { EXPECT_EQ(r.options.frameTimesFile, "t.txt"); }},
         {{"--timedemo=d.txt"},
          [](auto& r) {
              EXPECT_TRUE(r.options.timeDemo);

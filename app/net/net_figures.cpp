@@ -87,14 +87,24 @@ void PrintSessionFigures() {
         static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
         f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
         static_cast<unsigned long long>(f.malformed));
+    const Session& s = ss();
+    std::fprintf(stderr,
+                 "pyrokit: key to own screen in a battle %.1f ms on the mean, %.1f ms at most (%lld presses); %lld "
+                 "frames at %.1f a second, %lld gaps between flips over 25 ms (%.1f a minute)\n",
+                 s.presses > 0 ? s.pressMs / static_cast<double>(s.presses) : 0.0, s.longestPressMs,
+                 static_cast<long long>(s.presses), static_cast<long long>(s.paced),
+                 s.pacedSeconds > 0 ? static_cast<double>(s.paced) / s.pacedSeconds : 0.0,
+                 static_cast<long long>(s.hitches),
+                 s.pacedSeconds > 0 ? static_cast<double>(s.hitches) * 60 / s.pacedSeconds : 0.0);
     if (ss().rollback > 0)
         std::fprintf(stderr,
                      "pyrokit: rollback window %d, local delay %d: %lld corrections, %lld frames stepped again "
-                     "(%.1f a second of battle), longest %d; a corrected frame spent %.3f ms on it (median), "
+                     "(%.1f a second of battle at 60 frames a second), longest %d; a corrected frame spent %.3f ms on "
+                     "it (median), "
                      "%.3f ms at most\n",
                      ss().rollback, ss().localDelay, static_cast<long long>(f.rollbacks),
                      static_cast<long long>(f.framesRolledBack),
-                     f.battleSeconds > 0 ? static_cast<double>(f.framesRolledBack) / f.battleSeconds : 0.0,
+                     s.battleFrames > 0 ? static_cast<double>(f.framesRolledBack) * 60 / s.battleFrames : 0.0,
                      f.longestRollback, f.medianRollbackMs, f.longestRollbackMs);
 }
 

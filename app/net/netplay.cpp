@@ -68,6 +68,7 @@ bool FilterLocalKey(const plat::KeyEvent& e) {
     }
     std::lock_guard<std::mutex> g(s.lock);
     if (!MayPress(s, s.me, k)) return false;
+    if (k.down && s.battle && !HostOnlyKey(k.vk)) s.pressed.push_back(Clock::now());
     if (k.down) s.ownHeld.insert({k.vk, k.source});
     else s.ownHeld.erase({k.vk, k.source});
     // In a battle the players' keys reach the others as their input alone;
@@ -569,6 +570,21 @@ void SessionAfterFlip(int64_t flips) {
     const int64_t target = s.rollbackBattle ? flips + 1 + s.localDelay : flips + s.delay;
     Machine& own = s.m[s.me];
     s.flips = flips;
+    const Clock::time_point now = Clock::now();
+    if (s.lastFlip != Clock::time_point{}) {
+        const double gap = std::chrono::duration<double>(now - s.lastFlip).count();
+        ++s.paced;
+        s.pacedSeconds += gap;
+        if (gap > 0.025) ++s.hitches;
+    }
+    s.lastFlip = now;
+    while (!s.pressShown.empty() && s.pressShown.front().first <= flips) {
+        const double ms = std::chrono::duration<double, std::milli>(now - s.pressShown.front().second).count();
+        ++s.presses;
+        s.pressMs += ms;
+        s.longestPressMs = std::max(s.longestPressMs, ms);
+        s.pressShown.pop_front();
+    }
     // The round's checksum while a battle runs (the battle screen gives it);
     // a battle that rolls back gives those of its confirmed frames instead.
     std::optional<uint64_t> ours;
@@ -590,6 +606,8 @@ void SessionAfterFlip(int64_t flips) {
     std::array<uint8_t, 4> com{};
     uint8_t comMask = 0;
     if (s.rollbackBattle && s.hosting && s.comDecider != nullptr && own.have < target) com = s.comDecider(comMask);
+    for (const Clock::time_point t : s.pressed) s.pressShown.push_back({own.have + 1, t});
+    s.pressed.clear();
     while (own.have < target) {
         Batch b;
         // A delay that rises fills the frames it skips with the players'
@@ -638,7 +656,10 @@ void SessionBattle(bool running) {
     s.battle = running;
     s.rollbackBattle = running && s.rollback > 0;
     // Every frame before the battle's first was played in lockstep.
-    if (s.rollbackBattle) s.battleTaken = s.flips;
+    if (s.rollbackBattle) {
+        s.battleTaken = s.flips;
+        s.hasSumToSend = false;
+    }
 }
 
 int SessionRollback() {
@@ -728,6 +749,7 @@ void SessionBattleFrame(double seconds) {
     Session& s = ss();
     std::lock_guard<std::mutex> g(s.lock);
     s.battleSeconds += seconds;
+    ++s.battleFrames;
 }
 
 std::array<uint8_t, 4> SessionPlayerInputs() {

@@ -158,8 +158,19 @@ struct Session {
     int longestRollback = 0;
     double battleSeconds = 0;
     std::vector<double> rollbackMs;  // each corrected frame's time spent rolling back
-    int64_t injected = 0;            // frames whose input is in the queue
-    int64_t flips = 0;               // the flips this machine has closed its input after
+    int64_t battleFrames = 0;
+    // Key to own screen in a battle: a press of this machine's players'
+    // keys, from when it came in to the flip of the first frame it is in.
+    std::vector<Clock::time_point> pressed;                        // not stamped yet
+    std::deque<std::pair<int64_t, Clock::time_point>> pressShown;  // stamped for a frame
+    int64_t presses = 0;
+    double pressMs = 0, longestPressMs = 0;
+    // The frames' pace: flips, and gaps between two flips over 25 ms.
+    Clock::time_point lastFlip{};
+    int64_t paced = 0, hitches = 0;
+    double pacedSeconds = 0;
+    int64_t injected = 0;  // frames whose input is in the queue
+    int64_t flips = 0;     // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
     int64_t splitFrame = 0;  // a split seen at this frame (0: none)

@@ -147,6 +147,8 @@ const OptionRow kOptions[] = {
     {"--state", "N:FILE", "Automation", "after the N-th flip, write the game state as JSON (repeatable)"},
     {"--seed", "S", "Automation", "re-seed the random source from S instead of the clock"},
     {"--trace", "FILE", "Automation", "write one line per event (screens, port writes, sound effects, quit, ...)"},
+    {"--frame-times", "FILE", "Automation",
+     "write one line per flip: the frame and the seconds since the first flip, on a steady clock"},
     {"--wav", "FILE", "Automation", "record the emulated speaker as a WAV file (48 kHz mono), also headless"},
     {"--list-controllers", nullptr, "Controllers", "print the game controllers found and the player each one drives"},
     {"--speaker", "auto|emulated|ports", "Sound",
@@ -274,6 +276,9 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--trace") {
         if (value.empty()) return name + ": the file name is empty";
         o.traceFile = value;
+    } else if (name == "--frame-times") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.frameTimesFile = value;
     } else if (name == "--wav") {
         if (value.empty()) return name + ": the file name is empty";
         o.wavFile = value;

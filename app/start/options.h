@@ -48,7 +48,8 @@ struct RunOptions {
     std::vector<FrameFile> states;
     std::optional<uint32_t> seed;
     std::string traceFile;
-    std::string wavFile;  // the emulated speaker's output
+    std::string frameTimesFile;  // --frame-times: each flip's time
+    std::string wavFile;         // the emulated speaker's output
     SpeakerSink speaker = SpeakerSink::Auto;
     std::optional<int32_t> audioBuffer;  // --audio-buffer: samples a block, 0 chosen by the game
     std::optional<int32_t> volume;       // --volume: 0-100 for this run
