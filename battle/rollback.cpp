@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/media/display.h"
+#include "app/media/palette.h"
 #include "app/media/sound.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
@@ -14,12 +15,14 @@
 #include "app/settings/settings.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
+#include "battle/man_drawing.h"
 #include "battle/pause.h"
 #include "battle/state.h"
 #include "com/com_player.h"
 #include "platform/keys.h"
 #include "platform/random.h"
 #include "platform/window.h"
+#include "round/round_frame.h"
 #include "round/step.h"
 
 #ifdef PYROKIT_NET
@@ -73,11 +76,18 @@ FrameInput InputOf(const Used& u) {
 
 // One frame of the battle on `s` without drawing: the keys' pause and Esc,
 // then the round's step unless paused.
-FrameOutcome StepQuietly(RoundState& s, const Used& u, FrameEvents& ev) {
+FrameResult StepQuietly(RoundState& s, const Used& u, FrameEvents& ev) {
     ev.Clear();
-    if (u.abandon) return FrameOutcome::Abandoned;
-    if (u.after.paused) return FrameOutcome::Continue;
-    return StepRound(s, InputOf(u), ev).outcome;
+    FrameResult r;
+    if (u.abandon) {
+        r.outcome = FrameOutcome::Abandoned;
+        r.playersRun = 0;
+    } else if (u.after.paused) {
+        r.playersRun = 0;
+    } else {
+        r = StepRound(s, InputOf(u), ev);
+    }
+    return r;
 }
 
 std::vector<uint8_t> SoundsOf(const FrameEvents& ev) {
@@ -110,6 +120,13 @@ struct Rollback {
     RoundState beforeEnd;
     Used endUsed;
     bool endShown = false;
+    // The last confirmed frame's round before it and its input, to draw it
+    // again when this machine showed another.
+    RoundState lastBefore;
+    Used lastUsed;
+    // The mode words' colour slots as the confirmed frames would have left
+    // them: a drawn frame sets a slot only while a player's mode needs it.
+    std::array<plat::PaletteEntry, 24> slots{};
     std::deque<Played> path;
 };
 
@@ -142,12 +159,12 @@ void Confirm(int64_t frame, const Used& u, const std::vector<std::pair<uint8_t, 
     for (const auto& [vk, down] : keys) RecordKeyAt(frame, {down, vk, 0});
     SetRecordedFrame(frame);
     RecordPlayerInputs(u.players);
-    FrameEvents ev(FrameEvents::Keep::Sounds);
-    FrameOutcome o;
+    FrameEvents ev(FrameEvents::Keep::Everything);
+    FrameResult res;
     {
         // Its re-seeds are the ones a recording writes.
         const plat::RandomBinding was = plat::BindRandom({&r.round.RandomWord, &r.round.Reseeds, true});
-        o = StepQuietly(r.round, u, ev);
+        res = StepQuietly(r.round, u, ev);
         plat::BindRandom(was);
     }
     SetRecordedFrame(std::nullopt);
@@ -155,6 +172,19 @@ void Confirm(int64_t frame, const Used& u, const std::vector<std::pair<uint8_t, 
         if (SoundOn == True) TraceEventAt(frame, "sound " + std::to_string(e));
     r.confirmed = frame;
     r.flags = u.after;
+    r.lastBefore = before;
+    r.lastUsed = u;
+    const FrameOutcome o = res.outcome;
+    {
+        const int pulse = BlinkPulse(r.round.FrameTiming);
+        // The players whose turn ran (Esc at a check stops the frame there).
+        for (int p = 1; p <= res.playersRun; ++p) {
+            int32_t slot = 15;
+            uint32_t colour = 0;
+            ModeWordColour(ev.man[p - 1], pulse, slot, colour);
+            if (colour != 0) r.slots[static_cast<size_t>(slot)] = RgbToPaletteEntry(colour);
+        }
+    }
     const uint64_t sum = RoundChecksum(r.round);
     RecordBattleSum(frame, sum);
     // The split's report holds the confirmed round of the frame.
@@ -211,7 +241,7 @@ void Correct(int64_t wrong, int64_t present) {
         Played p;
         p.frame = f;
         p.used = Derive(SessionInputOf(f), flags);
-        p.outcome = StepQuietly(live, p.used, ev);
+        p.outcome = StepQuietly(live, p.used, ev).outcome;
         p.sounds = SoundsOf(ev);
         p.after = live;
         flags = p.used.after;
@@ -269,6 +299,7 @@ void StartRollback() {
     r.window = SessionRollback();
     r.confirmed = FlipCount();
     r.round = Round();
+    for (size_t slot = 15; slot <= 23; ++slot) r.slots[slot] = PaletteEntries[slot];
     // Only confirmed frames re-seed through the demo's hooks.
     r.before = plat::BindRandom({&Round().RandomWord, &Round().Reseeds, false});
     SetSoundEffectsTraced(false);
@@ -341,16 +372,30 @@ void SettleRollback(int64_t frame) {
     if (!r.on) return;
     SessionWaitConfirmed(frame);
     const int64_t wrong = TakeConfirmed(frame);
-    (void)wrong;
-    if (r.endFrame != 0) {
-        Round() = r.round;
-        r.path.clear();
-        return;
-    }
     // The path's frames up to `frame` are confirmed now; the round is the
-    // confirmed one.
+    // confirmed one. A frame shown from a wrong prediction is drawn again
+    // (not flipped), so the palette the state reads is the confirmed one's.
     r.path.clear();
+    if (wrong != 0 && r.confirmed == frame && !r.lastUsed.abandon && !r.lastUsed.after.paused) {
+        Round() = r.lastBefore;
+        const VBool sound = SoundOn;
+        SoundOn = False;
+        BltEvents(InputOf(r.lastUsed));
+        SoundOn = sound;
+    }
     Round() = r.round;
+    bool changed = false;
+    for (size_t slot = 15; slot <= 23; ++slot) {
+        plat::PaletteEntry& e = PaletteEntries[slot];
+        const plat::PaletteEntry& c = r.slots[slot];
+        if (e.red != c.red || e.green != c.green || e.blue != c.blue) {
+            e.red = c.red;
+            e.green = c.green;
+            e.blue = c.blue;
+            changed = true;
+        }
+    }
+    if (changed) UploadPalette();
 }
 
 #else
