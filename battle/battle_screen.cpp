@@ -12,6 +12,7 @@
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/pause.h"
+#include "battle/rollback.h"
 #include "battle/round_setup.h"
 #include "battle/state.h"
 #include "com/com_player.h"
@@ -34,6 +35,7 @@ public:
 #endif
         g_Start();
         ResetPause();
+        StartRollback();
         TextFont = kLabel1Font;
         for (;;) BattleFrame();
     }
@@ -42,6 +44,7 @@ public:
     void Form_QueryUnload() override { SaveAndQuit(); }
 
     void Form_Unload() override {
+        StopRollback();
 #ifdef PYROKIT_NET
         SessionBattle(false);
 #endif
@@ -79,6 +82,7 @@ void EndRound(FrameOutcome outcome) {
 }
 
 void BattleFrame() {
+    if (RollingBack()) return RollbackFrame();
     // The computer players decide at the frame's first yield, paused or
     // not (their random stream runs on every frame); in a playback the demo
     // holds their keys.
@@ -101,6 +105,7 @@ plat::Screen& R_Battle() {
 }
 
 std::optional<uint64_t> BattleRoundChecksum() {
-    if (plat::CurrentScreen() != &R_Battle()) return std::nullopt;
+    // A battle that rolls back gives its confirmed frames' own.
+    if (plat::CurrentScreen() != &R_Battle() || RollingBack()) return std::nullopt;
     return RoundChecksum(Round());
 }

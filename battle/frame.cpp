@@ -156,12 +156,17 @@ void DrawBanner(bool measureDue) {
 
 void HandOnFrameEvents(const RoundState& s, const FrameEvents& ev) { EventOutlet(ev, s.SoundOn).Through(255); }
 
+FrameEvents& DrawnFrameEvents() {
+    static FrameEvents ev(FrameEvents::Keep::Everything);
+    return ev;
+}
+
 FrameResult BltEvents(const FrameInput& in) {
     RoundState& s = Round();
     DrawBackground();
     DrawMap();
     const bool measureDue = s.FrameTiming.FrameCount == 30;
-    static FrameEvents ev(FrameEvents::Keep::Everything);
+    FrameEvents& ev = DrawnFrameEvents();
     const FrameResult r = StepRound(s, in, ev);
     const int pulse = BlinkPulse(s.FrameTiming);
     // The frame's events go out as the frame reaches the part they came

@@ -19,6 +19,8 @@ void DrawMap();
 // Every event of `ev` handed on in order: its sounds started when the
 // round `s` has the sound on, its tiles drawn.
 void HandOnFrameEvents(const RoundState& s, const FrameEvents& ev);
+// The events of the frame BltEvents stepped last.
+FrameEvents& DrawnFrameEvents();
 
 // The ground of the battle and the screens (DrawBackground).
 constexpr uint32_t kBackgroundGreen = plat::Rgb(0, 113, 0);

@@ -44,11 +44,9 @@ void DrawMan(int p, const ManRecord& m) {
             DDBLTFAST_SRCCOLORKEY_WAIT);
 }
 
-void DrawText_G(int p, const ManRecord& m, int pulse) {
-    const int16_t x = static_cast<int16_t>(160 * p - 144);
-
-    int32_t slot = 15;
-    uint32_t colour = 0;
+void ModeWordColour(const ManRecord& m, int pulse, int32_t& slot, uint32_t& colour) {
+    slot = 15;
+    colour = 0;
     if (!IsPlainMode(m.Mode)) {
         const uint32_t v = static_cast<uint32_t>(pulse);
         switch (m.ModeClass) {
@@ -74,6 +72,14 @@ void DrawText_G(int p, const ManRecord& m, int pulse) {
             default: break;  // no group: drawn like NORMAL
         }
     }
+}
+
+void DrawText_G(int p, const ManRecord& m, int pulse) {
+    const int16_t x = static_cast<int16_t>(160 * p - 144);
+
+    int32_t slot = 15;
+    uint32_t colour = 0;
+    ModeWordColour(m, pulse, slot, colour);
     DrawFontText(m.Mode, x, static_cast<int16_t>(ScreenTop + 304), slot, colour);
 
     const int32_t own = 19 + p;

@@ -58,6 +58,8 @@ void DrawPauseWord() {
 
 void ResetPause() { pauseState() = PauseState{}; }
 
+void SetPaused(bool paused) { pauseState().paused = paused; }
+
 bool PauseKeyDown(int16_t keyCode) {
     PauseState& p = pauseState();
     if (keyCode == plat::vk::Pause || (keyCode == kPauseLetter && !UsedByAPlayer(kPauseLetter))) {

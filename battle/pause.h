@@ -22,3 +22,7 @@ bool PauseKeyDown(int16_t keyCode);
 // buffer back as the pause found it, so the round goes on exactly where it
 // stood.
 bool PausedFrame();
+// A battle that rolls back keeps its pause with the round (the host's
+// Pause is part of each frame's input): it says here whether the frame
+// about to be shown is paused.
+void SetPaused(bool paused);

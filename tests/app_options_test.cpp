@@ -102,6 +102,7 @@ TEST(Options, ValidCommandLines) {
              EXPECT_FALSE(r.options.timeDemo);
              EXPECT_FALSE(r.options.display.headless);
          }},
+        {{"--frame-times", "t.txt"}, [](auto& r) { EXPECT_EQ(r.options.frameTimesFile, "t.txt"); }},
         {{"--timedemo=d.txt"},
          [](auto& r) {
              EXPECT_TRUE(r.options.timeDemo);
@@ -114,9 +115,17 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.net.port, 7791);
              EXPECT_EQ(r.options.net.machines, 2);
              EXPECT_FALSE(r.options.net.inputDelay);
+             EXPECT_EQ(r.options.net.rollback, 10);
          }},
-        {{"--host", "--port", "9000", "--players", "2,4", "--machines", "3", "--input-delay", "5", "--code", "x-1x-1"},
+        {{"--host", "--input-delay", "0", "--rollback", "30"},
          [](auto& r) {
+             EXPECT_EQ(r.options.net.inputDelay, 0);
+             EXPECT_EQ(r.options.net.rollback, 30);
+         }},
+        {{"--host", "--port", "9000", "--players", "2,4", "--machines", "3", "--rollback", "0", "--input-delay", "5",
+          "--code", "x-1x-1"},
+         [](auto& r) {
+             EXPECT_EQ(r.options.net.rollback, 0);
              EXPECT_TRUE(r.options.net.host);
              EXPECT_EQ(r.options.net.port, 9000);
              EXPECT_EQ(r.options.net.players, (std::vector<uint8_t>{2, 4}));
@@ -200,7 +209,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--host", "--players", "1,"}, "--players"},
         {{"--host", "--machines", "1"}, "--machines"},
         {{"--host", "--machines", "5"}, "--machines"},
-        {{"--host", "--input-delay", "0"}, "--input-delay"},
+        {{"--host", "--rollback", "0", "--input-delay", "0"}, "--input-delay: a whole number from 1 to 8"},
+        {{"--host", "--input-delay", "5"}, "--input-delay: a whole number from 0 to 4 with a rollback"},
+        {{"--host", "--rollback", "31"}, "--rollback"},
+        {{"--rollback", "3"}, "need --host or --join"},
+        {{"--join", "h", "--code", "c0d3c0d3", "--rollback", "3"}, "--rollback is the host's"},
         {{"--host", "--input-delay", "9"}, "--input-delay"},
         {{"--host", "--code", "a b"}, "--code"},
         {{"--host", "--code", "12345"}, "--code: the code must have 6 to 32 characters"},

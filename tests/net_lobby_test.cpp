@@ -206,7 +206,7 @@ TEST(NetLobby, ASessionOverIpv6EndsAlikeOnBothMachines) {
                                         name + ".keys"};
     };
     std::vector<std::string> host = common("host");
-    host.insert(host.end(), {"--host", "--port", std::to_string(port), "--seed", "9"});
+    host.insert(host.end(), {"--host", "--port", std::to_string(port), "--seed", "9", "--rollback", "0"});
     const Game h = Start(host, work.path());
     Until(h, "hosting on UDP port", true);
     std::vector<std::string> join = common("join");

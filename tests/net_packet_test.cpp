@@ -48,6 +48,8 @@ std::vector<Packet> EveryKind() {
     st.you = 1;
     st.slotMasks = {0x1, 0xA};
     st.delay = 3;
+    st.rollback = 12;
+    st.localDelay = 0;
     st.seed = 4000000000u;
     st.reseeds = 0;
     st.screen = "menu";
@@ -177,6 +179,8 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
          }},
         {"receiver's machine number", Type::Start, [](Packet& p) { p.you = 2; }},
         {"input delay out of range", Type::Start, [](Packet& p) { p.delay = 9; }},
+        {"rollback window out of range", Type::Start, [](Packet& p) { p.rollback = 31; }},
+        {"local delay out of range", Type::Start, [](Packet& p) { p.localDelay = 5; }},
         {"unknown first screen", Type::Start, [](Packet& p) { p.screen = "credits"; }},
         {"a session of 5 machines", Type::Start,
          [](Packet& p) {

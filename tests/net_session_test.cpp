@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -273,8 +274,8 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
         for (int p : players[i]) list += (list.empty() ? "" : ",") + std::to_string(p);
         args.insert(args.end(), {"--port", port, "--code", "k3y-k3y", "--players", list, "--record", name + ".demo"});
         if (i == 0)
-            args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines),
-                                     "--input-delay", std::to_string(z.delay)});
+            args.insert(args.end(), {"--host", "--seed", "77", "--machines", std::to_string(z.machines), "--rollback",
+                                     "0", "--input-delay", std::to_string(z.delay)});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
         games.push_back(Start(args, work.path()));
         if (i == 0) UntilHosting(games[0]);
@@ -306,6 +307,113 @@ TEST_P(NetSession, EveryMachineEndsAsOneProgramFedAllTheKeysADelayLater) {
 INSTANTIATE_TEST_SUITE_P(Loopback, NetSession, ::testing::Values(Size{"TwoMachines", 2, 2}, Size{"FourMachines", 4, 3}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
+// A battle that rolls back: every machine runs on with the others' input
+// predicted and corrects itself when it comes. Unpaced on loopback the
+// machines run apart, so predictions go wrong; every machine ends alike all
+// the same, and a frame before the round's end is the one lockstep with
+// the same keys reaches (a local delay of 1 is lockstep's delay of 2).
+// With computer players the host decides them once and sends their input;
+// lockstep's decide a frame later, so only the machines are compared.
+struct RollbackCase {
+    const char* name;
+    int machines;
+    bool com;
+};
+
+class NetRollback : public ::testing::TestWithParam<RollbackCase> {};
+
+TEST_P(NetRollback, EveryMachineEndsAlikeAndAsLockstepWouldHave) {
+    const RollbackCase& z = GetParam();
+    TempDir data, work;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", kStartCfg);
+    std::vector<std::string> lists(z.machines);
+    for (int i = 0; i < z.machines; ++i) {
+        std::vector<Line> keys;
+        for (int p = i + 1; p <= (z.com ? 2 : 4); p += z.machines) {
+            std::vector<Line> k = RandomKeys(p, 2000u + static_cast<uint32_t>(p));
+            keys.insert(keys.end(), k.begin(), k.end());
+            lists[i] += (lists[i].empty() ? "" : ",") + std::to_string(p);
+        }
+        std::stable_sort(keys.begin(), keys.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+        WriteFile(work / ("m" + std::to_string(i) + ".keys"), Script(keys, -80));
+    }
+    // Each run: --state of an early frame (before any round can end) and the last.
+    constexpr int kEarly = 150;
+    auto session = [&](const std::string& tag, std::vector<std::string> hostOptions) {
+        const std::string port = std::to_string(FreePort());
+        std::vector<Game> games;
+        for (int i = 0; i < z.machines; ++i) {
+            const std::string name = tag + std::to_string(i);
+            std::vector<std::string> args = {"--headless",
+                                             "--data-dir",
+                                             data.path(),
+                                             "--frames",
+                                             std::to_string(kFrames),
+                                             "--state",
+                                             std::to_string(kEarly) + ":" + name + "-early.json",
+                                             "--state",
+                                             std::to_string(kFrames) + ":" + name + ".json",
+                                             "--input",
+                                             "m" + std::to_string(i) + ".keys",
+                                             "--port",
+                                             port,
+                                             "--code",
+                                             "r0llb4ck",
+                                             "--players",
+                                             lists[i]};
+            if (i == 0) {
+                args.insert(args.end(),
+                            {"--host", "--seed", "31", "--screen", "battle", "--machines", std::to_string(z.machines)});
+                args.insert(args.end(), hostOptions.begin(), hostOptions.end());
+            } else {
+                args.insert(args.end(), {"--join", "127.0.0.1"});
+            }
+            games.push_back(Start(args, work.path()));
+            if (i == 0) UntilHosting(games[0]);
+        }
+        std::vector<std::string> errs;
+        for (int i = 0; i < z.machines; ++i) {
+            EXPECT_EQ(Wait(games[i]), 0) << games[i]->Err();
+            errs.push_back(games[i]->Err());
+        }
+        return errs;
+    };
+    std::vector<std::string> com;
+    if (z.com) com = {"--com", "3:2,4:3"};
+    std::vector<std::string> rolledOptions = {"--rollback", "10", "--input-delay", "1"};
+    rolledOptions.insert(rolledOptions.end(), com.begin(), com.end());
+    const std::vector<std::string> rolled = session("r", rolledOptions);
+    if (!z.com) session("l", {"--rollback", "0", "--input-delay", "2"});
+    const std::string state = ReadFile(work / "r0.json"), early = ReadFile(work / "r0-early.json");
+    EXPECT_NE(state.find("\"screen\":"), std::string::npos);
+    for (int i = 1; i < z.machines; ++i) {
+        EXPECT_EQ(ReadFile(work / ("r" + std::to_string(i) + ".json")), state) << i;
+        EXPECT_EQ(ReadFile(work / ("r" + std::to_string(i) + "-early.json")), early) << i;
+        if (!z.com) {
+            EXPECT_EQ(ReadFile(work / ("l" + std::to_string(i) + ".json")), ReadFile(work / "l0.json")) << i;
+        }
+    }
+    if (!z.com) {
+        EXPECT_EQ(early, ReadFile(work / "l0-early.json"));
+    }
+    // Some machine stepped frames again: its predictions were wrong and
+    // were put right.
+    int64_t corrections = 0;
+    for (const std::string& err : rolled) {
+        const size_t at = err.find("local delay 1: ");
+        ASSERT_NE(at, std::string::npos) << err;
+        corrections += std::stoll(err.substr(at + 15));
+    }
+    EXPECT_GT(corrections, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, NetRollback,
+                         ::testing::Values(RollbackCase{"TwoMachines", 2, false},
+                                           RollbackCase{"FourMachines", 4, false},
+                                           RollbackCase{"TwoMachinesWithComputerPlayers", 2, true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
 // Player 4's machine ends its run early and leaves as it should; player 3's
 // dies in the round without a word.
 TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
@@ -322,7 +430,7 @@ TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
         std::vector<std::string> args = Common(data, name);
         args.insert(args.end(), {"--port", port, "--code", "k3y-k3y", "--players", std::to_string(i + 1), "--state",
                                  "150:" + name + "-150.json"});
-        if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4"});
+        if (i == 0) args.insert(args.end(), {"--host", "--seed", "9", "--machines", "4", "--rollback", "0"});
         else args.insert(args.end(), {"--join", "127.0.0.1"});
         if (i == 3) args.insert(args.end(), {"--frames", "120"});
         games.push_back(Start(args, work.path()));
@@ -387,8 +495,9 @@ TEST(NetPlay, TheComputerPlayersAreTheHostsAndAJoinTellingOthersIsRefused) {
     };
     {
         const std::string port = std::to_string(FreePort());
-        const Game host =
-            Start(args(hostData, "host", {"--host", "--port", port, "--code", "k3y-k3y", "--seed", "5"}), work.path());
+        const Game host = Start(
+            args(hostData, "host", {"--host", "--port", port, "--code", "k3y-k3y", "--seed", "5", "--rollback", "0"}),
+            work.path());
         UntilHosting(host);
         const Game join =
             Start(args(joinData, "join", {"--join", "127.0.0.1", "--port", port, "--code", "k3y-k3y"}), work.path());

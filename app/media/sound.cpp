@@ -85,6 +85,8 @@ void PlanEffect(uint8_t effect, int32_t interval) {
     plat::SpeakerPlanTicks(interval / 1000.0, std::move(steps));
 }
 
+bool soundTraced = true;
+
 struct Timer1Setup {
     Timer1Setup() {
         // The notes are heard at the moments the ticks were due, however
@@ -98,10 +100,18 @@ struct Timer1Setup {
 
 }  // namespace
 
+void SetSoundEffectsTraced(bool traced) { soundTraced = traced; }
+
+void StopSoundEffect(uint8_t effect) {
+    if (SoundEffect != effect || !Timer1.Enabled()) return;
+    Timer1.SetEnabled(false);
+    SpeakerTone(0);
+}
+
 void StartSoundEffect(uint8_t effect) {
     SoundTick = 0;
     SoundEffect = effect;
-    TraceEvent("sound " + std::to_string(effect));
+    if (soundTraced) TraceEvent("sound " + std::to_string(effect));
     Timer1.SetInterval(effect == 1 ? 90 : 50);
     Timer1.SetEnabled(true);
     PlanEffect(effect, Timer1.Interval());

@@ -16,6 +16,11 @@ extern plat::TimerControl Timer1;
 // effect is replaced at once. Whether the sound is on is the caller's to
 // ask: the battle's frame asks its round (battle/frame.h).
 void StartSoundEffect(uint8_t effect);
+// A battle that rolls back: its effects are traced once their frame is
+// confirmed, not as they start (false); and an effect that a correction
+// takes back stops, when it is the one playing.
+void SetSoundEffectsTraced(bool traced);
+void StopSoundEffect(uint8_t effect);
 
 // Timer1's tick: the next note of the effect, or silence at its end.
 void Timer1_Timer();

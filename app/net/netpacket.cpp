@@ -174,6 +174,8 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.U8(static_cast<uint8_t>(p.slotMasks.size()));
             for (uint8_t m : p.slotMasks) w.U8(m);
             w.U8(p.delay);
+            w.U8(p.rollback);
+            w.U8(p.localDelay);
             w.U32(p.seed);
             w.U32(p.reseeds);
             w.Text(p.screen);
@@ -309,6 +311,10 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             if (r.ok() && p.you >= n) r.Fail("the receiver's machine number is out of range");
             p.delay = r.U8();
             if (r.ok() && (p.delay < 1 || p.delay > kMaxDelay)) r.Fail("input delay out of range");
+            p.rollback = r.U8();
+            if (r.ok() && p.rollback > kMaxRollback) r.Fail("rollback window out of range");
+            p.localDelay = r.U8();
+            if (r.ok() && p.localDelay > kMaxLocalDelay) r.Fail("local delay out of range");
             p.seed = r.U32();
             p.reseeds = r.U32();
             p.screen = r.Text(8);

@@ -26,7 +26,11 @@ constexpr size_t kMaxPacketBytes = 32 * 1024;
 // Far more rounds than any session plays (a round lasts seconds at least),
 // and far from where a count of them could overflow.
 constexpr int32_t kMaxRounds = 1000000;
-constexpr uint8_t kWireVersion = 2;  // 2: the settings carry the chosen rules
+constexpr uint8_t kWireVersion = 3;  // 2: the settings carry the chosen rules; 3: the start the rollback
+// The most frames a battle may run ahead of the last frame every machine's
+// input is in for, and the longest local delay of a battle that rolls back.
+constexpr int kMaxRollback = 30;
+constexpr int kMaxLocalDelay = 4;
 
 enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split, Lobby };
 
@@ -86,6 +90,10 @@ struct Packet {
     // first) and how many the host waits for, itself included.
     uint8_t wanted = 2;
     uint8_t delay = 2;  // also Delay
+    // Start: the battle's window for running ahead (0: lockstep) and the
+    // frames it holds each machine's own players' input back.
+    uint8_t rollback = 0;
+    uint8_t localDelay = 1;
     uint32_t seed = 0;
     uint32_t reseeds = 0;
     std::string screen;

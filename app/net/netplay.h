@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings/borrowed.h"
@@ -62,6 +63,42 @@ void SessionBattle(bool running);
 // left): the round's input bits, as the battle takes them.
 std::array<uint8_t, 4> SessionPlayerInputs();
 
+// ---- a battle that rolls back (docs/netplay.md) ----
+// The session's window: how many frames a battle may run ahead of the last
+// frame every machine's input is in for (0: the battle runs in lockstep
+// as above; outside a session 0).
+int SessionRollback();
+// A battle frame's input as this machine knows it now: each player's input
+// bits, from the batch of the machine that plays it, or from its last batch
+// in when the frame's is not in yet (the host's batch gives the players no
+// machine plays); the host's key events of the frame, once its batch is in;
+// and whether every machine's batch of the frame is in.
+struct SessionFrameInput {
+    std::array<uint8_t, 4> players{};
+    std::vector<std::pair<uint8_t, bool>> hostKeys;  // (key, down)
+    bool confirmed = false;
+};
+SessionFrameInput SessionInputOf(int64_t frame);
+// The last frame every machine's input is in for.
+int64_t SessionConfirmedFrame();
+// The battle has played `frame` on every machine's input: the round's
+// checksum after it, for the others to compare, and its --state, for a
+// split's report.
+void SessionConfirmed(int64_t frame, uint64_t sum, std::string state);
+// Waits until every machine's input of `frame` is in.
+void SessionWaitConfirmed(int64_t frame);
+// The battle's last frame before the screen after it: from the next frame
+// on the session runs in lockstep again.
+void SessionBattleEnding();
+// The host's computer players in such a battle: decided once, when the
+// host stamps its input of a frame, and sent as their seats' input.
+// `decide` gives the input by player and sets the mask of the seats it gave.
+void SetSessionComDecider(std::array<uint8_t, 4> (*decide)(uint8_t& mask));
+// Figures: a correction that stepped `frames` frames again in `seconds`,
+// and a battle frame's whole time.
+void SessionRolledBack(int frames, double seconds);
+void SessionBattleFrame(double seconds);
+
 // Leaves the session (the others are told), prints the session's figures
 // on standard error.
 void StopSession();
@@ -77,5 +114,11 @@ struct SessionFigures {
     uint64_t malformed = 0;
     uint64_t bytesSent = 0, bytesReceived = 0;
     double seconds = 0;  // since the first frame
+    // A battle that rolls back: the corrections, the frames they stepped
+    // again, the longest, and the time a corrected frame spent on it.
+    int64_t rollbacks = 0, framesRolledBack = 0;
+    int longestRollback = 0;
+    double medianRollbackMs = 0, longestRollbackMs = 0;
+    double battleSeconds = 0;
 };
 SessionFigures CurrentSessionFigures();

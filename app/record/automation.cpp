@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -36,9 +37,12 @@ struct Automation {
     std::vector<ScriptedKey> script;
     size_t nextKey = 0;
     plat::OutputFile trace;
+    plat::OutputFile frameTimes;
+    std::chrono::steady_clock::time_point firstFlip{};
     bool endedAtFlip = false;   // the run ended right after a flip, not inside a frame
     bool outputFailed = false;  // a --screenshot or --state file could not be written
     void (*sessionAfterFlip)(int64_t flips) = nullptr;
+    void (*beforeState)(int64_t flips) = nullptr;
 };
 
 Automation& am() {
@@ -59,6 +63,14 @@ void QueueFrameKeys(int64_t frame) {
 void AfterFlip() {
     Automation& a = am();
     const int64_t n = ++a.flips;
+    if (a.frameTimes.IsOpen()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (n == 1) a.firstFlip = now;
+        char line[64];
+        std::snprintf(line, sizeof line, "%lld %.6f\n", static_cast<long long>(n),
+                      std::chrono::duration<double>(now - a.firstFlip).count());
+        a.frameTimes.Write(line);
+    }
     for (const FrameFile& s : a.options.screenshots) {
         if (s.frame != n) continue;
         try {
@@ -71,6 +83,7 @@ void AfterFlip() {
     }
     for (const FrameFile& s : a.options.states) {
         if (s.frame != n) continue;
+        if (a.beforeState) a.beforeState(n);
         std::string error;
         if (!plat::WriteWholeFile(s.path, StateJson(), error)) {
             std::fprintf(stderr, "pyrokit: --state %lld:%s: %s\n", static_cast<long long>(n), s.path.c_str(),
@@ -185,6 +198,15 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
             return false;
         }
     }
+    plat::OutputFile frameTimes;
+    if (!options.frameTimesFile.empty()) {
+        std::string why;
+        if (!frameTimes.Open(options.frameTimesFile, why)) {
+            error = options.frameTimesFile + ": the frame times cannot be written (" + why + ")";
+            StopDemo(false, 0);
+            return false;
+        }
+    }
     if (!options.wavFile.empty() && !plat::RecordSpeaker(options.wavFile, error)) {
         StopDemo(false, 0);
         return false;
@@ -197,6 +219,7 @@ bool StartAutomation(const RunOptions& options, std::string& error) {
     a.script = std::move(script);
     a.nextKey = 0;
     a.trace = std::move(trace);
+    a.frameTimes = std::move(frameTimes);
     plat::SetFixedSeed(options.seed);
     SetAfterFlipHook(&AfterFlip);
     plat::SetScreenShownHook([](const char* name) { TraceEvent(std::string("screen ") + name); });
@@ -212,6 +235,10 @@ bool StopAutomation() {
         std::fprintf(stderr, "pyrokit: --trace %s\n", error.c_str());
         ok = false;
     }
+    if (!a.frameTimes.Close(error)) {
+        std::fprintf(stderr, "pyrokit: --frame-times %s\n", error.c_str());
+        ok = false;
+    }
     ok = ok && !a.outputFailed;
     a.outputFailed = false;
     SetAfterFlipHook(nullptr);
@@ -221,20 +248,26 @@ bool StopAutomation() {
 
 void SetSessionAfterFlip(void (*step)(int64_t flips)) { am().sessionAfterFlip = step; }
 
+void SetBeforeStateHook(void (*hook)(int64_t flips)) { am().beforeState = hook; }
+
 int64_t FlipCount() { return am().flips; }
 
 int CurrentFrame() { return static_cast<int>(am().flips + 1); }
 
-void TraceEvent(std::string_view what) {
+void TraceEvent(std::string_view what) { TraceEventAt(CurrentFrame(), what); }
+
+void TraceEventAt(int64_t frame, std::string_view what) {
     Automation& a = am();
     if (!a.trace.IsOpen()) return;
-    a.trace.Write(std::to_string(CurrentFrame()) + " " + std::string(what) + "\n");
+    a.trace.Write(std::to_string(frame) + " " + std::string(what) + "\n");
 }
 
-std::string StateJson() {
+std::string StateJson() { return StateJsonOfFrame(am().flips); }
+
+std::string StateJsonOfFrame(int64_t frame) {
     JsonWriter w;
     w.BeginObject();
-    w.Key("frame").Int(am().flips);
+    w.Key("frame").Int(frame);
     w.Newline().Key("screen");
     if (plat::Screen* s = plat::CurrentScreen()) w.String(s->Name());
     else w.Null();

@@ -55,3 +55,8 @@ int64_t FlipCount();
 
 // The --state document for the current moment.
 std::string StateJson();
+// The same document with another frame number (a confirmed frame's state).
+std::string StateJsonOfFrame(int64_t frame);
+// Called before the --state files of a flip are written: a battle that
+// rolls back settles the frame there first.
+void SetBeforeStateHook(void (*hook)(int64_t flips));

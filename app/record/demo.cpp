@@ -253,6 +253,14 @@ std::function<std::optional<uint64_t>()>& ChecksumSource() {
     return source;
 }
 
+// The frame a recording writes the players' input and the re-seeds for:
+// the current one, or the one a battle that rolls back confirms.
+std::optional<int64_t>& RecordedFrameOverride() {
+    static std::optional<int64_t> frame;
+    return frame;
+}
+int64_t RecordedFrame() { return RecordedFrameOverride().value_or(CurrentFrame()); }
+
 std::optional<uint64_t> RoundSum() { return ChecksumSource() ? ChecksumSource()() : std::nullopt; }
 
 // After flip `flips`: the recording writes the round's checksum, the
@@ -564,7 +572,7 @@ bool StartDemo(const RunOptions& options, std::string& error) {
             return true;
         });
         plat::SetYieldHook([] { ++dr().yields; });
-        plat::SetReseedHooks([](uint32_t x) { Write(SeedLine({CurrentFrame(), x})); }, nullptr);
+        plat::SetReseedHooks([](uint32_t x) { Write(SeedLine({RecordedFrame(), x})); }, nullptr);
     }
     return true;
 }
@@ -623,13 +631,29 @@ std::array<uint8_t, 4> DemoPlayerInputs() {
     return r.players;
 }
 
+void SetRecordedFrame(std::optional<int64_t> frame) { RecordedFrameOverride() = frame; }
+
+void RecordKeyAt(int64_t frame, const plat::KeyEvent& key) {
+    if (!Recording() || dr().playing) return;
+    DemoInput in;
+    in.frame = frame;
+    in.yield = 1;
+    in.key = key;
+    Write(InputLine(in));
+}
+
+void RecordBattleSum(int64_t frame, uint64_t sum) {
+    if (!Recording() || dr().playing || frame % kDemoSumEvery != 0) return;
+    Write(SumLine({frame, sum}));
+}
+
 void RecordPlayerInputs(const std::array<uint8_t, 4>& players) {
     DemoRun& r = dr();
     if (!Recording() || r.playing) return;
     for (int p = 1; p <= 4; ++p) {
         if (players[p - 1] == r.players[p - 1]) continue;
         r.players[p - 1] = players[p - 1];
-        Write(PlayerInputLine({CurrentFrame(), static_cast<uint8_t>(p), players[p - 1]}));
+        Write(PlayerInputLine({RecordedFrame(), static_cast<uint8_t>(p), players[p - 1]}));
     }
 }
 

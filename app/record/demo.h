@@ -107,6 +107,15 @@ std::array<uint8_t, 4> DemoPlayerInputs();
 // A battle frame's players' input as the battle used it: a recording writes
 // the players whose input changed since the last frame it was given.
 void RecordPlayerInputs(const std::array<uint8_t, 4>& players);
+// A battle in a network session that rolls back records a frame once every
+// machine's input of it is in, later than the frame itself: while `frame`
+// is set, the players' input and the re-seeds are written for it.
+void SetRecordedFrame(std::optional<int64_t> frame);
+// Such a battle's checksum of a confirmed frame (written for every 60th).
+void RecordBattleSum(int64_t frame, uint64_t sum);
+// Such a battle's key event of a confirmed frame (the host's Esc or Pause),
+// as if the frame's first yield had brought it in.
+void RecordKeyAt(int64_t frame, const plat::KeyEvent& key);
 // The slots the game plays at the start of the run: a playback's from its
 // demo, else --com's, else pyrokit.ini's.
 Seats StartSeats();

@@ -8,3 +8,6 @@
 int CurrentFrame();
 // Writes "FRAME what" when tracing is on; does nothing otherwise.
 void TraceEvent(std::string_view what);
+// The same for an earlier frame (a battle that rolls back writes a frame's
+// sounds once it is confirmed).
+void TraceEventAt(int64_t frame, std::string_view what);

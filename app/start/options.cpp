@@ -147,6 +147,8 @@ const OptionRow kOptions[] = {
     {"--state", "N:FILE", "Automation", "after the N-th flip, write the game state as JSON (repeatable)"},
     {"--seed", "S", "Automation", "re-seed the random source from S instead of the clock"},
     {"--trace", "FILE", "Automation", "write one line per event (screens, port writes, sound effects, quit, ...)"},
+    {"--frame-times", "FILE", "Automation",
+     "write one line per flip: the frame and the seconds since the first flip, on a steady clock"},
     {"--wav", "FILE", "Automation", "record the emulated speaker as a WAV file (48 kHz mono), also headless"},
     {"--list-controllers", nullptr, "Controllers", "print the game controllers found and the player each one drives"},
     {"--speaker", "auto|emulated|ports", "Sound",
@@ -182,7 +184,11 @@ const OptionRow kOptions[] = {
     {"--players", "LIST", "Network play", "the players this machine plays, e.g. 2,4 (default: the first free one)"},
     {"--machines", "N", "Network play", "the host starts when N machines (2-4, itself included) are in (default 2)"},
     {"--input-delay", "N", "Network play",
-     "frames from a key to its effect on every machine, 1-8 (default: 2, grown as the round trip needs)"},
+     "with --rollback 0: frames from a key to its effect on every machine, 1-8 (default: 2, grown as the round "
+     "trip needs); else the frames a battle holds this machine's own players' keys back, 0-4 (default 1)"},
+    {"--rollback", "N", "Network play",
+     "frames a battle may run ahead of the other machines' input, correcting itself when it comes, 0-30 (default "
+     "10; 0: every frame waits for every machine's input)"},
     {"--code", "CODE", "Network play",
      "the join code: set by the host (default: one it makes and prints), given by a joining machine"},
     {"--session-screenshot", "M:FILE", "Network play",
@@ -270,6 +276,9 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--trace") {
         if (value.empty()) return name + ": the file name is empty";
         o.traceFile = value;
+    } else if (name == "--frame-times") {
+        if (value.empty()) return name + ": the file name is empty";
+        o.frameTimesFile = value;
     } else if (name == "--wav") {
         if (value.empty()) return name + ": the file name is empty";
         o.wavFile = value;
@@ -325,8 +334,11 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         if (!ParseInt(value, 2, 4, n)) return bad("a whole number from 2 to 4");
         o.net.machines = int(n);
     } else if (name == "--input-delay") {
-        if (!ParseInt(value, 1, 8, n)) return bad("a whole number from 1 to 8");
+        if (!ParseInt(value, 0, 8, n)) return bad("a whole number from 1 to 8, or 0 to 4 with a rollback");
         o.net.inputDelay = int(n);
+    } else if (name == "--rollback") {
+        if (!ParseInt(value, 0, 30, n)) return bad("a whole number from 0 to 30");
+        o.net.rollback = int(n);
     } else if (name == "--code") {
         // Shorter codes are guessed in moments, however slowly wrong ones are answered.
         if (value.size() < 6 || value.size() > 32) return name + ": the code must have 6 to 32 characters";
@@ -362,11 +374,15 @@ std::string CheckNetOptions(const RunOptions& o) {
     if (n.host && !n.join.empty()) return "--host and --join cannot be combined";
     if (!n.Active()) {
         const bool other = n.port != kDefaultNetPort || !n.players.empty() || n.machines != 2 ||
-                           n.inputDelay.has_value() || !n.code.empty() || !o.sessionShots.empty();
-        return other ? "--port, --players, --machines, --input-delay, --code and --session-screenshot need --host or "
-                       "--join"
+                           n.inputDelay.has_value() || n.rollback != 10 || !n.code.empty() || !o.sessionShots.empty();
+        return other ? "--port, --players, --machines, --input-delay, --rollback, --code and --session-screenshot "
+                       "need --host or --join"
                      : "";
     }
+    if (n.inputDelay && n.rollback == 0 && *n.inputDelay < 1)
+        return "--input-delay: a whole number from 1 to 8 with --rollback 0";
+    if (n.inputDelay && n.rollback > 0 && *n.inputDelay > 4)
+        return "--input-delay: a whole number from 0 to 4 with a rollback (--rollback 0 for a longer lockstep delay)";
     if (!o.demoFile.empty())
         return std::string(o.timeDemo ? "--timedemo" : "--playdemo") + " cannot be combined with a session";
     if (!n.join.empty()) {
@@ -374,6 +390,7 @@ std::string CheckNetOptions(const RunOptions& o) {
                             : !o.screen.empty()        ? "--screen"
                             : n.machines != 2          ? "--machines"
                             : n.inputDelay.has_value() ? "--input-delay"
+                            : n.rollback != 10         ? "--rollback"
                             : o.rules.has_value()      ? "--rules"
                                                        : nullptr;
         if (clash != nullptr) return std::string(clash) + " is the host's to choose, not a joining machine's";

@@ -28,10 +28,13 @@ struct NetOptions {
     std::string join;                  // the host to join (a name or an address, without brackets); empty: not joining
     std::optional<uint16_t> joinPort;  // the port given with it ("[::1]:7792", "host:7792")
     uint16_t port = kDefaultNetPort;
-    std::vector<uint8_t> players;   // slots asked for, 1 to 4; empty: the first free one
-    int machines = 2;               // the host waits for this many, itself included
-    std::optional<int> inputDelay;  // fixed; empty: 2, grown as the round trip needs
-    std::string code;               // the join code; empty: the host makes one
+    std::vector<uint8_t> players;  // slots asked for, 1 to 4; empty: the first free one
+    int machines = 2;              // the host waits for this many, itself included
+    // With rollback 0 the lockstep's delay, fixed (1-8; empty: 2, grown as
+    // the round trip needs); else the battle's local delay (0-4; empty: 1).
+    std::optional<int> inputDelay;
+    int rollback = 10;  // frames a battle may run ahead of every machine's input (0: lockstep)
+    std::string code;   // the join code; empty: the host makes one
     bool Active() const { return host || !join.empty(); }
 };
 
@@ -45,7 +48,8 @@ struct RunOptions {
     std::vector<FrameFile> states;
     std::optional<uint32_t> seed;
     std::string traceFile;
-    std::string wavFile;  // the emulated speaker's output
+    std::string frameTimesFile;  // --frame-times: each flip's time
+    std::string wavFile;         // the emulated speaker's output
     SpeakerSink speaker = SpeakerSink::Auto;
     std::optional<int32_t> audioBuffer;  // --audio-buffer: samples a block, 0 chosen by the game
     std::optional<int32_t> volume;       // --volume: 0-100 for this run
