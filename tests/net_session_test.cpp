@@ -414,6 +414,44 @@ INSTANTIATE_TEST_SUITE_P(Loopback, NetRollback,
                                            RollbackCase{"TwoMachinesWithComputerPlayers", 2, true}),
                          [](const auto& tp) { return std::string(tp.param.name); });
 
+// With the sound off no machine's speaker is written, not even by a sound
+// that a correction adds; with it on the same keys are heard.
+TEST(NetPlay, ARollbackWithTheSoundOffWritesNoSound) {
+    TempDir work;
+    auto session = [&](const char* sound) {
+        TempDir data;
+        CopyGameBitmaps(data);
+        WriteFile(data / "Pyrokit.cfg", std::string("V01L93\r\n 3 \r\n") + sound + "\r\n");
+        const std::string port = std::to_string(FreePort());
+        std::vector<Game> games;
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = std::string(sound) + std::to_string(i);
+            std::vector<Line> keys;
+            for (int p = i + 1; p <= 4; p += 2) {
+                std::vector<Line> k = RandomKeys(p, 2000u + static_cast<uint32_t>(p));
+                keys.insert(keys.end(), k.begin(), k.end());
+            }
+            std::stable_sort(keys.begin(), keys.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+            WriteFile(work / (name + ".keys"), Script(keys, -80));
+            std::vector<std::string> args = Common(data, name);
+            args.insert(args.end(), {"--port", port, "--code", "r0llb4ck", "--players", i == 0 ? "1,3" : "2,4"});
+            if (i == 0) args.insert(args.end(), {"--host", "--seed", "31", "--screen", "battle", "--rollback", "10"});
+            else args.insert(args.end(), {"--join", "127.0.0.1"});
+            games.push_back(Start(args, work.path()));
+            if (i == 0) UntilHosting(games[0]);
+        }
+        for (Game& g : games) EXPECT_EQ(Wait(g), 0) << g->Err();
+    };
+    session("True");
+    session("False");
+    const auto heard = [](const std::string& trace) {
+        // A line is the frame, the event's word and its values.
+        return trace.find(" sound ") != std::string::npos || trace.find(" port ") != std::string::npos;
+    };
+    EXPECT_TRUE(heard(ReadFile(work / "True0.trace")));
+    for (const char* name : {"False0.trace", "False1.trace"}) EXPECT_FALSE(heard(ReadFile(work / name))) << name;
+}
+
 // Player 4's machine ends its run early and leaves as it should; player 3's
 // dies in the round without a word.
 TEST(NetPlay, MachinesThatLeaveOrDieHalfWayLeaveTheOthersPlaying) {
