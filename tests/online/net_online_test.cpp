@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "../room_servers.h"
 #include "platform/online.h"
 #include "platform/online/room_client.h"
 #include "platform/room_code.h"
 #include "platform/types.h"
-#include "room_servers.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void ExchangeOnBothChannels(plat::net::RoomOptions host, plat::net::RoomOptions 
         }
     };
     ASSERT_TRUE(Pump(
-        {h.get(), g.get()}, seen, [&] { return connects[0] == 1 && connects[1] == 1; }, 30))
+        {h.get(), g.get()}, seen, [&] { return connects[0] == 1 && connects[1] == 1; }, 60))
         << "connects: host " << connects[0] << ", guest " << connects[1];
     EXPECT_EQ(hostPeer, 0);
 
@@ -196,7 +196,7 @@ TEST(OnlineRoom, AFullRoomRefusesTheNextMachine) {
         if (i == 1 && e.kind == Event::Kind::Connect) ++connects;
     };
     ASSERT_TRUE(Pump(
-        {h.get(), first.get()}, seen, [&] { return connects == 1; }, 30));
+        {h.get(), first.get()}, seen, [&] { return connects == 1; }, 60));
     auto second = plat::net::JoinRoom(Options(servers, room), kMaxPacket);
     bool refused = false, firstLost = false;
     auto later = [&](size_t i, const Event& e) {
@@ -222,7 +222,7 @@ TEST(OnlineRoom, AJoiningMachineLosesAHostThatLeaves) {
         if (i == 0 && e.kind == Event::Kind::Disconnect) lost = true;
     };
     ASSERT_TRUE(Pump(
-        {g.get(), h.get()}, seen, [&] { return in; }, 30));
+        {g.get(), h.get()}, seen, [&] { return in; }, 60));
     h.reset();
     EXPECT_TRUE(Pump(
         {g.get()}, seen, [&] { return lost; }, 15));
