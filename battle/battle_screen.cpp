@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/demo.h"
-#include "app/display.h"
-#include "app/startup.h"
-#include "app/trace.h"
+#include "app/media/display.h"
+#include "app/record/demo.h"
+#include "app/record/trace.h"
+#include "app/start/startup.h"
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/pause.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/display.h"
-#include "app/settings.h"
-#include "app/sound.h"
+#include "app/media/display.h"
+#include "app/media/sound.h"
+#include "app/settings/settings.h"
 #include "battle/man_drawing.h"
 #include "battle/state.h"
 #include "platform/display.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/settings.h"
 #include "platform/window.h"
 #include "round/round_view.h"
 #include "round/rule_words.h"

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/player_keys.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/player_keys.h"
 #include "battle/battle_screen.h"
 #include "battle/state.h"
 #include "platform/keys.h"

@@ -1,8 +1,8 @@
 #include "battle/round_setup.h"
 
-#include "app/display.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/state.h"
 #include "platform/random.h"
 #include "round/round_frame.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/display.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/round_setup.h"
 #include "platform/display.h"
 #include "platform/random.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/display.h"
+#include "app/media/display.h"
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/state.h"

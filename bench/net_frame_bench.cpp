@@ -6,8 +6,8 @@
 #ifdef PYROKIT_NET
 #include <benchmark/benchmark.h>
 
-#include "app/automation.h"
-#include "app/netpacket.h"
+#include "app/net/netpacket.h"
+#include "app/record/automation.h"
 #include "bench_battle.h"
 #include "round/round_state.h"
 

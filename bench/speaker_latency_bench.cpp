@@ -8,10 +8,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "app/settings.h"
-#include "app/sound.h"
+#include "app/media/sound.h"
+#include "app/settings/settings.h"
 #include "platform/speaker.h"
+#include "platform/speaker_chip.h"
 #include "platform/window.h"
 
 namespace {
@@ -45,5 +48,21 @@ void BM_SpeakerWriteToSoundCard(benchmark::State& state) {
     plat::StopSpeaker(ignored);
 }
 BENCHMARK(BM_SpeakerWriteToSoundCard)->Iterations(80)->Unit(benchmark::kMicrosecond);
+
+// What the audio callback spends drawing a block of 512 samples of a
+// steady 1.2 kHz tone: the mean over each sample's span (0), or the edges
+// band-limited (1).
+void BM_SpeakerChipBlock(benchmark::State& state) {
+    plat::SpeakerChip chip;
+    chip.SetBandLimited(state.range(0) != 0);
+    for (auto [port, value] : {std::pair<uint16_t, uint8_t>{0x43, 0xB6}, {0x42, 0xE8}, {0x42, 0x03}, {0x61, 3}})
+        chip.Write(port, value);
+    std::vector<int16_t> block(512);
+    for (auto _ : state) {
+        chip.Render(block.data(), block.size());
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+BENCHMARK(BM_SpeakerChipBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/automation.h"
-#include "app/controllers.h"
-#include "app/display.h"
-#include "app/options.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/record/automation.h"
+#include "app/settings/controllers.h"
+#include "app/settings/settings.h"
+#include "app/start/options.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "platform/speaker.h"
 #include "platform/window.h"

@@ -10,6 +10,7 @@
 
 # Folder -> layer, from the ground up. portgate/ stands beside platform/
 # and includes nothing of the game.
+# A folder's subfolders are its own layer (app/start/ is app/).
 set(folders platform portgate app round bombs players com battle screens program)
 set(layer_of_platform 0)
 set(layer_of_portgate 0)

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/demo.h"
-#include "app/player_keys.h"
+#include "app/record/demo.h"
+#include "app/settings/player_keys.h"
 #include "com/com_view.h"
 #include "com/decide.h"
 

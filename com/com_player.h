@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/seats.h"
+#include "app/settings/seats.h"
 #include "round/player_input.h"
 #include "round/round_state.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
+#include "app/start/config.h"
 #include "platform/types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/netpacket.h"
+#include "app/net/netpacket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     netpkt::Packet p;

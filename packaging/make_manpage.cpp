@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/manpage.h"
+#include "app/start/manpage.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/speaker.h"
+#include "platform/speaker_timing.h"
 
 namespace plat::detail {
 namespace {

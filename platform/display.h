@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_options.h"
 #include "platform/surface.h"
 
 namespace plat {
-
-struct DisplayOptions {
-    bool headless = false;
-    bool fullscreen = true;     // full-screen desktop; --window turns it off
-    int scale = 0;              // window size as a multiple of the logical screen; 0 = choose
-    int fps = 60;               // pacer rate when the display gives no usable vsync
-    double clockStart = -1;     // headless virtual clock start in seconds since midnight; <0 = 00:00:00
-    bool frameClock = false;    // the virtual clock in a window too (demo playback)
-    bool integerScale = false;  // whole multiples of the screen only, the rest letterboxed
-};
 
 // Chooses the back end (SDL2 or headless) and opens the device. No window
 // yet: that comes with SetDisplayMode.

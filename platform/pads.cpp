@@ -23,8 +23,23 @@ struct Pads {
     std::string mappingFile;
 };
 
+// Forgets what every pad holds without queuing anything: the window
+// system's reset has emptied the queue.
+void ForgetHolds(Pads& p) {
+    for (PadSlot& s : p.slots) {
+        s.buttons.reset();
+        s.stickX = s.stickY = 0;
+        s.held.reset();
+    }
+}
+
 Pads& pads() {
     static Pads p;
+    static uint64_t resets = 0;
+    if (resets != WindowSystemResets()) {
+        resets = WindowSystemResets();
+        ForgetHolds(p);
+    }
     return p;
 }
 
@@ -118,15 +133,5 @@ std::optional<PadButton> PadButtonFromName(std::string_view name) {
 
 void SetPadMappingFile(const std::string& path) { pads().mappingFile = path; }
 const std::string& PadMappingFile() { return pads().mappingFile; }
-
-namespace detail {
-void ForgetPadHolds() {
-    for (PadSlot& s : pads().slots) {
-        s.buttons.reset();
-        s.stickX = s.stickY = 0;
-        s.held.reset();
-    }
-}
-}  // namespace detail
 
 }  // namespace plat

@@ -64,10 +64,4 @@ std::vector<ControllerInfo> ListControllers();
 void SetPadMappingFile(const std::string& path);
 const std::string& PadMappingFile();
 
-namespace detail {
-// Forgets what every pad holds without queuing anything (with the window
-// system's reset).
-void ForgetPadHolds();
-}  // namespace detail
-
 }  // namespace plat

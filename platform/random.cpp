@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/display.h"
+#include "platform/per_thread.h"
 
 namespace plat {
 namespace {
@@ -10,10 +11,10 @@ constexpr uint32_t kMask = 0xFFFFFF;
 // The binding is each thread's own, so that rounds advanced on other
 // threads (a search, a vector of rounds) never draw from each other's
 // words; the fixed seed and the hooks are the program's.
-thread_local uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
-thread_local uint32_t ownReseeds = 0;
+PYRO_PER_THREAD uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
+PYRO_PER_THREAD uint32_t ownReseeds = 0;
 std::optional<uint32_t> fixedSeed;
-thread_local RandomBinding bound{&ownWord, &ownReseeds, true};
+PYRO_PER_THREAD RandomBinding bound{&ownWord, &ownReseeds, true};
 std::function<void(uint32_t)> seenHook;
 std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/speaker_timing.h"
+
 namespace plat {
 
 // Creates the WAV file now (so a file that cannot be written is known
@@ -42,9 +44,6 @@ public:
 private:
     bool outer_;
 };
-// One tick of a timer known ahead: the bytes it writes to the speaker's
-// ports, in order.
-using SpeakerPlanStep = std::vector<std::pair<uint16_t, uint8_t>>;
 // A timer that ticks the speaker was started now: its k-th tick (from 1)
 // will write steps[k - 1], k x `intervalSeconds` from now. On the sound
 // card, when the game's clock is the wall clock (a window, not a
@@ -56,17 +55,12 @@ using SpeakerPlanStep = std::vector<std::pair<uint16_t, uint8_t>>;
 // does nothing.
 void SpeakerPlanTicks(double intervalSeconds, std::vector<SpeakerPlanStep> steps);
 
-// A frame at sixty frames a second and a little: the yields of a window
-// come once a frame, so a tick is handled at most about this late.
-constexpr double kSpeakerTickAllowance = 0.0175;
-
 // How the emulated speaker sounds; set before StartSpeaker (the volume
 // may change at any time). Volume 0-100: 0 is silence, kDefaultVolume
 // about -18 LUFS, 100 four times its amplitude. Audio buffer: samples per
 // block of the sound card, 0 to let the speaker choose (and grow it after
-// an underrun).
+// an underrun), at most kLargestAudioBuffer.
 constexpr int32_t kDefaultVolume = 50;
-constexpr int32_t kLargestAudioBuffer = 8192;
 void SetSpeakerVolume(int32_t volume);
 // The cone's low pass on the sound card (ConeFilter), on unless turned off
 // for the exact square wave; set before StartSpeaker. The WAV is exact
@@ -78,17 +72,7 @@ void SetSpeakerAudioBuffer(int32_t samples);
 // sound card. False with `error` when the WAV could not be written whole.
 bool StopSpeaker(std::string& error);
 
-// Port write to the sound card, as measured by the audio callback: the
-// moment a write's first sample is handed to the device plus the device's
-// own buffer, less the moment of the write.
-struct SpeakerLatency {
-    int64_t writes = 0;
-    double minSeconds = 0;
-    double meanSeconds = 0;
-    double maxSeconds = 0;
-    int32_t block = 0;      // samples a block at the end
-    int64_t underruns = 0;  // seen by the callback's watch
-};
+// Port write to the sound card, as measured so far (SpeakerLatency).
 SpeakerLatency MeasuredSpeakerLatency();
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace plat {
 
@@ -80,6 +81,68 @@ uint64_t SpeakerChip::HighWithin(uint64_t start, uint64_t length) const {
     return total + (high - upTo(start)) + upTo(end - period);
 }
 
+namespace {
+
+// The band-limiting kernel: a low pass at 16 kHz, windowed (Blackman) to
+// 32 samples, kept as its running sum so that a stretch of high wave
+// costs two look-ups. kSteps points a sample, linearly between them.
+constexpr int kKernelSamples = 32;
+constexpr int kSteps = 256;
+
+const std::vector<double>& KernelSum() {
+    static const std::vector<double> sum = [] {
+        constexpr double kCut = 16000.0 / kSpeakerRate;  // of the sample rate
+        constexpr int n = kKernelSamples * kSteps;
+        std::vector<double> k(n + 1);
+        double total = 0;
+        for (int i = 0; i <= n; ++i) {
+            const double u = double(i) / n;  // 0 to 1 across the window
+            const double t = (double(i) / kSteps - kKernelSamples / 2.0) * 2 * kCut * M_PI;
+            const double sinc = t == 0 ? 1 : std::sin(t) / t;
+            const double window = 0.42 - 0.5 * std::cos(2 * M_PI * u) + 0.08 * std::cos(4 * M_PI * u);
+            k[i] = sinc * window;
+        }
+        std::vector<double> out(n + 1, 0.0);
+        for (int i = 1; i <= n; ++i) {
+            total += 0.5 * (k[i - 1] + k[i]);
+            out[i] = total;
+        }
+        for (double& v : out) v /= total;
+        return out;
+    }();
+    return sum;
+}
+
+// The kernel's weight up to u samples from its left end (1 in all).
+double KernelUpTo(const std::vector<double>& sum, double u) {
+    if (u <= 0) return 0;
+    if (u >= kKernelSamples) return 1;
+    const double x = u * kSteps;
+    const size_t i = size_t(x);
+    return sum[i] + (x - double(i)) * (sum[i + 1] - sum[i]);
+}
+
+}  // namespace
+
+double SpeakerChip::HighWeighed() const {
+    // In samples: the period, the high part of it, and where the kernel's
+    // left end falls in the period (the kernel's middle is the middle of
+    // the sample).
+    const std::vector<double>& sum = KernelSum();
+    const double period = double(count_) * kSpeakerRate / kTimerClock;
+    const double high = double((count_ + 1) / 2) * kSpeakerRate / kTimerClock;
+    const double units = double(uint64_t(count_) * kSpeakerRate);
+    const double back = (kKernelSamples / 2.0 - 0.5) * kTimerClock;
+    double from = std::fmod(double(phase_) - back, units);
+    if (from < 0) from += units;
+    from /= kTimerClock;
+    double weight = 0;
+    // The high parts of the periods the kernel meets.
+    for (double start = -from; start < kKernelSamples; start += period)
+        weight += KernelUpTo(sum, start + high) - KernelUpTo(sum, start);
+    return weight;
+}
+
 void SpeakerChip::Render(int16_t* out, size_t n) {
     if (!data_) {
         std::fill(out, out + n, int16_t(0));
@@ -91,10 +154,13 @@ void SpeakerChip::Render(int16_t* out, size_t n) {
         return;
     }
     const uint64_t period = uint64_t(count_) * kSpeakerRate;
+    // Tones above 12 kHz (under four samples a period) keep the mean: no
+    // one hears their edges, and the triangle would meet many periods.
+    const bool weighed = bandLimited_ && period >= 4 * uint64_t(kTimerClock);
     // Each sample is the mean level over its own span of time, which keeps
     // high tones from folding back into the audible range.
     for (size_t i = 0; i < n; ++i) {
-        const double high = double(HighWithin(phase_, kTimerClock)) / kTimerClock;
+        const double high = weighed ? HighWeighed() : double(HighWithin(phase_, kTimerClock)) / kTimerClock;
         out[i] = static_cast<int16_t>(std::lround(amplitude_ * (2.0 * high - 1.0)));
         phase_ = (phase_ + kTimerClock) % period;
     }

@@ -37,12 +37,23 @@ public:
     // no sliver of the old half-cycle is left at the change (the sound
     // card's smoothed output; the recording keeps the chip's way).
     void SetKeepPhase(bool keep) { keepPhase_ = keep; }
+    // Each sample weighs the wave around it through a low pass at 16 kHz
+    // (32 samples wide) instead of taking the mean of its own span alone:
+    // the wave's harmonics above half the sample rate are then mostly
+    // gone instead of folded back below it, where they are heard as
+    // tones that are not the note's. The wave ahead is taken to go on as
+    // it is; a change of note is a splice of the two. For the sound
+    // card's smoothed output; the recording keeps the plain mean.
+    void SetBandLimited(bool on) { bandLimited_ = on; }
 
 private:
     void Load(uint32_t count);
     // Time the output is high within [start, start + length) of a period,
     // in the units of phase_.
     uint64_t HighWithin(uint64_t start, uint64_t length) const;
+    // The part of the time high, weighed by the low pass whose middle is
+    // the middle of the sample that starts at phase_.
+    double HighWeighed() const;
 
     int16_t amplitude_ = 4096;
     uint8_t access_ = 3;  // 1 low byte only, 2 high byte only, 3 low then high
@@ -57,6 +68,7 @@ private:
     // so that one sample is exactly kTimerClock units and nothing drifts.
     uint64_t phase_ = 0;
     bool keepPhase_ = false;
+    bool bandLimited_ = false;
     bool kept_ = false;
     double keptFraction_ = 0;  // of a period, where the old tone was
 };

@@ -18,6 +18,7 @@ SpeakerStream::SpeakerStream(int32_t block, int16_t amplitude, bool filter, bool
     : choice_(block, kSpeakerRate), filter_(filter), ticksPlanned_(ticksPlanned) {
     chip_.SetAmplitude(amplitude);
     chip_.SetKeepPhase(filter);
+    chip_.SetBandLimited(filter);
     rampIn_ = kRamp;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/audio_buffer.h"
-#include "platform/speaker.h"
 #include "platform/speaker_chip.h"
+#include "platform/speaker_timing.h"
 
 namespace plat::detail {
 

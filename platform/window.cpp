@@ -7,7 +7,6 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/pads.h"
 
 namespace plat {
 namespace {
@@ -54,6 +53,11 @@ struct WindowSystem {
 WindowSystem& ws() {
     static WindowSystem w;
     return w;
+}
+
+uint64_t& resets() {
+    static uint64_t n = 0;
+    return n;
 }
 
 }  // namespace
@@ -249,6 +253,8 @@ bool TimerControl::Poll(double now) {
     return true;
 }
 
+uint64_t WindowSystemResets() { return resets(); }
+
 void ResetWindowSystem() {
     WindowSystem& w = ws();
     w.current = nullptr;
@@ -259,7 +265,7 @@ void ResetWindowSystem() {
     w.carried.fill(0);
     w.translation = WindowSystem::Identity();
     w.keyboardDown.fill(false);
-    detail::ForgetPadHolds();
+    ++resets();
     w.shownHook = nullptr;
     w.closeHook = nullptr;
     w.inputHook = nullptr;

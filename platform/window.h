@@ -160,5 +160,8 @@ private:
 // Forgets all state of the window system (screens, queue, key table): for
 // tests that run several programs in one process.
 void ResetWindowSystem();
+// How many times ResetWindowSystem has run: what keeps its own record of
+// the queue (the keys the pads hold in it) forgets it when this changes.
+uint64_t WindowSystemResets();
 
 }  // namespace plat

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/controllers.h"
-#include "app/demo.h"
-#include "app/display.h"
+#include "app/media/display.h"
+#include "app/record/automation.h"
+#include "app/record/demo.h"
+#include "app/settings/controllers.h"
 #ifdef PYROKIT_NET
-#include "app/netplay.h"
+#include "app/net/netplay.h"
 #endif
-#include "app/options.h"
-#include "app/startup.h"
+#include "app/start/options.h"
+#include "app/start/startup.h"
 #include "com/com_player.h"
 #include "platform/display.h"
 #include "platform/privileges.h"
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
 
     std::string error;
 #ifdef PYROKIT_NET
+    SetSessionAfterFlip(&SessionAfterFlip);
     // A session decides the seed and the first screen before the
     // automation starts with them.
     if (cl.options.net.Active() && !StartSession(error)) {

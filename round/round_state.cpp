@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/json.h"
-#include "app/settings.h"
-#include "app/state_dump.h"
+#include "app/record/json.h"
+#include "app/record/state_dump.h"
+#include "app/settings/settings.h"
 #include "platform/hash.h"
 #include "platform/random.h"
 #include "round/round_view.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/settings.h"
+#include "app/settings/settings.h"
 
 // A word of at most N - 1 bytes of UTF-8 kept in place, the rest zero, so a
 // record holding it copies as plain bytes and two equal words have equal
@@ -182,7 +182,7 @@ static_assert(std::is_trivially_copyable_v<RoundState>, "a snapshot is a plain c
 // word and re-seed count in it.
 RoundState& Round();
 
-// The round's settings and tally taken from the program's (app/settings.h):
+// The round's settings and tally taken from the program's (app/settings/settings.h):
 // round set-up does this for the live round.
 void TakeProgramSettings(RoundState& s);
 // The round's tally handed back to the program's, where the menu shows it.

@@ -57,7 +57,7 @@ constexpr int kBlastStep = 21;
 // A death is complete after 30 x GameSpeed frames.
 constexpr int kDeathHoldSteps = 30;
 
-// The sound effects the rules ask for (app/sound.h): 1 a bang, 2-5 an item
+// The sound effects the rules ask for (app/media/sound.h): 1 a bang, 2-5 an item
 // taken by player 1-4, 6 a death.
 constexpr uint8_t kSoundBang = 1;
 constexpr uint8_t kSoundItemOfPlayer1 = 2;

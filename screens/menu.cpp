@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/settings.h"
-#include "app/startup.h"
-#include "app/state_dump.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/record/state_dump.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "platform/keys.h"
@@ -93,7 +93,7 @@ void MenuFrame() {
     StepGlow(m.GlowCounter);
     DrawLogo();
     capRect = plat::Rect{};
-    bltWinner();
+    bltWinner(sprites.get(), capRect);
     DrawFunctionKeys();
     DrawLegend(*sprites, DDBLTFAST_SRCCOLORKEY_WAIT);
     DrawRoundHeader();

@@ -2,19 +2,18 @@
 
 #include <memory>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/key_bindings.h"
-#include "app/own_settings.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/key_bindings.h"
+#include "app/settings/own_settings.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "com/com_player.h"
 #include "platform/keys.h"
 #include "platform/types.h"
 #include "platform/utf8.h"
-#include "screens/menu.h"
 #include "screens/screen_parts.h"
 
 namespace {
@@ -94,7 +93,8 @@ public:
     }
 
     void StartBattle() { plat::ShowScreen(R_Battle()); }
-    void BackToMenu() { plat::ShowScreen(R_Menu()); }
+    // Back to the menu, the screen between rounds.
+    void BackToMenu() { ShowMenu(); }
     void CyclePlayer1() { CycleSeat(0); }
     void CyclePlayer2() { CycleSeat(1); }
     void CyclePlayer3() { CycleSeat(2); }

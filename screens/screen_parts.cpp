@@ -1,9 +1,9 @@
 #include "screens/screen_parts.h"
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/palette.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/media/palette.h"
+#include "app/settings/settings.h"
 #include "platform/types.h"
 
 const PlayerLabel kPlayerLabels[4] = {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/display.h"
-#include "app/settings.h"
-#include "app/startup.h"
-#include "app/state_dump.h"
+#include "app/media/display.h"
+#include "app/record/state_dump.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/frame.h"
 #include "platform/keys.h"
 #include "platform/types.h"

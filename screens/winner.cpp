@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/settings.h"
 #include "platform/types.h"
-#include "screens/menu.h"
 #include "screens/screen_parts.h"
 
 namespace {
@@ -25,10 +24,8 @@ WinRow WinRowFor(int32_t wins) {
     return {kRowRoom - digits, true};
 }
 
-void bltWinner() {
-    const plat::Surface* sprites = MenuSprites();
+void bltWinner(const plat::Surface* sprites, plat::Rect& r) {
     if (sprites == nullptr) return;
-    plat::Rect& r = CapRect();
     for (int i = 1; i <= 4; ++i) {
         r.top = 16 * (i - 1);
         r.bottom = 16 * i;

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-// Draws the tally from the menu's sprite surface (MenuSprites), setting
-// the shared cap rectangle (CapRect) to each player's icon.
-void bltWinner();
+#include "platform/surface.h"
+
+// Draws the tally from the menu's sprite surface (`sprites`, MenuSprites;
+// nothing without one), setting the source rectangle the menu's copies
+// share (`cap`, CapRect) to each player's icon.
+void bltWinner(const plat::Surface* sprites, plat::Rect& cap);
 
 // How many icons a row of `wins` draws, and whether the count follows them
 // as digits: the row holds 29 icons, so a longer one ends in its count.

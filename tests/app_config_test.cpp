@@ -16,8 +16,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/config.h"
-#include "app/startup.h"
+#include "app/start/config.h"
+#include "app/start/startup.h"
 #include "app_support.h"
 #include "platform/types.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/demo.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/record/demo.h"
+#include "app/settings/settings.h"
+#include "app/start/config.h"
+#include "app/start/startup.h"
 #include "app_support.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/config.h"
-#include "app/demo.h"
+#include "app/record/automation.h"
+#include "app/record/demo.h"
+#include "app/start/config.h"
 #ifdef PYROKIT_NET
-#include "app/netpacket.h"
+#include "app/net/netpacket.h"
 #endif
 #include "app_support.h"
 #include "platform/types.h"

@@ -20,8 +20,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/automation.h"
-#include "app/demo.h"
+#include "app/record/automation.h"
+#include "app/record/demo.h"
 #include "app_support.h"
 #include "platform/privileges.h"
 #include "platform/utf8.h"
@@ -348,6 +348,12 @@ class Xserver {
 public:
     Xserver() {
         if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        // A display number of this test process's own. Left to choose one
+        // (-displayfd alone), servers of tests run side by side pick the
+        // lowest free number, and one stopping as another starts can take
+        // the other's display down with it: the game then fails to show
+        // anything at all. No two living processes share a pid.
+        const std::string display = ":" + std::to_string(kFirstDisplay + ::getpid());
         int fds[2];
         if (::pipe(fds) != 0) return;
         pid_ = ::fork();
@@ -358,8 +364,8 @@ public:
             ::dup2(null, 1);
             ::dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                    "800x600x24", static_cast<char*>(nullptr));
+            ::execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                    "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -387,6 +393,9 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    // Above the numbers desktops and servers left to choose pick.
+    static constexpr int kFirstDisplay = 1000;
+
     static bool AcceptsClients(const std::string& socketPath) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
@@ -686,7 +695,6 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
     if (std::system(setcap.c_str()) != 0) GTEST_SKIP() << "this file system takes no file capabilities";
 
     const std::string display = x.display();
-    bool noDisplay = false;
     auto run = [&](const std::string& exe, bool privileged) {
         Game g(
             data.Args({"--frames", "5", "--scale", "1"}, false), game.path(),
@@ -698,11 +706,6 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
             },
             exe);
         const std::optional<int> status = g.Wait();
-        // On a machine loaded to several times its cores a window now and
-        // then finds the test's X server unreachable; that says nothing of
-        // the capability, and the plain run is tried again.
-        noDisplay = g.Err().find("the display cannot be opened") != std::string::npos;
-        if (noDisplay && !privileged) return std::map<std::string, std::string>{};
 #ifdef __SANITIZE_ADDRESS__
         // A privileged process may not read its own environment, so its
         // sanitizer keeps the leak check the window's drivers fail.
@@ -717,8 +720,6 @@ TEST(Privileges, ALibraryTheEnvironmentNamesNeverRunsWithThePortCapability) {
     };
     // Without the capability the probe is loaded: the test sees what SDL loads.
     std::map<std::string, std::string> plain = run(game / "plain", false);
-    for (int tries = 1; noDisplay && tries < 3; ++tries) plain = run(game / "plain", false);
-    if (noDisplay) GTEST_SKIP() << "the test's X server could not be reached three times";
     ASSERT_EQ(plain.count("CapEff"), 1u) << "SDL did not load the named library";
     // With it, the library is not loaded, or it holds nothing.
     for (const auto& [name, value] : run(game / "pyrokit", true)) EXPECT_EQ(value, "0000000000000000") << name;

@@ -5,8 +5,8 @@
 #include <regex>
 #include <set>
 
-#include "app/manpage.h"
-#include "app/options.h"
+#include "app/start/manpage.h"
+#include "app/start/options.h"
 #include "app_support.h"
 
 namespace {

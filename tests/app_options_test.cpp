@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "app/automation.h"
-#include "app/options.h"
+#include "app/record/automation.h"
+#include "app/start/options.h"
 #include "platform/keys.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // atomically beside Pyrokit.cfg.
 #include <gtest/gtest.h>
 
-#include "app/own_settings.h"
-#include "app/startup.h"
+#include "app/settings/own_settings.h"
+#include "app/start/startup.h"
 #include "app_support.h"
 
 namespace {

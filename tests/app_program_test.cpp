@@ -3,7 +3,7 @@
 // start.
 #include <gtest/gtest.h>
 
-#include "app/palette.h"
+#include "app/media/palette.h"
 #include "app_support.h"
 #include "platform/bitmap.h"
 

@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "app/display.h"
-#include "app/errortext.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/start/errortext.h"
+#include "app/start/startup.h"
 #include "platform/display.h"
 #include "platform/os.h"
 #include "platform/types.h"
@@ -103,9 +103,9 @@ TEST(PlatformId, AKeptRecordIsAnsweredFromMemory) {
 }  // namespace
 
 // Start-up in this process, headless, with a data folder of our own.
-#include "app/display.h"
-#include "app/options.h"
-#include "app/palette.h"
+#include "app/media/display.h"
+#include "app/media/palette.h"
+#include "app/start/options.h"
 #include "app_support.h"
 #include "platform/bitmap.h"
 #include "platform/display.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/palette.h"
+#include "app/media/palette.h"
 #include "platform/bitmap.h"
 
 namespace {

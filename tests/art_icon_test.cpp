@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/icon.h"
+#include "app/media/display.h"
+#include "app/start/icon.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/palette.h"
+#include "app/media/palette.h"
 #include "platform/bitmap.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/palette.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/media/palette.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/state.h"
 #include "com/com_player.h"
 #include "platform/bitmap.h"

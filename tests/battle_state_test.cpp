@@ -1,7 +1,7 @@
 // The "battle" section of the --state dump: every field under its own name.
 #include <gtest/gtest.h>
 
-#include "app/state_dump.h"
+#include "app/record/state_dump.h"
 #include "battle/round_setup.h"
 #include "battle_fixture.h"
 #include "battle_json.h"

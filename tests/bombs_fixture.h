@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/sound.h"
+#include "app/media/sound.h"
+#include "app/record/automation.h"
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "bombs/bombs.h"

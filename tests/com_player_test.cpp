@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/options.h"
+#include "app/start/options.h"
 #include "battle/input.h"
 #include "platform/random.h"
 #include "platform/window.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/netpacket.h"
+#include "app/net/netpacket.h"
 
 namespace {
 

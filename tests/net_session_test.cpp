@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/demo.h"
-#include "app/netpacket.h"
-#include "app/options.h"
+#include "app/net/netpacket.h"
+#include "app/record/demo.h"
+#include "app/start/options.h"
 #include "app_support.h"
 #include "platform/net.h"
 

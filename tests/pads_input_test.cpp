@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/controllers.h"
+#include "app/record/automation.h"
+#include "app/settings/controllers.h"
 #include "app_support.h"
 #include "platform/keys.h"
 #include "platform/pads.h"

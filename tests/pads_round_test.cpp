@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/display.h"
-#include "app/options.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/settings/settings.h"
+#include "app/start/options.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/state.h"
 #include "platform/keys.h"

@@ -3,7 +3,7 @@
 // re-seed and sound of every pick-up.
 #include <gtest/gtest.h>
 
-#include "app/sound.h"
+#include "app/media/sound.h"
 #include "players/items.h"
 #include "players_fixture.h"
 #include "rules_now.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/player_keys.h"
-#include "app/sound.h"
-#include "app/state_dump.h"
+#include "app/media/sound.h"
+#include "app/record/automation.h"
+#include "app/record/state_dump.h"
+#include "app/settings/player_keys.h"
 #include "app_support.h"
 #include "arena_fixture.h"
 #include "battle/battle_screen.h"

@@ -3,7 +3,7 @@
 // tests that script keys and run one piece at a time.
 #pragma once
 
-#include "app/player_keys.h"
+#include "app/settings/player_keys.h"
 #include "battle/frame.h"
 #include "battle/input.h"
 #include "battle/man_drawing.h"

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/config.h"
-#include "app/display.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/settings/settings.h"
+#include "app/start/config.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "platform/backend.h"
 #include "platform/random.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/config.h"
-#include "app/display.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/settings/settings.h"
+#include "app/start/config.h"
 #include "platform/types.h"
 #include "screens/menu.h"
 #include "screens/screen_parts.h"

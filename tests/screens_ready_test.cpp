@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "app/config.h"
-#include "app/display.h"
-#include "app/own_settings.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/settings/own_settings.h"
+#include "app/settings/settings.h"
+#include "app/start/config.h"
 #include "com/com_player.h"
 #include "screens/ready.h"
 #include "screens_fixture.h"

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/key_bindings.h"
-#include "app/own_settings.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/settings/key_bindings.h"
+#include "app/settings/own_settings.h"
 #include "platform/keys.h"
 #include "platform/utf8.h"
 #include "screens/ready.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/config.h"
-#include "app/display.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/settings/settings.h"
+#include "app/start/config.h"
 #include "platform/types.h"
 #include "screens/title.h"
 #include "screens_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controllers.h"
+#include "app/settings/controllers.h"
 #include "app_support.h"
 #include "platform/display.h"
 #include "platform/pads.h"

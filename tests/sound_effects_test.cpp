@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "app/automation.h"
-#include "app/startup.h"
+#include "app/record/automation.h"
+#include "app/start/startup.h"
 #include "tests/sound_support.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // wave it makes, and a whole effect recorded to WAV on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <memory>
 
 #include "platform/audio_buffer.h"
@@ -328,6 +330,66 @@ TEST(SpeakerStream, WithTheFilterTunesRiseAndFallOverAMillisecondAndNotesChangeW
                 EXPECT_EQ(tail, 0);
             }
         }
+    }
+}
+
+// The share of a rendered tone's energy that lies away from its own
+// harmonics: the part of the square wave's high harmonics folded back
+// below the sample rate, in dB. A Hann window over 2^16 samples.
+double FoldedBackDb(const std::vector<int16_t>& samples, double hz) {
+    const size_t n = 1u << 16;
+    std::vector<std::complex<double>> x(n);
+    for (size_t i = 0; i < n; ++i) x[i] = samples[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < len / 2; ++k, w *= step) {
+                const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * w;
+                x[i + k] = a + b;
+                x[i + k + len / 2] = a - b;
+            }
+        }
+    }
+    const double binHz = double(plat::kSpeakerRate) / double(n);
+    double harmonic = 0, folded = 0;
+    for (size_t b = 1; b < n / 2; ++b) {
+        const double f = double(b) * binHz;
+        const double k = std::round(f / hz);
+        const double energy = std::norm(x[b]);
+        (k >= 1 && std::fabs(f - k * hz) <= 4 * binHz ? harmonic : folded) += energy;
+    }
+    return 10 * std::log10(folded / (harmonic + folded));
+}
+
+TEST(SpeakerChip, TheBandLimitedWaveFoldsBackFarLessAndKeepsItsPitchAndLevel) {
+    // Tones across the effects' range: 440 Hz, 1.2 kHz, 3.3 kHz.
+    for (uint16_t divisor : {2706, 1000, 360}) {
+        SCOPED_TRACE(divisor);
+        const double hz = double(plat::kTimerClock) / divisor;
+        SpeakerChip plain, weighed;
+        weighed.SetBandLimited(true);
+        Tone(plain, divisor);
+        Tone(weighed, divisor);
+        std::vector<int16_t> a(1u << 16), b(1u << 16);
+        plain.Render(a.data(), a.size());
+        weighed.Render(b.data(), b.size());
+        const double before = FoldedBackDb(a, hz), after = FoldedBackDb(b, hz);
+        EXPECT_LT(after, before - 15) << before << " dB before, " << after << " dB after";
+        // The same tone: its pitch, and its loudness within a few percent.
+        SpeakerChip again;
+        again.SetBandLimited(true);
+        Tone(again, divisor);
+        EXPECT_NEAR(MeasuredHz(again, plat::kSpeakerRate), hz, 1.0);
+        double ea = 0, eb = 0;
+        for (size_t i = 0; i < a.size(); ++i) ea += double(a[i]) * a[i], eb += double(b[i]) * b[i];
+        EXPECT_NEAR(eb / ea, 1.0, 0.08);
     }
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/portio.h"
-#include "app/settings.h"
-#include "app/sound.h"
+#include "app/media/portio.h"
+#include "app/media/sound.h"
+#include "app/settings/settings.h"
 #include "platform/display.h"
 #include "platform/speaker.h"
 #include "platform/window.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The spectrum of the notes in a recording of the game's speaker (raw
+"""The frequency bands of the notes in a recording of the game's speaker (raw
 48 kHz mono signed 16-bit little-endian, as parec writes it, or a WAV's
 samples past its 44-byte header with --wav).
 

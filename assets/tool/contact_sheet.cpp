@@ -4,10 +4,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/display.h"
-#include "app/fonttext.h"
-#include "app/palette.h"
-#include "app/settings.h"
+#include "app/media/display.h"
+#include "app/media/fonttext.h"
+#include "app/media/palette.h"
+#include "app/settings/settings.h"
 #include "platform/display.h"
 
 namespace art {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/icon.h"
+#include "app/start/icon.h"
 #include "platform/display.h"
 
 namespace art {

@@ -1,5 +1,5 @@
 // The desktop icon files, in every size of the icon theme (the icon itself
-// is app/icon.h's).
+// is app/start/icon.h's).
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/palette.h"
+#include "app/media/palette.h"
 #include "art_source.h"
 #include "contact_sheet.h"
 #include "icon.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/window.h"
 
 namespace plat::detail {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/speaker.h"
+#include "platform/speaker_timing.h"
 
 namespace plat::detail {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_input.h"

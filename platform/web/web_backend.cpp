@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_input.h"

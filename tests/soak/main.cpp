@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "soak.h"
 
 int main(int argc, char** argv) {

@@ -5,10 +5,10 @@
 #include <random>
 
 #include "../rules_now.h"
-#include "app/display.h"
-#include "app/player_keys.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/media/display.h"
+#include "app/settings/player_keys.h"
+#include "app/settings/settings.h"
+#include "app/start/startup.h"
 #include "battle/battle_screen.h"
 #include "battle/frame.h"
 #include "battle/round_setup.h"
