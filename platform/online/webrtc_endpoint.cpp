@@ -332,7 +332,7 @@ public:
         g_signal_connect(
             l->webrtc, "on-data-channel",
             G_CALLBACK(+[](GstElement*, GstWebRTCDataChannel* ch, Link* self) { self->owner->Adopt(*self, ch); }), l);
-        g_signal_connect(l->webrtc, "notify::connection-state", G_CALLBACK(+[](GstElement* w, GParamSpec*, Link* self) {
+        g_signal_connect(l->webrtc, "notify::connection-state", G_CALLBACK(+[](GstElement* w, gpointer, Link* self) {
                              GstWebRTCPeerConnectionState state{};
                              g_object_get(w, "connection-state", &state, nullptr);
                              if (state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
