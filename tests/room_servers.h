@@ -61,21 +61,28 @@ public:
             return;
         }
         dir_ = tmpl;
-        mqtt = FreePort();
-        ws = FreePort();
-        turn = FreePort();
-        int status = 0;
-        const std::string out =
-            Run(script_ + " start --no-install --dir " + dir_ + " --mqtt-port " + std::to_string(mqtt) + " --ws-port " +
-                    std::to_string(ws) + " --turn-port " + std::to_string(turn) + " 2>&1",
-                &status);
-        if (status == 77) {
-            skipped = true;
-            why_ = out;
-        } else if (status != 0) {
-            why_ = "tools/room-server start failed: " + out;
-        } else {
-            up = true;
+        // A port chosen free may be taken before the servers bind it (by
+        // another test's servers): a start that fails is tried again on
+        // other ports. The relays' ports lie above the system's range of
+        // chosen ports, so no relay takes one of those.
+        for (int attempt = 0; attempt < 3 && !up && !skipped; ++attempt) {
+            mqtt = FreePort();
+            ws = FreePort();
+            turn = FreePort();
+            int status = 0;
+            const std::string out = Run(script_ + " start --no-install --dir " + dir_ + " --mqtt-port " +
+                                            std::to_string(mqtt) + " --ws-port " + std::to_string(ws) +
+                                            " --turn-port " + std::to_string(turn) + " --relay-ports 61000-65535 2>&1",
+                                        &status);
+            if (status == 77) {
+                skipped = true;
+                why_ = out;
+            } else if (status != 0) {
+                why_ = "tools/room-server start failed: " + out;
+            } else {
+                up = true;
+                why_.clear();
+            }
         }
     }
     ~RoomServers() {
