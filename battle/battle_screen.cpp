@@ -3,6 +3,9 @@
 #include <string>
 
 #include "app/media/display.h"
+#ifdef PYROKIT_NET
+#include "app/net/netplay.h"
+#endif
 #include "app/record/demo.h"
 #include "app/record/trace.h"
 #include "app/start/startup.h"
@@ -26,6 +29,9 @@ public:
     const char* Name() const override { return "R_Battle"; }
 
     void Form_Activate() override {
+#ifdef PYROKIT_NET
+        SessionBattle(true);
+#endif
         g_Start();
         ResetPause();
         TextFont = kLabel1Font;
@@ -36,6 +42,9 @@ public:
     void Form_QueryUnload() override { SaveAndQuit(); }
 
     void Form_Unload() override {
+#ifdef PYROKIT_NET
+        SessionBattle(false);
+#endif
         RoundView& v = View();
         v.SpriteSheet.reset();
         v.TileSheet.reset();
@@ -78,7 +87,7 @@ void BattleFrame() {
     if (PausedFrame()) return;
     // The frame's input is what the first yield brought in: a key that
     // comes in at a later yield counts from the next frame.
-    const FrameResult r = BltEvents(SampleFrameInput());
+    const FrameResult r = BltEvents(BattleFrameInput());
     if (r.outcome != FrameOutcome::Continue) {
         EndRound(r.outcome);
         return;

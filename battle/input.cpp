@@ -2,6 +2,9 @@
 
 #include <array>
 
+#ifdef PYROKIT_NET
+#include "app/net/netplay.h"
+#endif
 #include "app/record/demo.h"
 #include "app/settings/player_keys.h"
 #include "com/com_player.h"
@@ -61,5 +64,37 @@ FrameInput SampleFrameInput() {
         in.players[p - 1] = InputOf(p, [&](uint8_t vk) { return h[vk]; });
         in.escape[p - 1] = h[plat::vk::Escape] != 0;
     }
+    return in;
+}
+
+FrameInput BattleFrameInput() {
+    FrameInput in;
+    bool given = false;
+    std::array<uint8_t, 4> bits{};
+    if (PlayingPlayerInputs()) {
+        // A demo of the per-frame kind holds every player's input, the
+        // computer players' too: none of them decides.
+        bits = DemoPlayerInputs();
+        given = true;
+    }
+#ifdef PYROKIT_NET
+    else if (InSession()) {
+        // Each machine's batch of the frame holds its players' input; the
+        // computer players decide alike on every machine.
+        bits = SessionPlayerInputs();
+        for (int p = 1; p <= 4; ++p)
+            if (com::CurrentSeats()[p - 1] != 0) bits[p - 1] = com::ComInput(p).bits;
+        given = true;
+    }
+#endif
+    if (given) {
+        for (int p = 1; p <= 4; ++p) in.players[p - 1].bits = bits[p - 1];
+        in.escape.fill(plat::KeyHolders(plat::vk::Escape) != 0);
+    } else {
+        in = SampleFrameInput();
+    }
+    std::array<uint8_t, 4> used{};
+    for (int p = 1; p <= 4; ++p) used[p - 1] = in.players[p - 1].bits;
+    RecordPlayerInputs(used);
     return in;
 }

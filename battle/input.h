@@ -16,3 +16,9 @@ PlayerInput SamplePlayerInput(int player);
 // read after a yield of its own (player p's after the frame's p-th yield),
 // each player gets the keys that yield had brought in, from the demo.
 FrameInput SampleFrameInput();
+
+// The battle frame's input as the battle uses it, and as a recording writes
+// it: from a per-frame demo in its playback, from every machine's batch of
+// the frame in a network session (a computer player's from its decision),
+// else sampled from the key table.
+FrameInput BattleFrameInput();

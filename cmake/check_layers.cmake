@@ -9,9 +9,11 @@
 # matrix.
 
 # Folder -> layer, from the ground up. portgate/ stands beside platform/
-# and includes nothing of the game.
+# and includes nothing of the game. python/ (the Python module) stands
+# beside battle/ above the computer players: neither includes the other,
+# and nothing of the game includes python/.
 # A folder's subfolders are its own layer (app/start/ is app/).
-set(folders platform portgate app round bombs players com battle screens program)
+set(folders platform portgate app round bombs players com battle python screens program)
 set(layer_of_platform 0)
 set(layer_of_portgate 0)
 set(layer_of_app 1)
@@ -20,6 +22,7 @@ set(layer_of_bombs 2)
 set(layer_of_players 2)
 set(layer_of_com 3)
 set(layer_of_battle 4)
+set(layer_of_python 4)
 set(layer_of_screens 5)
 set(layer_of_program 6)
 set(layer_names "platform/ and portgate/" "app/" "round/, bombs/ and players/" "com/" "battle/" "screens/" "program/")
@@ -64,12 +67,24 @@ foreach(folder IN LISTS folders)
         set(allowed FALSE)
       elseif(folder STREQUAL "portgate" AND NOT target STREQUAL "portgate")
         set(allowed FALSE)
+      elseif(target STREQUAL "python" AND NOT folder STREQUAL "python")
+        set(allowed FALSE)
+      elseif(folder STREQUAL "python" AND target STREQUAL "battle")
+        set(allowed FALSE)
       endif()
       if(NOT allowed)
         list(GET layer_names ${mine} mine_name)
         list(GET layer_names ${theirs} their_name)
-        string(APPEND failures
-          "  ${where}: #include ${included}: ${their_name} is a higher layer than ${mine_name}\n")
+        if(folder STREQUAL "python")
+          set(mine_name "python/")
+        endif()
+        if(target STREQUAL "python" OR (folder STREQUAL "python" AND target STREQUAL "battle"))
+          string(APPEND failures
+            "  ${where}: #include ${included}: python/ and battle/ stand side by side, and only python/ includes python/\n")
+        else()
+          string(APPEND failures
+            "  ${where}: #include ${included}: ${their_name} is a higher layer than ${mine_name}\n")
+        endif()
       endif()
     endforeach()
   endforeach()

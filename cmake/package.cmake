@@ -72,7 +72,26 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not libraries, so no tool finds them: the face the Japanese texts are set
 # in, and the tool that names the pictures folder for screenshots.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, xdg-user-dirs")
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, xdg-user-dirs")
+if(PYROKIT_PYTHON)
+  # Two binary packages: the game (every install rule's default component,
+  # "game") and the Python module, python3-pyrokit.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL game python)
+  set(CPACK_DEBIAN_GAME_PACKAGE_NAME pyrokit)
+  # CPack puts the summary above each package's own description.
+  set(CPACK_DEBIAN_GAME_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-pyrokit)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "The Python module pyrokit: the game's round as an environment for agents.\nThe four-player bomb battle's own rules and computer players, stepped from\nPython as a parallel multi-agent environment (reset, step with one action\nper agent), with numpy observations, states that restore a round, demos\nthe game plays back, and a vector of rounds stepped on several threads.")
+  # The interpreter's version the module is built for, and numpy.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.999), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "pyrokit, python3-torch")
+else()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS}")
+endif()
 include(CPack)
 
 # The desktop's own checkers pass the entry and the metadata.

@@ -2,34 +2,28 @@
 
 #include <array>
 
-#include "app/record/demo.h"
-#include "app/settings/player_keys.h"
 #include "com/com_view.h"
 #include "com/decide.h"
+#include "com/search.h"
 
 namespace com {
 
 namespace {
 
 Seats seats{};
-std::array<uint8_t, 4> held{};  // the key bits each slot's computer player holds
+std::array<uint8_t, 4> held{};      // the key bits each slot's computer player holds
+std::array<Searcher, 4> searchers;  // the look ahead of each slot played at strength 4
 
-// Slot p's computer player holds `bits` from now on. A recording gets a key
-// line for every key that changes (a demo's playback holds them for it).
-void Hold(int p, uint8_t bits) {
-    const PlayerKeys& k = kPlayerKeys[p - 1];
-    const uint8_t keys[5] = {k.up, k.down, k.left, k.right, k.bomb};
-    const uint8_t change = static_cast<uint8_t>(bits ^ held[p - 1]);
-    for (int i = 0; i < 5; ++i)
-        if (change & (1u << i)) RecordKeyEvent({(bits & (1u << i)) != 0, keys[i], ComSource(p)});
-    held[p - 1] = bits;
-}
+// Slot p's computer player holds `bits` from now on (a recording has its
+// player's input from the battle, like any player's).
+void Hold(int p, uint8_t bits) { held[p - 1] = bits; }
 
 }  // namespace
 
 void SetSeats(const Seats& s) {
     for (int p = 1; p <= 4; ++p) {
         if (s[p - 1] == 0 && held[p - 1] != 0) Hold(p, 0);
+        if (s[p - 1] != seats[p - 1]) searchers[p - 1].Reset();
         SetSlotInputHolder(p, s[p - 1] != 0 ? std::optional<uint8_t>(ComSource(p)) : std::nullopt);
     }
     seats = s;
@@ -48,7 +42,11 @@ void DecideInputs(const RoundState& round) {
         if (seats[p - 1] == 0) continue;
         const ViewMan& m = view.man[p - 1];
         if (m.dead) Hold(p, 0);
-        else if (ActsThisFrame(m)) Hold(p, Decide(view, p, seats[p - 1]));
+        if (seats[p - 1] == kSearchLevel) {
+            if (const auto keys = searchers[p - 1].Frame(round, view, p, held[p - 1], SearchPool())) Hold(p, *keys);
+        } else if (!m.dead && ActsThisFrame(m)) {
+            Hold(p, Decide(view, p, seats[p - 1]));
+        }
     }
 }
 
@@ -58,8 +56,10 @@ PlayerInput ComInput(int player) {
 }
 
 void ReleaseInputs() {
-    for (int p = 1; p <= 4; ++p)
+    for (int p = 1; p <= 4; ++p) {
         if (held[p - 1] != 0) Hold(p, 0);
+        searchers[p - 1].Reset();
+    }
 }
 
 }  // namespace com

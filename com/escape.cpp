@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/per_thread.h"
 #include "round/rule_words.h"
 
 namespace com {
@@ -119,15 +120,27 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
         int arrive;
         Window w;
     };
-    // Scratch space kept from call to call (the game decides on one thread),
-    // so a search allocates nothing once it has warmed up.
-    static std::vector<State> states;
-    static std::array<uint32_t, kCells> seen{};
-    static std::array<std::array<Window, 6>, kCells> runs;
-    static std::array<uint8_t, kCells> runCount;
-    static std::array<std::array<int32_t, 6>, kCells> stateOf;
-    static uint32_t mark = 0;
-    ++mark;
+    // Scratch space kept from call to call, each thread's own (a look
+    // ahead decides on worker threads), so a search allocates nothing once
+    // it has warmed up.
+    struct Scratch {
+        std::vector<State> states;
+        std::array<uint32_t, kCells> seen{};
+        std::array<std::array<Window, 6>, kCells> runs;
+        std::array<uint8_t, kCells> runCount;
+        std::array<std::array<int32_t, 6>, kCells> stateOf;
+        uint32_t mark = 0;
+        std::vector<std::vector<int32_t>> buckets = std::vector<std::vector<int32_t>>(4);
+        size_t used = 0;
+    };
+    static PYRO_PER_THREAD Scratch scratch;
+    Scratch& sc = scratch;
+    std::vector<State>& states = sc.states;
+    std::array<uint32_t, kCells>& seen = sc.seen;
+    std::array<std::array<Window, 6>, kCells>& runs = sc.runs;
+    std::array<uint8_t, kCells>& runCount = sc.runCount;
+    std::array<std::array<int32_t, 6>, kCells>& stateOf = sc.stateOf;
+    const uint32_t mark = ++sc.mark;
     states.clear();
     auto cellRuns = [&](int c) {
         if (seen[c] != mark) {
@@ -149,8 +162,8 @@ void SearchSafeCells(const ComView& v, const DangerMap& d, int start, const Pace
 
     // Dijkstra over arrival counts, which only grow by whole actions: a
     // queue per count, kept from call to call as the states are.
-    static std::vector<std::vector<int32_t>> buckets(4);
-    static size_t used = 0;
+    std::vector<std::vector<int32_t>>& buckets = sc.buckets;
+    size_t& used = sc.used;
     for (size_t k = 0; k < used; ++k) buckets[k].clear();
     used = 0;
     auto push = [&](int c, int win, int arrive, int move) {

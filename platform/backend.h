@@ -27,7 +27,8 @@ public:
         (void)pixels;
         (void)size;
     }
-    virtual double Clock() = 0;  // seconds since midnight
+    virtual double Clock() = 0;     // seconds since midnight
+    virtual void RestartClock() {}  // a clock that counts flips starts again
     // The window's title, now or when the window is made.
     virtual void SetTitle(const std::string& title) { (void)title; }
 };

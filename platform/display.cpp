@@ -174,6 +174,12 @@ double ClockSeconds() {
     return d.backend->Clock();
 }
 
+void RestartFrameClock() {
+    DisplayState& d = ds();
+    d.flips = 0;
+    if (d.backend) d.backend->RestartClock();
+}
+
 namespace detail {
 double SystemClockSeconds() { return WallClockSeconds(); }
 }  // namespace detail

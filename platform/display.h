@@ -58,5 +58,9 @@ const std::string& WindowTitle();
 
 // Seconds since midnight: the wall clock, or the virtual clock headless.
 double ClockSeconds();
+// A clock that counts flips starts again from where the run set it, as if
+// no flip had been shown yet: a session's frames begin after its screen.
+// The wall clock is left alone.
+void RestartFrameClock();
 
 }  // namespace plat

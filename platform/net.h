@@ -60,4 +60,9 @@ std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers, size_t maxPacketBy
 // plat::Error when the name cannot be resolved.
 std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port, size_t maxPacketBytes);
 
+// This machine's own addresses that another machine may reach it at: the
+// IPv4 ones, then the IPv6 ones of global or unique-local scope, loopback
+// and link-local left out; each once, in the order the system lists them.
+std::vector<std::string> LocalAddresses();
+
 }  // namespace plat::net

@@ -14,7 +14,8 @@ constexpr uint32_t kMask = 0xFFFFFF;
 PYRO_PER_THREAD uint32_t ownWord = 0x50000;  // the old runtime's start value, before any re-seed
 PYRO_PER_THREAD uint32_t ownReseeds = 0;
 std::optional<uint32_t> fixedSeed;
-PYRO_PER_THREAD RandomBinding bound{&ownWord, &ownReseeds, true};
+PYRO_PER_THREAD RandomBinding bound{&ownWord, &ownReseeds, true, nullptr};
+PYRO_PER_THREAD PrivateReseed privateReseed = nullptr;
 std::function<void(uint32_t)> seenHook;
 std::function<std::optional<uint32_t>()> sourceHook;
 }  // namespace
@@ -29,8 +30,13 @@ void Randomize() {
     uint32_t& x = *bound.word;
     uint32_t& reseeds = *bound.reseeds;
     std::optional<uint32_t> given;
-    if (bound.hooks && sourceHook) given = sourceHook();
-    if (given) {
+    if (privateReseed == nullptr) {
+        if (bound.reseed != nullptr) given = (*bound.reseed)(reseeds);
+        else if (bound.hooks && sourceHook) given = sourceHook();
+    }
+    if (privateReseed != nullptr) {
+        x = privateReseed(x, reseeds) & kMask;
+    } else if (given) {
         x = *given & kMask;
     } else if (fixedSeed) {
         x = (*fixedSeed + 7919u * reseeds) & kMask;
@@ -40,7 +46,7 @@ void Randomize() {
         x = static_cast<uint32_t>(std::fmod(t * 1000.0, 16777216.0)) & kMask;
     }
     ++reseeds;
-    if (bound.hooks && seenHook) seenHook(x);
+    if (privateReseed == nullptr && bound.hooks && seenHook) seenHook(x);
 }
 
 void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optional<uint32_t>()> source) {
@@ -57,11 +63,18 @@ uint32_t RandomState() { return *bound.word; }
 void SetRandomState(uint32_t v) { *bound.word = v & kMask; }
 uint32_t ReseedCount() { return *bound.reseeds; }
 
+PrivateReseed SetPrivateReseed(PrivateReseed reseed) {
+    const PrivateReseed before = privateReseed;
+    privateReseed = reseed;
+    return before;
+}
+
 RandomBinding BindRandom(const RandomBinding& binding) {
     const RandomBinding before = bound;
     bound.word = binding.word != nullptr ? binding.word : &ownWord;
     bound.reseeds = binding.reseeds != nullptr ? binding.reseeds : &ownReseeds;
     bound.hooks = binding.hooks;
+    bound.reseed = binding.reseed;
     return before;
 }
 

@@ -27,11 +27,23 @@ void SetReseedHooks(std::function<void(uint32_t)> seen, std::function<std::optio
 // Null pointers: the generator's own storage. Gives the binding before.
 // The binding (and the own storage) is the calling thread's: a thread
 // that binds nothing draws from a word of its own.
+// `reseed`, when set, gives the value of the binding's k-th re-seed (k the
+// re-seed count before it) in place of the hooks, the fixed seed and the
+// clock: a round advanced on its own thread keeps its own seed this way.
 struct RandomBinding {
     uint32_t* word = nullptr;
     uint32_t* reseeds = nullptr;
     bool hooks = true;
+    const std::function<uint32_t(uint32_t)>* reseed = nullptr;
 };
 RandomBinding BindRandom(const RandomBinding& binding);
+
+// A thread that advances rounds of its own choosing (a computer player's
+// look ahead) may take every re-seed on it away from the fixed seed, the
+// clock and the hooks: with `reseed` set, a re-seed sets x := reseed(x,
+// count), from the word it had. Null: the program's re-seeds again. The
+// setting is the calling thread's and outlasts any binding.
+using PrivateReseed = uint32_t (*)(uint32_t word, uint32_t count);
+PrivateReseed SetPrivateReseed(PrivateReseed reseed);
 
 }  // namespace plat

@@ -200,6 +200,13 @@ void DoEvents() {
     }
 }
 
+void ForgetKeys() {
+    WindowSystem& w = ws();
+    w.queue.clear();
+    w.holders.fill(0);
+    w.carried.fill(0);
+}
+
 void GetKeyboardState(std::array<uint8_t, 256>& out) {
     const WindowSystem& w = ws();
     for (size_t k = 0; k < out.size(); ++k) out[k] = w.holders[k] != 0 ? 0x80 : 0x00;

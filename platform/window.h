@@ -89,6 +89,10 @@ void SetYieldHook(std::function<void()> hook);
 // yield hook runs at the start of every yield, right after the yield hook.
 void SetSessionHooks(std::function<bool(const KeyEvent&)> filter, std::function<void()> yield);
 void QueueSessionKeyEvent(const KeyEvent& e);
+// Drops every key event still queued and lets go of every key held, telling
+// no screen: for a session's start, where what was pressed before it is no
+// key of the session's (every machine starts with none held).
+void ForgetKeys();
 // Gathers the back end's events into the queue without handling them: for
 // a wait inside a yield that keeps the window answering.
 void PumpEvents();

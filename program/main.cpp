@@ -8,9 +8,12 @@
 #include "app/media/display.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
+#include "app/record/text_file.h"
 #include "app/settings/controllers.h"
 #ifdef PYROKIT_NET
 #include "app/net/netplay.h"
+#include "app/net/netstart.h"
+#include "screens/net_session.h"
 #endif
 #include "app/start/options.h"
 #include "app/start/startup.h"
@@ -59,20 +62,36 @@ int main(int argc, char** argv) {
     SetUpControllers();
 
     std::string error;
+    bool session = false;
 #ifdef PYROKIT_NET
     SetSessionAfterFlip(&SessionAfterFlip);
-    // A session decides the seed and the first screen before the
-    // automation starts with them.
-    if (cl.options.net.Active() && !StartSession(error)) {
-        // A stop signal while the session was being made: nothing is open yet.
-        const int signal = plat::StopSignal();
-        if (signal == 0) std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
-        StopSession();
-        return signal != 0 ? 128 + signal : 1;
+    // A session is made on the session screen, and the automation starts
+    // when the session does, with its seed and first screen; a script that
+    // cannot be used stops the program before any machine is asked.
+    session = cl.options.net.Active();
+    if (session) {
+        std::vector<ScriptedKey> script;
+        std::string text, why;
+        const std::string& input = cl.options.inputFile;
+        if (!input.empty() && (!ReadWholeTextFile(input, text, why) || !ParseInputScript(text, input, script, error))) {
+            if (error.empty()) error = input + ": the input script cannot be read (" + why + ")";
+            std::fprintf(stderr, "pyrokit: %s\n%s\n", error.c_str(), UsageLine().c_str());
+            return 2;
+        }
+        if (!OpenSession(error)) {
+            std::fprintf(stderr, "pyrokit: %s\n", error.c_str());
+            StopSession();
+            return 1;
+        }
+        SetSessionNextScreen([]() -> plat::Screen& { return FirstScreen(CurrentRunOptions().screen); });
     }
 #endif
-    if (!StartAutomation(CurrentRunOptions(), error)) {
+    if (!session && !StartAutomation(CurrentRunOptions(), error)) {
         std::fprintf(stderr, "pyrokit: %s\n%s\n", error.c_str(), UsageLine().c_str());
+#ifdef PYROKIT_NET
+        // The session's thread is running: it is stopped, and the others told.
+        StopSession();
+#endif
         return 2;
     }
 
@@ -81,8 +100,13 @@ int main(int argc, char** argv) {
         // The run's options as the automation left them: a demo's playback
         // chooses the first screen.
         plat::Screen& first = FirstScreen(CurrentRunOptions().screen);
+#ifdef PYROKIT_NET
+        plat::Screen& shown = session ? R_NetSession() : first;
+#else
+        plat::Screen& shown = first;
+#endif
         status = plat::RunProgram([&] {
-            Main(cl.rest, first);
+            Main(cl.rest, shown);
             // Who plays each slot, once the settings file has been read.
             com::SetSeats(StartSeats());
         });
@@ -108,6 +132,7 @@ int main(int argc, char** argv) {
     if (!StopAutomation() && status == 0) status = 1;
 #ifdef PYROKIT_NET
     StopSession();
+    if (SessionScreenshotFailed() && status == 0) status = 1;
 #endif
     plat::CloseDisplay();
     // Ended by a signal, wherever it came: the shell's status for it.

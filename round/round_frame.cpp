@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "players/players.h"
 #include "players/timers.h"
+#include "round/chosen_rules.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ FrameResult StepRound(RoundState& s, const FrameInput& in, FrameEvents& ev) {
     FrameResult r;
     StepBlink(s);
     BombPass(s, ev);
+    SuddenDeathStep(s, ev);
     for (int p = 1; p <= 4; ++p) {
         ev.part = static_cast<uint8_t>(p);
         const FrameOutcome o = KeyCheck(s, ev, p, in.players[p - 1], in.escape[p - 1]);

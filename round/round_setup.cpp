@@ -1,6 +1,7 @@
 // Round set-up's rules: an empty bomb table, four fresh players in the
 // corners and a new random arena, drawn from the round's random word.
 #include "platform/random.h"
+#include "round/chosen_rules.h"
 #include "round/round_frame.h"
 #include "round/rule_words.h"
 
@@ -56,7 +57,7 @@ void GenerateTerrain(RoundState& s, const BlockPattern& pat) {
 }
 
 // The players' corners lose their breakable walls; blocks stay, so a player
-// may start boxed in.
+// may start boxed in (unless the corners are open).
 void ClearCorners(RoundState& s) {
     constexpr Cell kCornerOrigins[4] = {{1, 1}, {1, 15}, {31, 1}, {31, 15}};
     for (const Cell& c : kCornerOrigins)
@@ -72,6 +73,8 @@ void ArrangeRound(RoundState& s) {
     for (int p = 1; p <= 4; ++p) s.Man[p] = RoundState::ManBlank;
     s.RainOn = False;
     s.BombCount = 0;
+    s.RingsClosed = 0;
+    s.RoundFrames = 0;
 
     const BlockPattern pat = s.HardWallPattern < 9 ? kBlockPatterns[s.HardWallPattern] : BlockPattern{0, 1};
     for (int x = 0; x < kMapWidth; ++x)
@@ -79,6 +82,7 @@ void ArrangeRound(RoundState& s) {
     for (int x = 0; x < kMapWidth; ++x)
         for (int y = 0; y < kMapHeight; ++y) s.Item(x, y) = 0;
     GenerateTerrain(s, pat);
+    if (s.OpenCorners != False) OpenStartCorners(s);
     ClearCorners(s);
 
     for (int p = 1; p <= 4; ++p) {

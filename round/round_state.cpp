@@ -108,6 +108,14 @@ void WriteRound(JsonWriter& w, const RoundState& s, const RoundView& v) {
     w.Key("RainWave").Int(s.RainWave);
     w.Key("FrameTiming");
     WriteFrameTiming(w, s.FrameTiming, v);
+    if (ChosenRulesOn(s)) {
+        w.Newline().Key("Rules").BeginObject();
+        w.Key("OpenCorners").Bool(s.OpenCorners != False);
+        w.Key("SuddenDeath").Int(s.SuddenDeath);
+        w.Key("RingsClosed").Int(s.RingsClosed);
+        w.Key("RoundFrames").Int(s.RoundFrames);
+        w.EndObject();
+    }
     w.Key("Checksum").String(ChecksumText(RoundChecksum(s)));
     w.EndObject();
 }
@@ -158,6 +166,8 @@ void TakeProgramSettings(RoundState& s) {
     s.StartStrength = StartStrength;
     s.HardWallPattern = HardWallPattern;
     s.SoundOn = SoundOn;
+    s.OpenCorners = OpenCorners;
+    s.SuddenDeath = SuddenDeath;
     for (int i = 0; i < 4; ++i) {
         s.Wins[i] = Wins[i];
         s.RoundWinner[i] = RoundWinner[i];
@@ -198,6 +208,14 @@ uint64_t RoundChecksum(const RoundState& s) {
     tail.Put(s.StartStrength);
     tail.Put(s.HardWallPattern);
     tail.Put(s.SoundOn);
+    // The chosen rules only when one is on: a round without them sums as it
+    // always did.
+    if (ChosenRulesOn(s)) {
+        tail.Put(s.OpenCorners);
+        tail.Put(s.SuddenDeath);
+        tail.Put(s.RingsClosed);
+        tail.Put(s.RoundFrames);
+    }
     // The man and bomb records have no padding; their words are zero past
     // their text.
     const plat::ByteSpan parts[] = {

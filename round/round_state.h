@@ -172,9 +172,20 @@ struct RoundState {
     uint8_t StartStrength = 0;
     uint8_t HardWallPattern = 0;
     VBool SoundOn = False;
+
+    // The rules chosen besides the round's own (round/chosen_rules.h), off
+    // unless chosen, and how far sudden death has come.
+    VBool OpenCorners = False;
+    uint8_t SuddenDeath = 0;  // minutes before the arena closes in, 0 never
+    uint8_t RingsClosed = 0;
+    int32_t RoundFrames = 0;  // frames of the round, counted while SuddenDeath is on
 };
 
 static_assert(std::is_trivially_copyable_v<RoundState>, "a snapshot is a plain copy");
+
+// Whether a chosen rule is on (round/chosen_rules.h): only then do their
+// fields enter the checksum and the state dump.
+inline bool ChosenRulesOn(const RoundState& s) { return s.OpenCorners != False || s.SuddenDeath != 0; }
 
 // The live round: the one the battle screen plays. It is created on first
 // use, all zero, and lives as long as the program; from then on the --state

@@ -1,11 +1,15 @@
 #include "screens/ready.h"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/media/display.h"
 #include "app/media/fonttext.h"
 #include "app/settings/key_bindings.h"
 #include "app/settings/own_settings.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/settings.h"
 #include "app/start/startup.h"
 #include "battle/battle_screen.h"
@@ -61,7 +65,7 @@ int NextRemapPlayer(int player) {
 // strength on it ("COM2").
 constexpr int16_t kComCapX = 29, kComCapY = 137, kComLabelX = 32, kComLabelY = 140;
 
-// F1 to F4 take player 1 to 4 round KEYS, COM 1, COM 2, COM 3. The choice
+// F1 to F4 take player 1 to 4 round KEYS, COM 1, COM 2, COM 3, COM 4. The choice
 // is kept in pyrokit.ini; a slot --com gave for this run stays unsaved.
 void CycleSeat(int p) {
     Seats seats = com::CurrentSeats();
@@ -69,6 +73,51 @@ void CycleSeat(int p) {
     seats[size_t(p)] = next;
     com::SetSeats(seats);
     ChangeOwnSettings([&](OwnSettings& o) { o.players[size_t(p)] = next; }, ChosenBy::HostsKeys);
+}
+
+// F6 turns open corners on and off, F7 steps sudden death from off through
+// 1 to 10 minutes and back. They are kept in pyrokit.ini; a rule --rules
+// gave for this run stays unsaved unless its key changes it.
+void ToggleOpenCorners() {
+    RoundRules rules = ProgramRules();
+    rules.openCorners = !rules.openCorners;
+    SetProgramRules(rules);
+    ChangeOwnSettings([&](OwnSettings& o) { o.rules.openCorners = rules.openCorners; }, ChosenBy::HostsKeys);
+}
+
+void StepSuddenDeath() {
+    RoundRules rules = ProgramRules();
+    rules.suddenDeath = static_cast<uint8_t>((rules.suddenDeath + 1) % (kSuddenDeathMinutesMax + 1));
+    SetProgramRules(rules);
+    ChangeOwnSettings([&](OwnSettings& o) { o.rules.suddenDeath = rules.suddenDeath; }, ChosenBy::HostsKeys);
+}
+
+// The legend of the screen's own keys, right of the menu's two: a cap with
+// its key and what it does, one row each, the rules' rows with their
+// choice.
+constexpr int16_t kKeyLegendX = 324, kKeyLegendWordsX = 424, kKeyLegendY = 282, kKeyLegendRow = 25;
+
+std::vector<std::pair<std::string, std::string>> KeyLegend() {
+    const RoundRules rules = ProgramRules();
+    return {
+        {"F1-4", "KEYS OR COM"},
+        {"F5", "SET KEYS"},
+        {"F6", std::string("CORNERS ") + (rules.openCorners ? "ON" : "OFF")},
+        {"F7",
+         rules.suddenDeath == 0 ? std::string("SUDDEN OFF") : "SUDDEN " + std::to_string(rules.suddenDeath) + " MIN"},
+    };
+}
+
+void DrawKeyLegend(const plat::Surface& sprites) {
+    int16_t y = int16_t(ScreenTop + kKeyLegendY);
+    for (const auto& [key, words] : KeyLegend()) {
+        BltFast(*BackBuffer, kKeyLegendX, y, sprites, kWideCap, DDBLTFAST_WAIT);
+        const auto glyphs = int16_t(plat::DecodeUtf8(key).size());
+        DrawFontText(key, int16_t(kKeyLegendX + (kWideLabelWidth + 6 - kGlyph * glyphs) / 2), int16_t(y + 3), 15,
+                     kWhite);
+        DrawFontText(words, kKeyLegendWordsX, int16_t(y + 4), 15, kWhite);
+        y = int16_t(y + kKeyLegendRow);
+    }
 }
 
 class ReadyScreen final : public plat::Screen {
@@ -99,6 +148,8 @@ public:
     void CyclePlayer2() { CycleSeat(1); }
     void CyclePlayer3() { CycleSeat(2); }
     void CyclePlayer4() { CycleSeat(3); }
+    void ToggleCorners() { ToggleOpenCorners(); }
+    void StepSudden() { StepSuddenDeath(); }
 
     // F5: player by player, key by key, each key is asked for in the
     // player's column. The keys come as they are pressed, untranslated.
@@ -218,6 +269,7 @@ private:
                          int16_t(ScreenTop + kComLabelY), 15, kWhite);
         }
         DrawLegend(*sprites_, DDBLTFAST_WAIT);
+        DrawKeyLegend(*sprites_);
         DrawRoundHeader();
         for (int p = 0; p < 4; ++p) {
             const PlayerLabel& n = kPlayerLabels[p];
@@ -241,7 +293,7 @@ private:
 
 // The ready screen's keys (docs/controllers.md has the same table). F1 to
 // F4 join them with the computer players: each cycles its player between
-// the keys and the computer's levels. During a remap only the remap's keys
+// the keys and the computer's levels; F6 and F7 choose the rules. During a remap only the remap's keys
 // count: any key answers its prompt, Esc cancels the remap, Backspace keeps
 // the key asked for.
 struct ReadyKey {
@@ -252,7 +304,8 @@ constexpr ReadyKey kReadyKeys[] = {
     {plat::vk::Enter, &ReadyScreen::StartBattle},   {plat::vk::Escape, &ReadyScreen::BackToMenu},
     {plat::vk::F5, &ReadyScreen::StartRemap},       {plat::vk::F1, &ReadyScreen::CyclePlayer1},
     {plat::vk::F1 + 1, &ReadyScreen::CyclePlayer2}, {plat::vk::F1 + 2, &ReadyScreen::CyclePlayer3},
-    {plat::vk::F1 + 3, &ReadyScreen::CyclePlayer4},
+    {plat::vk::F1 + 3, &ReadyScreen::CyclePlayer4}, {plat::vk::F1 + 5, &ReadyScreen::ToggleCorners},
+    {plat::vk::F1 + 6, &ReadyScreen::StepSudden},
 };
 
 void ReadyScreen::Form_KeyDown(int16_t keyCode, int16_t) {

@@ -75,6 +75,75 @@ TEST(DemoText, ReadsBackAsWritten) {
                                "end 3\n");
 }
 
+// The rules line: either order reads, the written form is one, and a demo
+// without a rule on has no line.
+TEST(DemoText, TheRulesLineReadsBackAndIsWrittenOnlyWhenOn) {
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(ParseDemo(kHeader + "rules sudden_death:3,open_corners\nend 1\n", "d.txt", d, error)) << error;
+    EXPECT_EQ(d.rules, (RoundRules{true, 3}));
+    EXPECT_EQ(DemoText(d), kHeader + "rules open_corners,sudden_death:3\nend 1\n");
+    ASSERT_TRUE(ParseDemo(kHeader + "rules none\nend 1\n", "d.txt", d, error)) << error;
+    EXPECT_FALSE(d.rules.Any());
+    EXPECT_EQ(DemoText(d), kHeader + "end 1\n");
+}
+
+// Version 3: each player's input where it changed, read back and written
+// as read; malformed lines name what is wrong.
+TEST(DemoText, VersionThreeHoldsThePlayersInputByFrame) {
+    std::string header = kHeader;
+    header.replace(0, header.find('\n'), "PYROKIT DEMO 3");
+    header += "com 2:3\n";
+    const std::string body =
+        "key 1 0 down 0x1B\n"
+        "input 1 1 UB\n"
+        "input 1 2 D\n"
+        "reseed 1 5\n"
+        "input 4 1 -\n"
+        "input 4 4 UDLRB\n"
+        "end 9\n";
+    Demo d;
+    std::string error;
+    ASSERT_TRUE(ParseDemo(header + body, "d.txt", d, error)) << error;
+    EXPECT_EQ(d.version, 3);
+    ASSERT_EQ(d.players.size(), 4u);
+    EXPECT_EQ(d.players[0].frame, 1);
+    EXPECT_EQ(d.players[0].player, 1);
+    EXPECT_EQ(d.players[0].keys, 1 | 16);
+    EXPECT_EQ(d.players[1].keys, 2);
+    EXPECT_EQ(d.players[2].keys, 0);
+    EXPECT_EQ(d.players[3].keys, 31);
+    EXPECT_EQ(DemoText(d), header + body);
+    // Any order of the letters reads; the written order is U D L R B.
+    ASSERT_TRUE(ParseDemo(header + "input 2 3 BRU\nend 2\n", "d.txt", d, error)) << error;
+    EXPECT_EQ(DemoText(d), header + "input 2 3 URB\nend 2\n");
+
+    const struct {
+        std::string lines;
+        std::string says;
+    } bad[] = {
+        {"input 1 5 U\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 1 1 X\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 1 1 UU\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 1 1\nend 1\n", "d.txt:13: expected \"input FRAME PLAYER KEYS\""},
+        {"input 2 1 U\ninput 1 2 U\nend 2\n", "d.txt:14: players' input out of frame and player order"},
+        {"input 2 2 U\ninput 2 2 D\nend 2\n", "d.txt:14: players' input out of frame and player order"},
+        {"input 3 1 U\nend 2\n", "d.txt:14: the end comes before the players' input of frame 3"},
+        {"key 1 0 down 0x41 com2\nend 1\n", "d.txt:13: \"com2\" is not a pad slot (pad1 to pad4)"},
+        {"input 0 1 U\nend 1\n", "d.txt:13: \"0\" is not a frame number"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_FALSE(ParseDemo(header + c.lines, "d.txt", d, error));
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+    }
+    // Before version 3 there is no such line.
+    std::string two = header;
+    two.replace(0, two.find('\n'), "PYROKIT DEMO 2");
+    EXPECT_FALSE(ParseDemo(two + "input 1 1 U\nend 1\n", "d.txt", d, error));
+    EXPECT_EQ(error, "d.txt:13: players' input lines begin with version 3; this demo is version 2");
+}
+
 TEST(DemoText, CommentsBlankLinesNamesAndCrLfAreRead) {
     Demo d;
     std::string error;
@@ -94,7 +163,7 @@ TEST(DemoText, MalformedDemosNameTheLine) {
     std::string noKick = kHeader.substr(0, kHeader.find("KickMode"));
     const Case cases[] = {
         {"", "d.txt:1: not a demo"},
-        {"PYROKIT DEMO 3\n", "d.txt:1: not a demo"},
+        {"PYROKIT DEMO 4\n", "d.txt:1: not a demo"},
         {"clock 0\n", "d.txt:1: not a demo"},
         {kHeader, "d.txt:12: the file ends without its end line"},
         {noKick + "end 1\n", "d.txt:11: the header has no KickMode line"},
@@ -122,6 +191,11 @@ TEST(DemoText, MalformedDemosNameTheLine) {
         {kHeader + "end 0\n", "d.txt:12: expected \"end FRAME\""},
         {kHeader + "end 3\nkey 1 0 down ESC\n", "d.txt:13: \"key\" after the end line"},
         {kHeader + "key 1 0 down ESC\nSoundOn true\nend 1\n", "d.txt:13: \"SoundOn\" is not an input"},
+        {kHeader + "rules open_corners,open_corners\nend 1\n", "d.txt:12: rules: open_corners is given twice"},
+        {kHeader + "rules sudden_death:11\nend 1\n", "d.txt:12: rules: \"sudden_death:11\": the minutes"},
+        {kHeader + "rules corners\nend 1\n", "d.txt:12: rules: \"corners\" is not open_corners"},
+        {kHeader + "rules none\nrules none\nend 1\n", "d.txt:13: rules is given twice"},
+        {noKick + "rules open_corners\nend 1\n", "d.txt:12: the header has no KickMode line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -198,16 +272,93 @@ TEST_F(DemoProgram, ComputerPlayersRepeatAndTheirDemoPlaysBack) {
     ASSERT_EQ(idle.status, 0) << idle.err;
     EXPECT_NE(File("s0.json"), File("s1.json"));
 
+    // Their input is in the demo as every player's is, frame by frame.
     const std::string demo = File("d.txt");
-    EXPECT_EQ(demo.rfind("PYROKIT DEMO 2\n", 0), 0u) << demo;
+    EXPECT_EQ(demo.rfind("PYROKIT DEMO 3\n", 0), 0u) << demo;
     EXPECT_NE(demo.find("\ncom 1:3,2:2,3:1,4:3\n"), std::string::npos) << demo;
-    EXPECT_NE(demo.find(" com1\n"), std::string::npos) << demo;
-    EXPECT_NE(demo.find(" com4\n"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("\ninput "), std::string::npos) << demo;
+    for (const char* p : {" 1 ", " 2 ", " 3 ", " 4 "})
+        EXPECT_TRUE(std::regex_search(demo, std::regex(std::string("\ninput [0-9]+") + p + "[UDLRB]+\n"))) << p;
+    EXPECT_EQ(demo.find(" com1\n"), std::string::npos) << "a computer player's keys as key events";
 
     auto play = Run({"--playdemo", "d.txt", "--trace", "t3.txt", "--state", "1500:s3.json"});
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_EQ(File("t3.txt"), File("t1.txt"));
     EXPECT_EQ(File("s3.json"), File("s1.json"));
+
+    // No computer player decides in the playback: with its seats taken out
+    // of the demo the round goes the same way, from the demo's input alone.
+    std::string seatless = demo;
+    const std::string seats = "\ncom 1:3,2:2,3:1,4:3\n";
+    seatless.replace(seatless.find(seats), seats.size(), "\ncom none\n");
+    WriteFile(dir_ / "seatless.txt", seatless);
+    auto alone = Run({"--playdemo", "seatless.txt", "--state", "1500:s4.json"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(File("s4.json"), File("s1.json"));
+}
+
+// Demos recorded before the battle took its players' input once a frame,
+// each with its checksums: a version 2 round of three computer players and
+// the keyboard still plays back to the same checksums, its computer
+// players' keys held for them from the file.
+TEST_F(DemoProgram, RecordedDemosOfEarlierVersionsStillPlayBack) {
+    const std::string dir = std::string(PYROKIT_FIXTURES) + "/demos/";
+    for (const char* name : {"v2-computer-players.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFile(dir + name);
+        ASSERT_NE(text.find("\nsum "), std::string::npos);
+        auto play = Run({"--playdemo", dir + name, "--trace", "t.txt"});
+        EXPECT_EQ(play.status, 0) << play.err;
+        EXPECT_NE(File("t.txt").find("screen R_Battle"), std::string::npos);
+    }
+}
+
+// A round played by the chosen rules: pyrokit.ini's [rules] reach the
+// round, the demo's "rules" line holds them, and the playback takes them
+// from there whatever the playing machine's pyrokit.ini says. Without them
+// the demo has no such line.
+TEST_F(DemoProgram, ARoundWithTheRulesPlaysBackByTheDemosRules) {
+    TempDir data;
+    CopyGameBitmaps(data);
+    WriteFile(data / "Pyrokit.cfg", "V01L93\r\n 12 \r\nFalse\r\n");
+    WriteFile(data / "pyrokit.ini", "[rules]\nopen_corners = on\nsudden_death = 1\n");
+    // Past the first minute of the battle: two rings have fallen by 4000.
+    const std::vector<std::string> round = {"--headless", "--data-dir",      data.path(), "--screen", "battle",
+                                            "--com",      "1:3,2:3,3:3,4:3", "--seed",    "11"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = round;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    auto rec = RunGame(with({"--frames", "4000", "--record", "d.txt", "--trace", "t1.txt", "--state", "4000:s1.json"}),
+                       dir_.path());
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const std::string demo = File("d.txt");
+    EXPECT_NE(demo.find("\nrules open_corners,sudden_death:1\n"), std::string::npos) << demo.substr(0, 300);
+    const std::string state = File("s1.json");
+    EXPECT_NE(state.find("\"Rules\":\"open_corners,sudden_death:1\""), std::string::npos);
+    EXPECT_NE(state.find("\"RingsClosed\":"), std::string::npos);
+    EXPECT_EQ(state.find("\"RingsClosed\":0"), std::string::npos) << "a ring has fallen";
+
+    WriteFile(data / "pyrokit.ini", "[rules]\nopen_corners = off\nsudden_death = off\n");
+    auto play = RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "d.txt", "--trace", "t2.txt", "--state",
+                         "4000:s2.json"},
+                        dir_.path());
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(File("t2.txt"), File("t1.txt"));
+    EXPECT_EQ(File("s2.json"), state);
+
+    // The same round without the rules: no rules line, no rule in the state.
+    auto plain = RunGame(with({"--frames", "200", "--record", "p.txt", "--state", "200:p.json"}), dir_.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(File("p.txt").find("rules"), std::string::npos);
+    EXPECT_EQ(File("p.json").find("Rules"), std::string::npos);
+
+    // A demo's rules are its own: --rules is refused beside it.
+    auto clash =
+        RunGame({"--headless", "--data-dir", data.path(), "--playdemo", "d.txt", "--rules", "none"}, dir_.path());
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("--rules cannot be combined with --playdemo"), std::string::npos) << clash.err;
 }
 
 TEST_F(DemoProgram, AQuitIsRecordedAsAStopAndPlaysBack) {

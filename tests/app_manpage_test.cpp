@@ -44,6 +44,34 @@ TEST(ManPage, EveryRowOfTheTableWithItsValueAndHelp) {
     }
 }
 
+// Every item, box group and mode of the game is on the page, a line each,
+// and so are the ready screen's keys and the chosen rules; every mode word
+// the rules know has its line.
+TEST(ManPage, ItemsModesKeysAndRules) {
+    const std::string page = ManPage();
+    EXPECT_EQ(ManItems().size(), 7u);
+    for (const ManItem& i : ManItems())
+        EXPECT_NE(page.find(".TP\n\\fB" + RoffText(i.name) + "\\fR\n" + RoffText(i.text) + "\n"), std::string::npos)
+            << i.name;
+    const char* const modes[] = {"AUTO", "STOP",     "DAIKU",    "SHEELD",  "WARP",      "WARPKING", "MEGANTE",
+                                 "MIN",  "MAXHYPER", "KYONSEE",  "NANAME",  "WARPHYPER", "M.L.R.S",  "ARARA",
+                                 "FAST", "DUMP",     "OVERHEAT", "HYPER",   "MUTEKI",    "HAZURE",   "KAGEKI",
+                                 "MAX",  "MAHI",     "KINGBOMB", "NANAHYP", "KINGHYPER", "KICK",     "TUNNEL"};
+    ASSERT_EQ(ManModes().size(), std::size(modes));
+    for (size_t k = 0; k < std::size(modes); ++k) {
+        EXPECT_EQ(std::string(ManModes()[k].name), modes[k]);
+        EXPECT_NE(page.find(".TP\n\\fB" + RoffText(modes[k]) + "\\fR\n"), std::string::npos) << modes[k];
+        // Each of them in its box's line too.
+        bool inABox = false;
+        for (const ManItem& i : ManItems())
+            inABox |= std::string(i.text).find(std::string(" ") + modes[k]) != std::string::npos;
+        EXPECT_TRUE(inABox) << modes[k];
+    }
+    for (const char* s : {".SH ITEMS\n", ".SH MODES\n", ".SH RULES\n", "\\fBF6\\fR", "\\fBF7\\fR",
+                          "\\fBopen corners\\fR", "\\fBsudden death\\fR"})
+        EXPECT_NE(page.find(s), std::string::npos) << s;
+}
+
 TEST(ManPage, RoffTextPrintsAsWritten) {
     const std::pair<const char*, const char*> cases[] = {
         {"--frames=3", "\\-\\-frames=3"},

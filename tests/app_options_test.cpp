@@ -38,6 +38,12 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.display.fps, 75);
          }},
         {{"--window", "--fullscreen"}, [](auto& r) { EXPECT_TRUE(r.options.display.fullscreen); }},
+        {{"--rules", "sudden_death:10,open_corners"},
+         [](auto& r) {
+             EXPECT_EQ(r.options.rules, (RoundRules{true, 10}));
+         }},
+        {{"--rules=none"}, [](auto& r) { EXPECT_EQ(r.options.rules, RoundRules{}); }},
+        {{}, [](auto& r) { EXPECT_FALSE(r.options.rules.has_value()); }},
         {{"--clock", "23:59:58"}, [](auto& r) { EXPECT_EQ(r.options.display.clockStart, 86398.0); }},
         {{"--clock", "7:05:00"}, [](auto& r) { EXPECT_EQ(r.options.display.clockStart, 25500.0); }},
         {{"--screenshot", "3:a.png", "--screenshot", "5:dir/b:c.png", "--state", "3:s.json"},
@@ -178,6 +184,12 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--playdemo", "d.txt", "--screen", "title"}, "--screen cannot be combined"},
         {{"--playdemo", "d.txt", "--clock", "1:00:00"}, "--clock cannot be combined"},
         {{"--playdemo", "d.txt", "--record", "e.txt"}, "--record cannot be combined"},
+        {{"--playdemo", "d.txt", "--rules", "none"}, "--rules cannot be combined with --playdemo"},
+        {{"--rules", "sudden_death:0"}, "--rules: \"sudden_death:0\": the minutes must be 1 to 10"},
+        {{"--rules", "sudden_death"}, "--rules: \"sudden_death\" is not open_corners or sudden_death:MINUTES"},
+        {{"--rules", "open_corners,open_corners"}, "--rules: open_corners is given twice"},
+        {{"--rules", ""}, "--rules: \"\" is not open_corners"},
+        {{"--join", "h", "--code", "abcdefgh", "--rules", "none"}, "--rules is the host's to choose"},
 #ifdef PYROKIT_NET
         {{"--host", "--join", "h"}, "--host and --join cannot be combined"},
         {{"--port", "9000"}, "need --host or --join"},

@@ -82,14 +82,44 @@ TEST(OwnSettingsFile, TheSoundKeysTakeTheirRangesOnly) {
     }
 }
 
+TEST(OwnSettingsFile, TheRulesTakeASwitchAndOneToTenMinutes) {
+    struct Case {
+        const char* text;
+        RoundRules rules;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"", {false, 0}, 0},
+        {"[rules]\nopen_corners = on\nsudden_death = 3\n", {true, 3}, 0},
+        {"[rules]\nopen_corners = no\nsudden_death = 10\n", {false, 10}, 0},
+        {"[rules]\nsudden_death = 1\nsudden_death = OFF\n", {false, 0}, 0},
+        {"[rules]\nsudden_death = 3\nsudden_death = 0\n", {false, 0}, 0},  // 0 is a switch's off
+        {"[rules]\nsudden_death = 11\nopen_corners = maybe\n", {false, 0}, 2},
+        {"[rules]\nsudden_death = on\nsudden_death = -2\n", {false, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OwnSettings s;
+        std::vector<std::string> warnings;
+        ParseOwnSettings(c.text, "ini", OwnSettingKeys(), s, warnings);
+        EXPECT_EQ(s.rules, c.rules);
+        EXPECT_EQ(warnings.size(), c.warnings);
+    }
+}
+
 TEST(OwnSettingsFile, WhatTheGameWritesReadsBackTheSame) {
     for (bool on : {false, true}) {
         OwnSettings s;
+        s.rules = {on, static_cast<uint8_t>(on ? 7 : 0)};
         s.integerScale = on;
         s.volume = on ? 7 : 100;
         s.audioBuffer = on ? 0 : 2048;
         std::string text = OwnSettingsText(s, OwnSettingKeys());
         EXPECT_NE(text.find("[display]\ninteger_scale = " + std::string(on ? "on" : "off") + "\n"), std::string::npos);
+        EXPECT_NE(text.find(on ? "[rules]\nopen_corners = on\nsudden_death = 7\n"
+                               : "[rules]\nopen_corners = off\nsudden_death = off\n"),
+                  std::string::npos)
+            << text;
         OwnSettings back;
         std::vector<std::string> warnings;
         ParseOwnSettings(text, "ini", OwnSettingKeys(), back, warnings);

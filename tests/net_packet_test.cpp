@@ -20,6 +20,8 @@ Packet Input() {
     s.first = 40;
     s.batches.resize(3);
     s.batches[0].keys = {{0x55, true, 0}, {0x20, false, 2}};
+    s.batches[1].inputMask = 0b1010;
+    s.batches[1].inputs = {0, 0x19, 0, 0x04};
     s.batches[2].hasSum = true;
     s.batches[2].sumFrame = 39;
     s.batches[2].sum = 0x0123456789abcdefull;
@@ -60,6 +62,8 @@ std::vector<Packet> EveryKind() {
     se.wins = {3, 0, 1, 2};
     se.roundWinner = {false, true, false, true};
     se.roundNo = 6;
+    se.openCorners = true;
+    se.suddenDeath = 10;
     all.push_back(se);
     all.push_back(Input());
     Packet l;
@@ -113,6 +117,8 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
         {"key code 0 is no key", [](Packet& p) { p.sections[0].batches[0].keys[0].vk = 0; }},
         {"key source 5 out of range", [](Packet& p) { p.sections[0].batches[0].keys[0].source = 5; }},
         {"a checksum of a frame not before its batch", [](Packet& p) { p.sections[0].batches[2].sumFrame = 42; }},
+        {"input of no player, or past player 4", [](Packet& p) { p.sections[0].batches[1].inputMask = 0x10; }},
+        {"unknown input bits", [](Packet& p) { p.sections[0].batches[1].inputs[3] = 0x20; }},
         {"two sections of one machine", [](Packet& p) { p.sections.push_back(p.sections[0]); }},
         {"two acknowledgements of one machine", [](Packet& p) { p.acks[1].origin = 0; }},
         {"an acknowledgement of a machine out of range", [](Packet& p) { p.acks[1].origin = 7; }},
@@ -141,11 +147,11 @@ TEST(NetPacket, WhatIsOutOfPlaceIsRefusedByName) {
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     EXPECT_EQ(why, "unknown packet type 99");
     b = netpkt::Encode(Input());
-    b[2] = 2;
+    b[2] = netpkt::kWireVersion + 1;
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     b = netpkt::Encode(Input());
     b[4 + 1 + 1 + 4 + 1] =
-        2;  // the first frame's flags: after the head, the count, origin, first frame and frame count
+        4;  // the first frame's flags: after the head, the count, origin, first frame and frame count
     EXPECT_FALSE(netpkt::Decode(b.data(), b.size(), out, why));
     EXPECT_EQ(why, "unknown frame flags");
 }
@@ -179,6 +185,7 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         {"a rate past 101", Type::Settings, [](Packet& p) { p.itemRate = 102; }},
         {"a round option out of range", Type::Settings, [](Packet& p) { p.kickMode = 3; }},
         {"a display height neither 480 nor 400", Type::Settings, [](Packet& p) { p.height = 600; }},
+        {"sudden death after more than 10 minutes", Type::Settings, [](Packet& p) { p.suddenDeath = 11; }},
         {"a negative win count", Type::Settings, [](Packet& p) { p.wins[2] = -1; }},
         {"a negative round number", Type::Settings, [](Packet& p) { p.roundNo = -4; }},
         {"a round number past 1000000", Type::Settings, [](Packet& p) { p.roundNo = INT32_MAX; }},
@@ -212,6 +219,17 @@ TEST(NetPacket, StartAndSettingsHoldOnlyWhatASessionCanBe) {
         EXPECT_FALSE(netpkt::Decode(bytes.data(), bytes.size(), out, why));
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
     }
+    // The open corners' byte, before sudden death's and the four computer
+    // players' strengths at the end, is 0 or 1.
+    Packet settings;
+    for (const Packet& k : EveryKind())
+        if (k.type == Type::Settings) settings = k;
+    std::vector<uint8_t> bytes = netpkt::Encode(settings);
+    bytes[bytes.size() - 6] = 2;
+    Packet out;
+    std::string why;
+    EXPECT_FALSE(netpkt::Decode(bytes.data(), bytes.size(), out, why));
+    EXPECT_EQ(why.find("open corners neither 0 nor 1"), 0u) << why;
 }
 
 }  // namespace

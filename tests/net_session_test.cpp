@@ -366,6 +366,56 @@ TEST(NetPlay, AWrongJoinCodeIsRefusedOnBothSides) {
     EXPECT_NE(host->Err().find("refused the machine at 127.0.0.1"), std::string::npos);
 }
 
+// The computer players are the host's: a joining machine's own pyrokit.ini
+// seats are not used (nor rewritten), so the two play one round; one told
+// by --com to play others is refused, naming them, on both sides.
+TEST(NetPlay, TheComputerPlayersAreTheHostsAndAJoinTellingOthersIsRefused) {
+    TempDir hostData, joinData, work;
+    for (TempDir* d : {&hostData, &joinData}) {
+        CopyGameBitmaps(*d);
+        WriteFile(*d / "Pyrokit.cfg", kStartCfg);
+    }
+    WriteFile(hostData / "pyrokit.ini", "[players]\ncom = 3:2,4:1\n");
+    WriteFile(joinData / "pyrokit.ini", "[players]\ncom = 2:3\n");
+    const std::string ownIni = ReadFile(joinData / "pyrokit.ini");
+    for (const char* name : {"host.keys", "host2.keys"}) WriteFile(work / name, Script(kMenuKeys, 0));
+    for (const char* name : {"join.keys", "join2.keys"}) WriteFile(work / name, "");
+    auto args = [&](const TempDir& data, const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> a = Common(data, name);
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    {
+        const std::string port = std::to_string(FreePort());
+        const Game host =
+            Start(args(hostData, "host", {"--host", "--port", port, "--code", "k3y-k3y", "--seed", "5"}), work.path());
+        UntilHosting(host);
+        const Game join =
+            Start(args(joinData, "join", {"--join", "127.0.0.1", "--port", port, "--code", "k3y-k3y"}), work.path());
+        EXPECT_EQ(Wait(host), 0) << host->Err();
+        EXPECT_EQ(Wait(join), 0) << join->Err();
+        const std::string trace = ReadFile(work / "host.trace");
+        EXPECT_NE(trace.find("screen R_Battle"), std::string::npos) << trace;
+        EXPECT_EQ(ReadFile(work / "join.trace"), trace);
+        EXPECT_EQ(ReadFile(work / "join.json"), ReadFile(work / "host.json"));
+        EXPECT_EQ(ReadFile(joinData / "pyrokit.ini"), ownIni);
+    }
+    {
+        const std::string port = std::to_string(FreePort());
+        const Game host = Start(args(hostData, "host2", {"--host", "--port", port, "--code", "k3y-k3y"}), work.path());
+        UntilHosting(host);
+        RunResult join = RunGame(
+            args(joinData, "join2", {"--join", "127.0.0.1", "--port", port, "--code", "k3y-k3y", "--com", "2:3"}),
+            work.path());
+        EXPECT_EQ(join.status, 1);
+        const std::string why = "the computer players differ (--com 2:3 there, the host plays 3:2,4:1)";
+        EXPECT_NE(join.err.find("pyrokit: the host at 127.0.0.1:" + port + " refused: " + why), std::string::npos)
+            << join.err;
+        EXPECT_EQ(Wait(host), 0) << host->Err();
+        EXPECT_NE(host->Err().find("refused the machine of player 2: " + why), std::string::npos) << host->Err();
+    }
+}
+
 // A joining machine of another version (the test's own) is refused with
 // the reason, and the host waits on.
 TEST(NetPlay, AnotherVersionIsRefusedWithTheReason) {
@@ -567,6 +617,38 @@ TEST(NetPlay, AJoiningMachineSavesNoneOfTheHostsChoices) {
     EXPECT_EQ(Wait(host), 0) << host->Err();
     EXPECT_NE(ReadFile(hostData / "pyrokit.ini").find("com = 1:1"), std::string::npos);
     EXPECT_FALSE(fs::exists(joinData / "pyrokit.ini")) << ReadFile(joinData / "pyrokit.ini");
+}
+
+// The rules are the host's: a joining machine plays by them whatever its
+// own pyrokit.ini says, F6 on the host's ready screen changes them for
+// both, and only the host keeps the change.
+TEST(NetPlay, AJoiningMachinePlaysByTheHostsRulesAndSavesNone) {
+    TempDir hostData, joinData, work;
+    for (const TempDir* d : {&hostData, &joinData}) {
+        CopyGameBitmaps(*d);
+        WriteFile(*d / "Pyrokit.cfg", kStartCfg);
+    }
+    WriteFile(hostData / "pyrokit.ini", "[rules]\nsudden_death = 2\n");
+    const std::string joinIni = "[rules]\nopen_corners = on\nsudden_death = 9\n";
+    WriteFile(joinData / "pyrokit.ini", joinIni);
+    WriteFile(work / "f6.keys", "5 down F6\n5 up F6\n");
+    const std::string port = std::to_string(FreePort());
+    const Game host =
+        Start({"--headless", "--data-dir", hostData.path(), "--frames", "20", "--host", "--port", port, "--code",
+               "c0d3c0d3", "--screen", "ready", "--input", "f6.keys", "--state", "3:h3.json", "--state", "20:h20.json"},
+              work.path());
+    UntilHosting(host);
+    RunResult joiner = RunGame({"--headless", "--data-dir", joinData.path(), "--frames", "20", "--join", "127.0.0.1",
+                                "--port", port, "--code", "c0d3c0d3", "--state", "3:j3.json", "--state", "20:j20.json"},
+                               work.path());
+    EXPECT_EQ(joiner.status, 0) << joiner.err;
+    EXPECT_EQ(Wait(host), 0) << host->Err();
+    for (const char* f : {"h3.json", "j3.json"})
+        EXPECT_NE(ReadFile(work / f).find("\"Rules\":\"sudden_death:2\""), std::string::npos) << f;
+    for (const char* f : {"h20.json", "j20.json"})
+        EXPECT_NE(ReadFile(work / f).find("\"Rules\":\"open_corners,sudden_death:2\""), std::string::npos) << f;
+    EXPECT_NE(ReadFile(hostData / "pyrokit.ini").find("open_corners = on"), std::string::npos);
+    EXPECT_EQ(ReadFile(joinData / "pyrokit.ini"), joinIni);
 }
 
 // A stop signal while a joining machine waits for the host to start (a

@@ -5,6 +5,7 @@
 
 #include "app/media/display.h"
 #include "app/settings/own_settings.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
 #include "com/com_player.h"
@@ -63,8 +64,8 @@ TEST_P(ReadyTest, KeysEnterStartsTheBattleEscGoesBack) {
         uint8_t vk;
         const char* next;  // "" : stays
     };
-    // F1 to F4 choose who plays a slot and stay on the screen.
-    const Case cases[] = {{13, "R_Battle"}, {27, "R_Menu"}, {112, ""}, {'A', ""}, {' ', ""}, {118, ""}};
+    // F1 to F4 choose who plays a slot and stay on the screen; F8 is no key of it.
+    const Case cases[] = {{13, "R_Battle"}, {27, "R_Menu"}, {112, ""}, {'A', ""}, {' ', ""}, {119, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.vk));
         OpenScreens(Top());
@@ -80,17 +81,17 @@ TEST_P(ReadyTest, KeysEnterStartsTheBattleEscGoesBack) {
     }
 }
 
-// F1 to F4 take a player round KEYS, COM 1, COM 2, COM 3 and back; a
+// F1 to F4 take a player round KEYS, COM 1, COM 2, COM 3, COM 4 and back; a
 // computer player's column shows its strength on one cap instead of the
 // cross, and the choice is the game's own setting.
 TEST_P(ReadyTest, F1ToF4ChooseWhoPlaysEachSlot) {
     ResetOwnSettings();
-    for (int presses = 1; presses <= 4; ++presses) {
+    for (int presses = 1; presses <= 5; ++presses) {
         SCOPED_TRACE(presses);
         plat::QueueKeyEvent({true, 0x71});  // F2
         plat::QueueKeyEvent({false, 0x71});
         RunUntilHandOver(R_Ready(), 2);
-        const uint8_t level = static_cast<uint8_t>(presses % 4);
+        const uint8_t level = static_cast<uint8_t>(presses % 5);
         EXPECT_EQ(com::CurrentSeats(), (Seats{0, level, 0, 0}));
         EXPECT_EQ(Own().players[1], level);
         if (level != 0) {
@@ -104,6 +105,53 @@ TEST_P(ReadyTest, F1ToF4ChooseWhoPlaysEachSlot) {
     RunUntilHandOver(R_Ready(), 2);
     EXPECT_EQ(com::CurrentSeats(), (Seats{0, 0, 0, 1}));
     com::SetSeats({});
+    ResetOwnSettings();
+    std::filesystem::remove(std::filesystem::path(ConfigPathsForRun().save).parent_path() / kOwnSettingsFileName);
+}
+
+// Right of ENT and ESC, a legend of the screen's own keys: a cap with the
+// key and what it does; F6 and F7 choose the rules, shown in their rows and
+// kept in pyrokit.ini.
+TEST_P(ReadyTest, F6AndF7ChooseTheRulesAndTheLegendShowsThem) {
+    ResetOwnSettings();
+    SetProgramRules({});
+    RunUntilHandOver(R_Ready(), 1);
+    const char* const caps[4] = {"F1-4", "F5", "F6", "F7"};
+    const int capX[4] = {327, 343, 343, 343};
+    const char* const words[4] = {"KEYS OR COM", "SET KEYS", "CORNERS OFF", "SUDDEN OFF"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(ReadGlyphsOver(capX[r], Top() + 285 + 25 * r, int(std::string(caps[r]).size())), caps[r]);
+        EXPECT_EQ(ReadFontText(424, Top() + 286 + 25 * r).text, words[r]);
+    }
+    struct Step {
+        uint8_t vk;
+        const char* corners;
+        const char* sudden;
+        RoundRules rules;
+    };
+    const Step steps[] = {
+        {0x75, "CORNERS ON", "SUDDEN OFF", {true, 0}},    // F6
+        {0x76, "CORNERS ON", "SUDDEN 1 MIN", {true, 1}},  // F7
+        {0x75, "CORNERS OFF", "SUDDEN 1 MIN", {false, 1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.sudden);
+        plat::QueueKeyEvent({true, s.vk});
+        plat::QueueKeyEvent({false, s.vk});
+        RunUntilHandOver(R_Ready(), 2);
+        EXPECT_EQ(ReadFontText(424, Top() + 336).text, s.corners);
+        EXPECT_EQ(ReadFontText(424, Top() + 361).text, s.sudden);
+        EXPECT_EQ(ProgramRules(), s.rules);
+        EXPECT_EQ(Own().rules, s.rules);
+    }
+    // F7 steps through 1 to 10 minutes, then off again.
+    for (int minutes = 2; minutes <= 11; ++minutes) {
+        plat::QueueKeyEvent({true, 0x76});
+        plat::QueueKeyEvent({false, 0x76});
+    }
+    RunUntilHandOver(R_Ready(), 2);
+    EXPECT_EQ(ProgramRules(), (RoundRules{false, 0}));
+    SetProgramRules({});
     ResetOwnSettings();
     std::filesystem::remove(std::filesystem::path(ConfigPathsForRun().save).parent_path() / kOwnSettingsFileName);
 }

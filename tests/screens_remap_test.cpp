@@ -24,8 +24,10 @@ namespace vk = plat::vk;
 
 constexpr uint8_t kKeep = vk::Backspace;
 // The default ready screen's frame (480 lines, the signed sheets of the
-// tests) as it was before keys could be bound: FNV-1a of the back buffer.
-constexpr uint64_t kReadyFrameHash = 13402104038070297210ull;
+// tests): FNV-1a of the back buffer. It is the frame of before keys could
+// be bound but for the legend of the screen's own keys (F1-4, F5, F6, F7)
+// right of ENT and ESC; without it the hash was 13402104038070297210.
+constexpr uint64_t kReadyFrameHash = 3517282030080939639ull;
 
 class RemapTest : public ::testing::Test {
 protected:
@@ -183,7 +185,8 @@ TEST_F(RemapTest, WithTheDefaultKeysTheScreenIsTheOneItAlwaysWas) {
     // A cancelled remap draws nothing of itself once it is over.
     EXPECT_TRUE(Run({vk::F5, vk::Escape}, 4));
     EXPECT_EQ(BackBuffer->pixels, before);
-    // The frame as the ready screen drew it before keys could be bound.
+    // The frame as the ready screen drew it before keys could be bound, with
+    // the legend of its own keys.
     uint64_t hash = 1469598103934665603ull;
     for (uint8_t p : before) hash = (hash ^ p) * 1099511628211ull;
     EXPECT_EQ(hash, kReadyFrameHash);

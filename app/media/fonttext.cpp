@@ -98,6 +98,34 @@ void DrawFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uin
     }
 }
 
+void DrawLargeFontText(std::string_view text, int16_t x, int16_t y, int32_t scale, int32_t slot, uint32_t colour) {
+    if (scale < 1 || scale > 8)
+        throw plat::Error(plat::err::InvalidParams,
+                          "bitmap font text: scale " + std::to_string(scale) + " is not 1 to 8");
+    SetSlotColour(slot, colour);
+    const plat::Surface& font = Font();
+    plat::Surface& back = Back();
+    const int32_t bandTop = 32 * slot - 480;
+    int32_t i = 0;
+    for (char32_t c : plat::DecodeUtf8(text)) {
+        const GlyphPlace g = PlaceOf(c);
+        const int32_t top = bandTop + Glyph * g.row;
+        for (int32_t sy = 0; sy < Glyph; ++sy)
+            for (int32_t sx = 0; sx < Glyph; ++sx) {
+                const uint8_t ink = font.Row(top + sy)[g.left + sx];
+                if (ink == 0) continue;  // the font's colour key
+                for (int32_t by = 0; by < scale; ++by)
+                    for (int32_t bx = 0; bx < scale; ++bx) {
+                        const int32_t dx = x + (Glyph * i + sx) * scale + bx, dy = y + sy * scale + by;
+                        if (dx >= 0 && dy >= 0 && dx < back.width && dy < back.height) back.Row(dy)[dx] = ink;
+                    }
+            }
+        ++i;
+    }
+}
+
+bool FontHasGlyph(char32_t c) { return c == U' ' || PlaceOf(c).left != OtherLeft; }
+
 void DrawSmallFontText(std::string_view text, int16_t x, int16_t y, int32_t slot, uint32_t colour) {
     SetSlotColour(slot, colour);
     const plat::Surface& font = Font();

@@ -1,5 +1,6 @@
 #include "app/net/netpacket.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace netpkt {
@@ -87,7 +88,7 @@ bool ReadSection(Reader& r, Section& s) {
         const uint8_t flags = r.U8();
         const size_t keys = r.U8();
         if (!r.ok()) return false;
-        if ((flags & ~1u) != 0) return r.Fail("unknown frame flags");
+        if ((flags & ~3u) != 0) return r.Fail("unknown frame flags");
         if (keys > kMaxEventsPerFrame) return r.Fail("too many key events in a frame");
         b.keys.resize(keys);
         for (Key& k : b.keys) {
@@ -99,6 +100,17 @@ bool ReadSection(Reader& r, Section& s) {
             k.down = (bits & 1) != 0;
             k.source = static_cast<uint8_t>(bits >> 4);
             if (k.source > kMaxMachines) return r.Fail("key source " + std::to_string(k.source) + " out of range");
+        }
+        if ((flags & 2) != 0) {
+            b.inputMask = r.U8();
+            if (!r.ok()) return false;
+            if (b.inputMask == 0 || (b.inputMask & ~0x0Fu) != 0) return r.Fail("input of no player, or past player 4");
+            for (int p = 0; p < 4; ++p) {
+                if (((b.inputMask >> p) & 1) == 0) continue;
+                b.inputs[p] = r.U8();
+                if (!r.ok()) return false;
+                if ((b.inputs[p] & ~0x1Fu) != 0) return r.Fail("unknown input bits");
+            }
         }
         if ((flags & 1) != 0) {
             b.hasSum = true;
@@ -117,11 +129,16 @@ void WriteSection(Writer& w, const Section& s) {
     w.U32(s.first);
     w.U8(static_cast<uint8_t>(s.batches.size()));
     for (const Batch& b : s.batches) {
-        w.U8(b.hasSum ? 1 : 0);
+        w.U8(static_cast<uint8_t>((b.hasSum ? 1 : 0) | (b.inputMask != 0 ? 2 : 0)));
         w.U8(static_cast<uint8_t>(b.keys.size()));
         for (const Key& k : b.keys) {
             w.U8(k.vk);
             w.U8(static_cast<uint8_t>((k.down ? 1 : 0) | (k.source << 4)));
+        }
+        if (b.inputMask != 0) {
+            w.U8(b.inputMask);
+            for (int p = 0; p < 4; ++p)
+                if ((b.inputMask >> p) & 1) w.U8(b.inputs[p]);
         }
         if (b.hasSum) {
             w.U32(b.sumFrame);
@@ -145,6 +162,7 @@ std::vector<uint8_t> Encode(const Packet& p) {
             w.Text(p.code);
             w.U8(static_cast<uint8_t>(p.slots.size()));
             for (uint8_t s : p.slots) w.U8(s);
+            w.Text(p.askedCom);
             break;
         case Type::Refuse: w.Text(p.reason); break;
         case Type::Start:
@@ -172,6 +190,9 @@ std::vector<uint8_t> Encode(const Packet& p) {
                 w.U8(bits);
             }
             w.U32(static_cast<uint32_t>(p.roundNo));
+            w.U8(p.openCorners ? 1 : 0);
+            w.U8(p.suddenDeath);
+            for (uint8_t c : p.com) w.U8(c);
             break;
         case Type::Input:
             w.U8(static_cast<uint8_t>(p.sections.size()));
@@ -188,9 +209,37 @@ std::vector<uint8_t> Encode(const Packet& p) {
             break;
         case Type::Delay: w.U8(p.delay); break;
         case Type::Split: w.U32(p.frame); break;
+        case Type::Lobby:
+            w.U8(p.wanted);
+            w.U8(static_cast<uint8_t>(p.slotMasks.size()));
+            for (uint8_t m : p.slotMasks) w.U8(m);
+            break;
     }
     return w.Take();
 }
+
+namespace {
+
+// The machines in before the start: the host and at most three more, none
+// without players, no player twice, never more than the host waits for.
+void ReadLobby(Reader& r, Packet& p) {
+    p.wanted = r.U8();
+    if (r.ok() && (p.wanted < 2 || p.wanted > kMaxMachines))
+        r.Fail("a session of " + std::to_string(p.wanted) + " machines");
+    const size_t n = r.U8();
+    if (r.ok() && (n < 1 || n > p.wanted)) r.Fail(std::to_string(n) + " machines in, of " + std::to_string(p.wanted));
+    uint8_t taken = 0;
+    for (size_t i = 0; r.ok() && i < n; ++i) {
+        const uint8_t m = r.U8();
+        if (!r.ok()) break;
+        if (m == 0 || (m & ~0x0Fu) != 0) r.Fail("a machine without players, or past player 4");
+        else if ((m & taken) != 0) r.Fail("a player taken by two machines");
+        taken = static_cast<uint8_t>(taken | m);
+        p.slotMasks.push_back(m);
+    }
+}
+
+}  // namespace
 
 bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
     Reader r(data, size);
@@ -208,7 +257,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
         why = "packet format " + std::to_string(version) + ", not " + std::to_string(kWireVersion);
         return false;
     }
-    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Split)) {
+    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Lobby)) {
         why = "unknown packet type " + std::to_string(type);
         return false;
     }
@@ -230,6 +279,9 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 seen = static_cast<uint8_t>(seen | (1 << (s - 1)));
                 p.slots.push_back(s);
             }
+            p.askedCom = r.Text(32);
+            if (r.ok() && p.askedCom.find_first_not_of("0123456789:,none") != std::string::npos)
+                r.Fail("computer players that are no --com text");
             break;
         }
         case Type::Refuse: p.reason = r.Text(kMaxText); break;
@@ -267,7 +319,11 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             for (int32_t& v : p.wins) v = static_cast<int32_t>(r.U32());
             const uint8_t bits = r.U8();
             p.roundNo = static_cast<int32_t>(r.U32());
+            const uint8_t corners = r.U8();
+            p.suddenDeath = r.U8();
+            for (uint8_t& c : p.com) c = r.U8();
             if (!r.ok()) break;
+            p.openCorners = corners == 1;
             p.soundOn = sound == 1;
             for (int i = 0; i < 4; ++i) p.roundWinner[i] = ((bits >> i) & 1) != 0;
             if (sound > 1) r.Fail("SoundOn neither 0 nor 1");
@@ -276,6 +332,9 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
                 r.Fail("a round option out of range");
             else if (p.height != 480 && p.height != 400) r.Fail("a display height neither 480 nor 400");
             else if (bits > 0x0F) r.Fail("round winners past player 4");
+            else if (corners > 1) r.Fail("open corners neither 0 nor 1");
+            else if (p.suddenDeath > 10) r.Fail("sudden death after more than 10 minutes");
+            else if (*std::max_element(p.com.begin(), p.com.end()) > 4) r.Fail("a computer player's strength past 4");
             else if (p.roundNo < 0) r.Fail("a negative round number");
             else if (p.roundNo > kMaxRounds) r.Fail("a round number past " + std::to_string(kMaxRounds));
             // Every win ended a round: together they are no more than the rounds.
@@ -332,6 +391,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             p.frame = r.U32();
             if (r.ok() && (p.frame < 1 || p.frame > INT32_MAX)) r.Fail("frame out of range");
             break;
+        case Type::Lobby: ReadLobby(r, p); break;
     }
     if (r.ok() && !r.AtEnd()) r.Fail("bytes after the end of the packet");
     if (!r.ok()) {

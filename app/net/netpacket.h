@@ -26,9 +26,9 @@ constexpr size_t kMaxPacketBytes = 32 * 1024;
 // Far more rounds than any session plays (a round lasts seconds at least),
 // and far from where a count of them could overflow.
 constexpr int32_t kMaxRounds = 1000000;
-constexpr uint8_t kWireVersion = 1;
+constexpr uint8_t kWireVersion = 2;  // 2: the settings carry the chosen rules
 
-enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split };
+enum class Type : uint8_t { Hello = 1, Refuse, Start, Settings, Input, Leave, Delay, Split, Lobby };
 
 // A key event as the session carries it: the key, down or up, and who holds
 // it (0 the keyboard, 1 to 4 the pad of that player's slot).
@@ -40,10 +40,14 @@ struct Key {
 };
 
 // What one machine does in one frame: its key events, applied at the first
-// yield of that frame everywhere, and the checksum of its round state after
-// an earlier frame.
+// yield of that frame everywhere, its players' input for the frame (the
+// battle takes its players' keys from these; in a battle a machine sends
+// its players' keys as nothing else), and the checksum of its round state
+// after an earlier frame.
 struct Batch {
     std::vector<Key> keys;
+    uint8_t inputMask = 0;            // bit p-1: player p's input is given
+    std::array<uint8_t, 4> inputs{};  // by player: the round's input bits (up 1 ... bomb 16)
     bool hasSum = false;
     uint32_t sumFrame = 0;
     uint64_t sum = 0;
@@ -70,12 +74,18 @@ struct Packet {
     // Hello
     std::string version, demoFormat, code;
     std::vector<uint8_t> slots;  // players asked for, 1 to 4; empty: the free ones
+    // The computer players the joining machine was told to play (its --com,
+    // as --com writes them, "none" for nobody), or empty: it takes the host's.
+    std::string askedCom;
     // Refuse
     std::string reason;
     // Start
     uint8_t you = 0;                 // the receiver's machine number
-    std::vector<uint8_t> slotMasks;  // per machine, bit p-1 for player p
-    uint8_t delay = 2;               // also Delay
+    std::vector<uint8_t> slotMasks;  // per machine, bit p-1 for player p (also Lobby)
+    // Lobby: before the start, the machines in so far (slotMasks, the host
+    // first) and how many the host waits for, itself included.
+    uint8_t wanted = 2;
+    uint8_t delay = 2;  // also Delay
     uint32_t seed = 0;
     uint32_t reseeds = 0;
     std::string screen;
@@ -87,6 +97,9 @@ struct Packet {
     std::array<int32_t, 4> wins{};
     std::array<bool, 4> roundWinner{};
     int32_t roundNo = 0;
+    bool openCorners = false;      // the chosen rules
+    uint8_t suddenDeath = 0;       // minutes, 0 never, at most 10
+    std::array<uint8_t, 4> com{};  // the computer players' strengths by player, 0 a person (at most 4)
     // Input
     std::vector<Section> sections;
     std::vector<Ack> acks;

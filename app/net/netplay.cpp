@@ -1,6 +1,7 @@
 #include "app/net/netplay.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -18,11 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/net/delay_policy.h"
 #include "app/net/netpacket.h"
+#include "app/net/netwait.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
 #include "app/record/trace.h"
 #include "app/settings/player_keys.h"
+#include "app/settings/seats.h"
 #include "app/settings/settings.h"
 #include "app/start/config.h"
 #include "app/start/ending.h"
@@ -42,8 +46,7 @@ using netpkt::Key;
 using netpkt::Packet;
 using netpkt::Type;
 
-constexpr double kSilenceSeconds = 3.0;   // a machine this long unheard has left
-constexpr double kNameWaitSeconds = 1.0;  // a wait this long names whom it waits for
+constexpr double kSilenceSeconds = 3.0;  // a machine this long unheard has left
 constexpr double kResendSeconds = 1.0 / 60;
 constexpr double kKeepAliveSeconds = 0.25;   // the network thread's own sends when the frames pause
 constexpr double kLingerSeconds = 2.5;       // at its end, the longest a machine waits for the others to have its input
@@ -66,6 +69,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 // One machine of the session, as every machine keeps it.
 struct Machine {
     uint8_t slots = 0;          // bit p-1 for player p
+    std::string askedCom;       // the host's: the computer players the machine was told to play (its hello)
     int peer = -1;              // the host's peer of a joining machine; a joiner's peer of the host
     std::deque<Batch> batches;  // frames base .. have
     int64_t base = 1;
@@ -76,6 +80,9 @@ struct Machine {
     Clock::time_point heard = Clock::now();
     // What the peer of this entry has acknowledged of each machine's batches.
     int64_t acked[netpkt::kMaxMachines] = {0, 0, 0, 0};
+    // The host's: the round trips of its own batches to this machine (from
+    // their first send to their acknowledgement) since its last look.
+    std::vector<double> roundTrips;
 
     const Batch* At(int64_t frame) const {
         if (frame < base || frame > have) return nullptr;
@@ -99,8 +106,13 @@ struct Session {
     int me = 0;     // this machine's number; 0 is the host
     int count = 1;  // machines in the session
     Machine m[netpkt::kMaxMachines];
-    int delay = kStartDelay;
+    int delay = kStartDelay;   // this machine's: the frames ahead it stamps its input
+    int wanted = kStartDelay;  // the session's, as the host chose it
+    netdelay::Choice choice{kStartDelay};
     bool fixedDelay = false;
+    std::map<int64_t, Clock::time_point> firstSent;  // the host's own batches, when each first went out
+    int64_t sentUpTo = 0;
+    int highestDelay = 0;          // figures: the longest delay this machine stamped with
     std::vector<uint8_t> mySlots;  // in order: pad 1 drives the first
 
     // Before the first frame.
@@ -110,7 +122,9 @@ struct Session {
     std::string refusal;  // a joining machine's: why the host refused
     std::string code;
     NetOptions options;
-    std::map<int, Packet> hellos;                // the host's peers that have said hello, by peer
+    std::string askedCom;          // a joining machine's --com, as it says it in its hello (empty: none given)
+    std::string hostAt;            // a joining machine's "HOST:PORT"
+    std::map<int, Packet> hellos;  // the host's peers that have said hello, by peer
     std::map<int, Clock::time_point> connected;  // the host's peers yet to say hello, since when
     std::map<int, Clock::time_point> refused;    // refused peers, since when: the refusal's time to arrive
     // Wrong join codes, by the address they came from.
@@ -121,11 +135,24 @@ struct Session {
         int unsaid = 0;             // tries since that line
     };
     std::map<std::string, Guesses> guesses;
+    // The session screen's: the machines in as last sent (the host) or as
+    // the host said (a joining machine), and a joining machine's connection.
+    std::vector<uint8_t> lobbyMasks;
+    int lobbyWanted = 0;
+    Clock::time_point asked{}, joinedAt{};
+    bool connectedToHost = false;
+    std::string lobbyError;
+    std::vector<std::string> ownAddresses;
 
     // The frames.
     std::vector<Key> pending;  // local keys not yet in a batch
-    int64_t injected = 0;      // frames whose input is in the queue
-    int64_t flips = 0;         // the flips this machine has closed its input after
+    // This machine's players' keys as they are held here now (key, the
+    // player whose pad holds it or 0): the input its batches give them.
+    std::set<std::pair<uint8_t, uint8_t>> ownHeld;
+    bool battle = false;                   // a battle runs: the players' keys go only as input
+    std::array<uint8_t, 4> frameInputs{};  // every machine's players' input of the frame put in last
+    int64_t injected = 0;                  // frames whose input is in the queue
+    int64_t flips = 0;                     // the flips this machine has closed its input after
     bool injecting = false;
     bool hostGone = false;
     int64_t splitFrame = 0;  // a split seen at this frame (0: none)
@@ -135,6 +162,7 @@ struct Session {
     std::deque<std::pair<int64_t, std::string>> states;
     Clock::time_point lastSend = Clock::now();
     int lateChecks = 0;  // the host's checks in a row that asked for a longer delay
+    std::string title;   // the window's title as last set
 
     // Figures.
     Clock::time_point began = Clock::now();
@@ -223,6 +251,8 @@ void SendInputTo(int to, int only) {
 void SendInputAll() {
     Session& s = ss();
     if (s.hosting) {
+        const Clock::time_point now = Clock::now();
+        for (; s.sentUpTo < s.m[0].have; ++s.sentUpTo) s.firstSent[s.sentUpTo + 1] = now;
         for (int j = 1; j < s.count; ++j) SendInputTo(j, -1);
     } else if (!s.hostGone) {
         SendInputTo(0, -1);
@@ -287,10 +317,13 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
                    false;
         if (static_cast<int64_t>(sec.first) + static_cast<int64_t>(sec.batches.size()) - 1 > horizon)
             return why = "frames far past the present", false;
-        for (const Batch& b : sec.batches)
+        for (const Batch& b : sec.batches) {
             for (const Key& k : b.keys)
                 if (!MayPress(s, sec.origin, k))
                     return why = "a key that is not machine " + std::to_string(sec.origin) + "'s", false;
+            if ((b.inputMask & ~s.m[sec.origin].slots) != 0)
+                return why = "input of a player that is not machine " + std::to_string(sec.origin) + "'s", false;
+        }
     }
     for (const netpkt::Ack& a : p.acks)
         if (a.origin >= s.count) return why = "an acknowledgement of a machine the session does not have", false;
@@ -300,7 +333,17 @@ bool CheckInput(int sender, const Packet& p, std::string& why) {
 void TakeInput(int sender, const Packet& p) {
     Session& s = ss();
     Machine& from = s.m[sender];
-    for (const netpkt::Ack& a : p.acks) from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
+    for (const netpkt::Ack& a : p.acks) {
+        // The host's own batch newly acknowledged: a round trip to the sender.
+        if (s.hosting && a.origin == 0 && a.frame > from.acked[0]) {
+            const auto sent = s.firstSent.find(a.frame);
+            if (sent != s.firstSent.end()) {
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent->second).count();
+                if (from.roundTrips.size() < 256) from.roundTrips.push_back(ms);
+            }
+        }
+        from.acked[a.origin] = std::max<int64_t>(from.acked[a.origin], a.frame);
+    }
     for (const netpkt::Section& sec : p.sections) {
         if (!TakeSection(sec.origin, sec)) continue;
         // The host passes a machine's input on at once, not on its own frame.
@@ -438,7 +481,7 @@ void TakeStart(const Packet& p) {
     s.count = static_cast<int>(p.slotMasks.size());
     for (int i = 0; i < s.count; ++i) s.m[i].slots = p.slotMasks[i];
     s.m[0].peer = 0;
-    s.delay = p.delay;
+    s.delay = s.wanted = p.delay;
     s.settings.seed = p.seed;
     s.settings.reseeds = p.reseeds;
     s.settings.screen = p.screen;
@@ -459,6 +502,7 @@ void Handle(const plat::net::Event& e) {
             h.demoFormat = DemoFormat();
             h.code = s.options.code;
             h.slots = s.options.players;
+            h.askedCom = s.askedCom;
             SendPacket(e.peer, h, true);
             s.ep->Flush();
         } else if (s.started) {
@@ -507,7 +551,8 @@ void Handle(const plat::net::Event& e) {
     s.m[0].heard = Clock::now();
     switch (p.type) {
         case Type::Refuse:
-            if (!s.started) s.refusal = p.reason.empty() ? "no reason given" : p.reason;
+            // Also after the start: the host compares the session's settings then.
+            if (s.refusal.empty()) s.refusal = p.reason.empty() ? "no reason given" : p.reason;
             return;
         case Type::Start:
             if (s.started) return Dropped(from, "a second start");
@@ -525,6 +570,9 @@ void Handle(const plat::net::Event& e) {
             s.settings.wins = p.wins;
             s.settings.roundWinner = p.roundWinner;
             s.settings.roundNo = p.roundNo;
+            s.settings.openCorners = p.openCorners;
+            s.settings.suddenDeath = p.suddenDeath;
+            s.settings.com = p.com;
             s.settingsIn = true;
             return;
         case Type::Input:
@@ -540,12 +588,17 @@ void Handle(const plat::net::Event& e) {
                 return Dropped(from, "a leave of a machine that cannot leave");
             return Leave(p.machine, p.frame);
         case Type::Delay:
-            if (s.started) s.delay = std::max<int>(s.delay, p.delay);
+            if (s.started) s.wanted = p.delay;
             return;
         case Type::Split:
             if (!s.started || p.frame > s.m[0].have) return Dropped(from, "a split of a frame the host has not played");
             return MarkSplit(p.frame);
         case Type::Hello: return Dropped(from, "a hello to a joining machine");
+        case Type::Lobby:
+            if (s.started) return Dropped(from, "the machines in, after the start");
+            s.lobbyMasks = p.slotMasks;
+            s.lobbyWanted = p.wanted;
+            return;
     }
 }
 
@@ -601,8 +654,28 @@ bool FilterLocalKey(const plat::KeyEvent& e) {
         k.source = s.mySlots[e.source - 1];
     }
     std::lock_guard<std::mutex> g(s.lock);
-    if (MayPress(s, s.me, k)) s.pending.push_back(k);
+    if (!MayPress(s, s.me, k)) return false;
+    if (k.down) s.ownHeld.insert({k.vk, k.source});
+    else s.ownHeld.erase({k.vk, k.source});
+    // In a battle the players' keys reach the others as their input alone;
+    // the host's own keys (Esc, Pause, ...) go as key events always.
+    if (!s.battle || (s.me == 0 && HostOnlyKey(k.vk))) s.pending.push_back(k);
     return false;
+}
+
+// This machine's players' input now, from the keys held here.
+void OwnInputs(Batch& b) {
+    Session& s = ss();
+    for (uint8_t slot : s.mySlots) {
+        const PlayerKeys& pk = kPlayerKeys[slot - 1];
+        const uint8_t keys[5] = {pk.up, pk.down, pk.left, pk.right, pk.bomb};
+        uint8_t bits = 0;
+        for (const auto& [vk, source] : s.ownHeld)
+            for (int i = 0; i < 5; ++i)
+                if (vk == keys[i]) bits = static_cast<uint8_t>(bits | (1u << i));
+        b.inputMask = static_cast<uint8_t>(b.inputMask | (1u << (slot - 1)));
+        b.inputs[slot - 1] = bits;
+    }
 }
 
 // Puts every machine's input of the frames up to now into the queue, in
@@ -617,12 +690,15 @@ void InjectDue() {
         for (int64_t f = s.injected + 1; f <= frame; ++f) {
             for (int i = 0; i < s.count; ++i) {
                 Machine& x = s.m[i];
+                const Batch* b = x.At(f);
+                if (f == frame)
+                    for (int p = 0; p < 4; ++p)
+                        if ((x.slots >> p) & 1) s.frameInputs[p] = b != nullptr ? b->inputs[p] : 0;
                 if (x.left && f == x.lastFrame + 1) {
                     for (const auto& [vk, source] : x.held) keys.push_back({false, vk, source});
                     x.held.clear();
                     continue;
                 }
-                const Batch* b = x.At(f);
                 if (b == nullptr) continue;  // frames no machine has: before the delay, after a leave
                 for (const Key& k : b->keys) {
                     keys.push_back({k.down, k.vk, k.source});
@@ -704,7 +780,18 @@ int DelayNeeded() {
     uint32_t worst = 0, second = 0;
     for (int j = 1; j < s.count; ++j) {
         if (s.m[j].left) continue;
-        const uint32_t r = s.ep->RoundTripMs(s.m[j].peer);
+        // The median of those measured on the batches since the last look
+        // (an acknowledgement waits for the machine's next send, up to a
+        // frame, which the median weighs once); ENet's own figure before
+        // the first (and for a machine that acknowledged nothing new).
+        Machine& x = s.m[j];
+        uint32_t r = s.ep->RoundTripMs(x.peer);
+        if (!x.roundTrips.empty()) {
+            auto mid = x.roundTrips.begin() + static_cast<std::ptrdiff_t>(x.roundTrips.size() / 2);
+            std::nth_element(x.roundTrips.begin(), mid, x.roundTrips.end());
+            r = static_cast<uint32_t>(std::lround(*mid));
+            x.roundTrips.clear();
+        }
         if (r > worst) {
             second = worst;
             worst = r;
@@ -716,34 +803,49 @@ int DelayNeeded() {
     return std::clamp(static_cast<int>(oneWayMs / (1000.0 / 60)) + 2, kStartDelay, netpkt::kMaxDelay);
 }
 
-// Twice a second the host looks again; two looks in a row that ask for more
-// raise the delay for every machine.
+// Twice a second the host looks again: the session's delay follows the
+// round trips of the last window of time (app/net/delay_policy.h), and every machine
+// is told of a change.
 void CheckDelay() {
     Session& s = ss();
-    if (!s.hosting || s.fixedDelay || s.delay >= netpkt::kMaxDelay) return;
-    const int need = DelayNeeded();
-    s.lateChecks = need > s.delay ? s.lateChecks + 1 : 0;
-    if (s.lateChecks < 2) return;
-    s.delay = need;
-    s.lateChecks = 0;
+    if (!s.hosting || s.fixedDelay) return;
+    const int was = s.choice.Delay();
+    const int now =
+        s.choice.Look(std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), DelayNeeded());
+    if (now == was) return;
+    s.wanted = now;
     Packet p;
     p.type = Type::Delay;
-    p.delay = static_cast<uint8_t>(need);
+    p.delay = static_cast<uint8_t>(now);
     for (int j = 1; j < s.count; ++j)
         if (!s.m[j].left) SendPacket(s.m[j].peer, p, true);
-    std::fprintf(stderr, "pyrokit: input delay now %d frames\n", need);
+    std::fprintf(stderr, "pyrokit: input delay now %d frames\n", now);
 }
 
-void SetWaitingTitle(double waited, int64_t frame) {
+// The title shows the round trip (the host's: to its farthest machine) and
+// the delay, and whom a long wait is for; it is set only when its text
+// changes.
+void ShowTitle(uint8_t waitingFor) {
     Session& s = ss();
-    if (waited < kNameWaitSeconds) {
-        plat::SetWindowTitle("PYROKIT (waiting)");
-        return;
-    }
-    uint8_t whom = 0;
+    uint32_t roundTrip = 0;
     for (int i = 0; i < s.count; ++i)
-        if (i != s.me && !s.m[i].left && s.m[i].have < frame) whom = static_cast<uint8_t>(whom | s.m[i].slots);
-    plat::SetWindowTitle("PYROKIT (waiting for player " + PlayerList(whom) + ")");
+        if (i != s.me && !s.m[i].left && s.m[i].peer >= 0 && (s.hosting || i == 0))
+            roundTrip = std::max(roundTrip, s.ep->RoundTripMs(s.m[i].peer));
+    const std::string title = SessionTitle(roundTrip, s.delay, waitingFor);
+    if (title == s.title) return;
+    s.title = title;
+    plat::SetWindowTitle(title);
+}
+
+// A wait of more than a quarter second names whom it waits for; a
+// shorter one (a hitch) leaves the title alone.
+void SetWaitingTitle(double waited, int64_t frame, Clock::time_point since) {
+    Session& s = ss();
+    if (waited <= kNamedWaitSeconds) return;
+    std::vector<WaitView> view;
+    for (int i = 0; i < s.count; ++i) view.push_back({s.m[i].slots, s.m[i].left, s.m[i].have, s.m[0].acked[i]});
+    const bool hostSilent = !s.hosting && s.m[0].heard < since;
+    ShowTitle(PlayersWaitedFor(view, s.me, s.hosting, hostSilent, frame));
 }
 
 bool FrameReady(int64_t frame) {
@@ -767,6 +869,10 @@ void TrimBatches() {
     }
     while (!s.mySums.empty() && s.mySums.begin()->first + static_cast<int64_t>(kStateRing) < s.flips)
         s.mySums.erase(s.mySums.begin());
+    int64_t acked = s.m[0].have;
+    for (int j = 1; j < s.count; ++j)
+        if (!s.m[j].left) acked = std::min(acked, s.m[j].acked[0]);
+    while (!s.firstSent.empty() && s.firstSent.begin()->first < acked) s.firstSent.erase(s.firstSent.begin());
 }
 
 // A stop signal while the session is being made: nothing has started yet
@@ -776,16 +882,114 @@ bool Stopped(std::string& error) {
     return false;
 }
 
+// ---- before the start: the session screen's look at the network ----
+
+// The port a joining machine asks at: the one of its --join address, else --port.
+uint16_t JoinPort() {
+    const Session& s = ss();
+    return s.options.joinPort.value_or(s.options.port);
+}
+
+// "host:port", "[v6 address]:port".
+std::string JoinTarget() { return HostPortText(ss().options.join, JoinPort()); }
+
+// The machines in so far, the host first, as the lobby packet and the
+// session screen show them.
+std::vector<uint8_t> LobbyMasks() {
+    Session& s = ss();
+    std::vector<uint8_t> masks{s.m[0].slots};
+    for (const auto& [peer, h] : s.hellos) {
+        uint8_t mask = 0;
+        for (uint8_t slot : h.slots) mask = static_cast<uint8_t>(mask | (1 << (slot - 1)));
+        masks.push_back(mask);
+    }
+    return masks;
+}
+
+// One look of the host's: new connections, hellos, closings; the machines
+// in go out to every machine in whenever they change.
+void LobbyHostStep(int waitMs) {
+    Session& s = ss();
+    // One event at a time, and none past the last machine's hello: what
+    // comes after it is the started session's to answer.
+    const auto full = [&s] { return static_cast<int>(s.hellos.size()) >= s.options.machines - 1; };
+    plat::net::Event e;
+    for (int wait = waitMs; !full() && s.ep->Service(e, wait); wait = 0) Handle(e);
+    // A connection that says nothing holds no slot for long.
+    for (auto it = s.connected.begin(); it != s.connected.end();) {
+        if (Since(it->second) < kHelloSeconds) {
+            ++it;
+            continue;
+        }
+        std::fprintf(stderr, "pyrokit: closed the connection from %s: no hello within %.0f s\n",
+                     s.ep->PeerAddress(it->first).c_str(), kHelloSeconds);
+        s.ep->DropPeer(it->first);
+        it = s.connected.erase(it);
+    }
+    for (auto it = s.refused.begin(); it != s.refused.end();) {
+        if (Since(it->second) < kRefusalSeconds) {
+            ++it;
+            continue;
+        }
+        s.ep->DropPeer(it->first);
+        it = s.refused.erase(it);
+    }
+    const std::vector<uint8_t> masks = LobbyMasks();
+    if (masks == s.lobbyMasks) return;
+    s.lobbyMasks = masks;
+    Packet p;
+    p.type = Type::Lobby;
+    p.wanted = static_cast<uint8_t>(s.options.machines);
+    p.slotMasks = masks;
+    for (const auto& [peer, h] : s.hellos) SendPacket(peer, p, true);
+    s.ep->Flush();
+}
+
+// One look of a joining machine's: the connection, the host's answer, the
+// machines in, the start; a refusal or a silence past its time is the error.
+void LobbyJoinStep(int waitMs) {
+    Session& s = ss();
+    const std::string at = JoinTarget();
+    if (s.connectedToHost && Since(s.joinedAt) > kStartWaitSeconds) {
+        s.lobbyError = "the host at " + at + " did not start the session within " +
+                       std::to_string(int(kStartWaitSeconds / 60)) + " minutes";
+        return;
+    }
+    plat::net::Event e;
+    for (int wait = waitMs; !s.started && s.refusal.empty() && s.ep->Service(e, wait); wait = 0) {
+        if (e.kind == plat::net::Event::Kind::Connect) {
+            s.connectedToHost = true;
+            s.joinedAt = Clock::now();
+        }
+        if (e.kind == plat::net::Event::Kind::Disconnect) {
+            if (!s.connectedToHost) {
+                s.lobbyError = "no session at " + at;
+                return;
+            }
+            if (s.refusal.empty()) s.refusal = "the host closed the connection";
+            break;
+        }
+        Handle(e);
+    }
+    if (!s.refusal.empty()) {
+        s.lobbyError = "the host at " + at + " refused: " + s.refusal;
+        return;
+    }
+    if (!s.connectedToHost && Since(s.asked) > kConnectSeconds) s.lobbyError = "no answer from " + at;
+}
+
 }  // namespace
 
 bool InSession() { return ss().active; }
 
-bool StartSession(std::string& error) {
+bool OpenSession(std::string& error) {
     Session& s = ss();
     RunOptions run = CurrentRunOptions();
     s.options = run.net;
     s.hosting = run.net.host;
     s.fixedDelay = run.net.inputDelay.has_value();
+    if (!s.hosting && run.com) s.askedCom = SeatsText(*run.com).empty() ? "none" : SeatsText(*run.com);
+    s.hostAt = run.net.join + ":" + std::to_string(run.net.port);
     s.delay = run.net.inputDelay.value_or(kStartDelay);
     try {
         if (s.hosting) {
@@ -803,100 +1007,102 @@ bool StartSession(std::string& error) {
                         static_cast<unsigned>(run.net.port), s.code.c_str(), run.net.machines - 1,
                         run.net.machines > 2 ? "s" : "");
             std::fflush(stdout);
-            while (static_cast<int>(s.hellos.size()) < run.net.machines - 1) {
-                if (plat::StopSignal() != 0) return Stopped(error);
-                plat::net::Event e;
-                if (s.ep->Service(e, 20)) Handle(e);
-                // A connection that says nothing holds no slot for long.
-                for (auto it = s.connected.begin(); it != s.connected.end();) {
-                    if (Since(it->second) < kHelloSeconds) {
-                        ++it;
-                        continue;
-                    }
-                    std::fprintf(stderr, "pyrokit: closed the connection from %s: no hello within %.0f s\n",
-                                 s.ep->PeerAddress(it->first).c_str(), kHelloSeconds);
-                    s.ep->DropPeer(it->first);
-                    it = s.connected.erase(it);
-                }
-                for (auto it = s.refused.begin(); it != s.refused.end();) {
-                    if (Since(it->second) < kRefusalSeconds) {
-                        ++it;
-                        continue;
-                    }
-                    s.ep->DropPeer(it->first);
-                    it = s.refused.erase(it);
-                }
-            }
-            s.count = 1;
-            for (const auto& [peer, h] : s.hellos) {
-                Machine& x = s.m[s.count++];
-                x.peer = peer;
-                for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
-            }
-            // The round trips of the connection so far choose the first delay.
-            if (!s.fixedDelay) s.delay = DelayNeeded();
-            const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
-            s.settings.seed = seed;
-            s.settings.screen = run.screen.empty() ? "title" : run.screen;
-            for (int j = 1; j < s.count; ++j) {
-                Packet p;
-                p.type = Type::Start;
-                p.you = static_cast<uint8_t>(j);
-                for (int i = 0; i < s.count; ++i) p.slotMasks.push_back(s.m[i].slots);
-                p.delay = static_cast<uint8_t>(s.delay);
-                p.seed = seed;
-                p.reseeds = 0;
-                p.screen = s.settings.screen;
-                SendPacket(s.m[j].peer, p, true);
-            }
-            s.ep->Flush();
-            s.me = 0;
-            for (int slot = 1; slot <= 4; ++slot)
-                if ((s.m[0].slots >> (slot - 1)) & 1) s.mySlots.push_back(static_cast<uint8_t>(slot));
-            s.started = true;
+            s.ownAddresses = plat::net::LocalAddresses();
         } else {
-            s.ep = plat::net::Connect(run.net.join, run.net.port, netpkt::kMaxPacketBytes);
-            const Clock::time_point asked = Clock::now();
-            bool connected = false;
-            Clock::time_point joined = Clock::now();
-            while (!s.started && s.refusal.empty()) {
-                if (plat::StopSignal() != 0) return Stopped(error);
-                if (connected && Since(joined) > kStartWaitSeconds) {
-                    error = "the host at " + run.net.join + ":" + std::to_string(run.net.port) +
-                            " did not start the session within " + std::to_string(int(kStartWaitSeconds / 60)) +
-                            " minutes";
-                    return false;
-                }
-                plat::net::Event e;
-                if (s.ep->Service(e, 20)) {
-                    if (e.kind == plat::net::Event::Kind::Connect) {
-                        connected = true;
-                        joined = Clock::now();
-                    }
-                    if (e.kind == plat::net::Event::Kind::Disconnect) {
-                        if (s.refusal.empty()) s.refusal = connected ? "the host closed the connection" : "";
-                        if (!connected) {
-                            error = "no session at " + run.net.join + ":" + std::to_string(run.net.port);
-                            return false;
-                        }
-                        break;
-                    }
-                    Handle(e);
-                }
-                if (!connected && Since(asked) > kConnectSeconds) {
-                    error = "no answer from " + run.net.join + ":" + std::to_string(run.net.port);
-                    return false;
-                }
-            }
-            if (!s.refusal.empty()) {
-                error = "the host at " + run.net.join + ":" + std::to_string(run.net.port) + " refused: " + s.refusal;
-                return false;
-            }
-            std::fprintf(stderr, "pyrokit: joined the session as player %s\n", PlayerList(s.m[s.me].slots).c_str());
+            s.ep = plat::net::Connect(run.net.join, JoinPort(), netpkt::kMaxPacketBytes);
+            s.asked = Clock::now();
         }
     } catch (const plat::Error& e) {
         error = e.what();
         return false;
+    }
+    return true;
+}
+
+SessionLobby SessionLobbyStep(int waitMs) {
+    Session& s = ss();
+    SessionLobby l;
+    l.hosting = s.hosting;
+    l.code = s.hosting ? s.code : s.options.code;
+    l.port = s.hosting ? s.options.port : JoinPort();
+    if (!s.ep) {
+        l.phase = SessionLobby::Phase::Failed;
+        l.error = "no session has been opened";
+        return l;
+    }
+    if (s.hosting) {
+        LobbyHostStep(waitMs);
+        l.addresses = s.ownAddresses;
+        l.wanted = s.options.machines;
+        l.machines = LobbyMasks();
+        l.connected = true;
+        if (static_cast<int>(s.hellos.size()) >= s.options.machines - 1) l.phase = SessionLobby::Phase::Ready;
+        return l;
+    }
+    l.host = s.options.join;
+    if (!s.started && s.lobbyError.empty()) LobbyJoinStep(waitMs);
+    l.connected = s.connectedToHost;
+    l.wanted = s.lobbyWanted;
+    l.machines = s.lobbyMasks;
+    if (!s.lobbyError.empty()) {
+        l.phase = SessionLobby::Phase::Failed;
+        l.error = s.lobbyError;
+    } else if (s.started) {
+        l.phase = SessionLobby::Phase::Ready;
+        l.machines.clear();
+        for (int i = 0; i < s.count; ++i) l.machines.push_back(s.m[i].slots);
+        l.wanted = s.count;
+    }
+    return l;
+}
+
+bool FinishSession(std::string& error) {
+    Session& s = ss();
+    RunOptions run = CurrentRunOptions();
+    if (s.hosting) {
+        if (static_cast<int>(s.hellos.size()) < s.options.machines - 1) {
+            error = "the session is not ready to start";
+            return false;
+        }
+        s.count = 1;
+        for (const auto& [peer, h] : s.hellos) {
+            Machine& x = s.m[s.count++];
+            x.peer = peer;
+            x.askedCom = h.askedCom;
+            for (uint8_t slot : h.slots) x.slots = static_cast<uint8_t>(x.slots | (1 << (slot - 1)));
+        }
+        // The round trips of the connection so far choose the first delay.
+        if (!s.fixedDelay) s.delay = DelayNeeded();
+        s.wanted = s.delay;
+        s.choice = netdelay::Choice(s.delay);
+        const uint32_t seed = run.seed.value_or(static_cast<uint32_t>(std::random_device{}()));
+        s.settings.seed = seed;
+        s.settings.screen = run.screen.empty() ? "title" : run.screen;
+        for (int j = 1; j < s.count; ++j) {
+            Packet p;
+            p.type = Type::Start;
+            p.you = static_cast<uint8_t>(j);
+            for (int i = 0; i < s.count; ++i) p.slotMasks.push_back(s.m[i].slots);
+            p.delay = static_cast<uint8_t>(s.delay);
+            p.seed = seed;
+            p.reseeds = 0;
+            p.screen = s.settings.screen;
+            SendPacket(s.m[j].peer, p, true);
+        }
+        // A connection still to say hello is too late for this session.
+        const std::map<int, Clock::time_point> late = s.connected;
+        for (const auto& [peer, since] : late) Refuse(peer, "the session has begun");
+        s.ep->Flush();
+        s.me = 0;
+        for (int slot = 1; slot <= 4; ++slot)
+            if ((s.m[0].slots >> (slot - 1)) & 1) s.mySlots.push_back(static_cast<uint8_t>(slot));
+        s.started = true;
+    } else {
+        if (!s.started) {
+            error = s.lobbyError.empty() ? "the host has not started the session" : s.lobbyError;
+            return false;
+        }
+        std::fprintf(stderr, "pyrokit: joined the session as player %s\n", PlayerList(s.m[s.me].slots).c_str());
     }
     // The session's seed and first screen hold on every machine.
     run.seed = s.settings.seed;
@@ -926,13 +1132,48 @@ bool StartSession(std::string& error) {
     return true;
 }
 
+bool StartSession(std::string& error) {
+    if (!OpenSession(error)) return false;
+    for (;;) {
+        if (plat::StopSignal() != 0) return Stopped(error);
+        const SessionLobby l = SessionLobbyStep(20);
+        if (l.phase == SessionLobby::Phase::Failed) {
+            error = l.error;
+            return false;
+        }
+        if (l.phase == SessionLobby::Phase::Ready) return FinishSession(error);
+    }
+}
+
 bool SessionShortScreen(bool requested) {
     Session& s = ss();
     if (!s.active) return requested;
     std::unique_lock<std::mutex> g(s.lock);
     if (s.hosting) {
+        // The computer players are the host's (its --com or pyrokit.ini); a
+        // machine told to play others cannot play this session.
+        const Seats seats = StartSeats();
+        const std::string ours = SeatsText(seats).empty() ? "none" : SeatsText(seats);
+        for (int j = 1; j < s.count; ++j) {
+            Machine& x = s.m[j];
+            if (x.askedCom.empty() || x.askedCom == ours) continue;
+            const std::string why =
+                "the computer players differ (--com " + x.askedCom + " there, the host plays " + ours + ")";
+            std::fprintf(stderr, "pyrokit: refused the machine of player %s: %s\n", PlayerList(x.slots).c_str(),
+                         why.c_str());
+            Packet r;
+            r.type = Type::Refuse;
+            r.reason = why;
+            SendPacket(x.peer, r, true);
+            // The refusal goes before the connection closes.
+            s.ep->Disconnect(x.peer);
+            s.ep->Flush();
+            x.peer = -1;
+            Leave(j, 0);
+        }
         Packet p;
         p.type = Type::Settings;
+        p.com = seats;
         p.gameSpeed = GameSpeed;
         p.soundOn = SoundOn != False;
         p.wallRate = WallRate;
@@ -946,11 +1187,19 @@ bool SessionShortScreen(bool requested) {
             p.roundWinner[i] = RoundWinner[i] != False;
         }
         p.roundNo = RoundNo;
-        for (int j = 1; j < s.count; ++j) SendPacket(s.m[j].peer, p, true);
+        p.openCorners = OpenCorners != False;
+        p.suddenDeath = SuddenDeath;
+        for (int j = 1; j < s.count; ++j)
+            if (!s.m[j].left) SendPacket(s.m[j].peer, p, true);
         s.ep->Flush();
         return requested;
     }
     while (!s.settingsIn) {
+        if (!s.refusal.empty()) {
+            std::fprintf(stderr, "pyrokit: the host at %s refused: %s\n", s.hostAt.c_str(), s.refusal.c_str());
+            g.unlock();
+            plat::EndProgram(1);
+        }
         if (s.hostGone) {
             g.unlock();
             HostLeft();
@@ -974,6 +1223,13 @@ bool SessionShortScreen(bool requested) {
         RoundWinner[i] = p.roundWinner[i] ? True : False;
     }
     RoundNo = p.roundNo;
+    OpenCorners = p.openCorners ? True : False;
+    SuddenDeath = p.suddenDeath;
+    // The host's computer players, whatever this machine's pyrokit.ini says
+    // (and it is left as it is).
+    RunOptions run = CurrentRunOptions();
+    run.com = p.com;
+    SetRunOptions(run);
     return p.height == 400;
 }
 
@@ -982,7 +1238,9 @@ void SessionAfterFlip(int64_t flips) {
     if (!s.active) return;
     std::unique_lock<std::mutex> g(s.lock);
     // This machine's input of the frame it stamps now, with the checksum
-    // of the frame just ended.
+    // of the frame just ended. A delay that falls skips one stamp.
+    s.delay = netdelay::Step(s.delay, s.wanted, !s.ownHeld.empty());
+    s.highestDelay = std::max(s.highestDelay, s.delay);
     const int64_t target = flips + s.delay;
     Machine& own = s.m[s.me];
     // The round's checksum while a battle runs (the battle screen gives it).
@@ -1000,6 +1258,9 @@ void SessionAfterFlip(int64_t flips) {
     }
     while (own.have < target) {
         Batch b;
+        // A delay that rises fills the frames it skips with the players'
+        // keys as they are held now.
+        OwnInputs(b);
         if (own.have + 1 == target) {
             const size_t n = std::min(s.pending.size(), netpkt::kMaxEventsPerFrame);
             b.keys.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(n));
@@ -1033,7 +1294,7 @@ void SessionAfterFlip(int64_t flips) {
         waited = true;
         if (Since(s.lastSend) >= kResendSeconds) SendInputAll();
         const double w = Since(from);
-        if (w >= 1.0 / 60) SetWaitingTitle(w, next);
+        SetWaitingTitle(w, next, from);
         s.changed.wait_for(g, std::chrono::milliseconds(4));
         // The window keeps answering: its keys are stamped as they come.
         g.unlock();
@@ -1046,13 +1307,27 @@ void SessionAfterFlip(int64_t flips) {
         if (w > 1.0 / 60) ++s.framesLate;
         s.secondsWaited += w;
         s.longestWait = std::max(s.longestWait, w);
-        plat::SetWindowTitle("PYROKIT");
     }
+    // Twice a second, and at once after a wait that named someone.
+    if (flips % 30 == 1 || s.title.find('(') != std::string::npos) ShowTitle(0);
     if (s.splitFrame != 0) {
         const int64_t f = s.splitFrame;
         g.unlock();
         SplitStop(f);
     }
+}
+
+void SessionBattle(bool running) {
+    Session& s = ss();
+    if (!s.active) return;
+    std::lock_guard<std::mutex> g(s.lock);
+    s.battle = running;
+}
+
+std::array<uint8_t, 4> SessionPlayerInputs() {
+    Session& s = ss();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.frameInputs;
 }
 
 SessionFigures CurrentSessionFigures() {
@@ -1061,6 +1336,7 @@ SessionFigures CurrentSessionFigures() {
     if (!s.active) return f;
     std::lock_guard<std::mutex> g(s.lock);
     f.delay = s.delay;
+    f.highestDelay = s.highestDelay;
     f.framesWaited = s.framesWaited;
     f.framesLate = s.framesLate;
     f.secondsWaited = s.secondsWaited;
@@ -1094,14 +1370,15 @@ void StopSession() {
     plat::SetSessionHooks(nullptr, nullptr);
     if (s.active) {
         const SessionFigures f = CurrentSessionFigures();
-        std::fprintf(stderr,
-                     "pyrokit: session over after frame %lld: input delay %d, %lld frames waited (%lld of them "
-                     "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
-                     "%llu malformed packets dropped\n",
-                     static_cast<long long>(FlipCount()), f.delay, static_cast<long long>(f.framesWaited),
-                     static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
-                     f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
-                     static_cast<unsigned long long>(f.malformed));
+        std::fprintf(
+            stderr,
+            "pyrokit: session over after frame %lld: input delay %d (at most %d), %lld frames waited (%lld of them "
+            "longer than a frame; %.3f s in all, longest %.3f s), %.0f bytes/s sent, %.0f bytes/s received, "
+            "%llu malformed packets dropped\n",
+            static_cast<long long>(FlipCount()), f.delay, f.highestDelay, static_cast<long long>(f.framesWaited),
+            static_cast<long long>(f.framesLate), f.secondsWaited, f.longestWait,
+            f.seconds > 0 ? f.bytesSent / f.seconds : 0.0, f.seconds > 0 ? f.bytesReceived / f.seconds : 0.0,
+            static_cast<unsigned long long>(f.malformed));
     }
     // The others are told; what is still queued for them goes first.
     for (int i = 0; i < s.count; ++i)

@@ -16,6 +16,7 @@
 #include "app/record/demo.h"
 #include "app/record/state_dump.h"
 #include "app/record/trace.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/settings.h"
 #include "app/start/ending.h"
 #include "platform/display.h"
@@ -247,6 +248,8 @@ std::string StateJson() {
     w.Key("StartStrength").Int(StartStrength);
     w.Key("HardWallPattern").Int(HardWallPattern);
     w.Key("KickMode").Int(KickMode);
+    // The chosen rules only when one is on.
+    if (ProgramRules().Any()) w.Key("Rules").String(RoundRulesText(ProgramRules()));
     w.EndObject();
 
     w.Newline().Key("tally").BeginObject();

@@ -1,6 +1,7 @@
 #include "app/record/demo.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "app/record/text_file.h"
 #include "app/record/trace.h"
@@ -22,11 +24,12 @@
 
 namespace {
 
-// Version 1 demos have no "com" line and no computer players' keys; they
-// still play.
+// Version 1 demos have no "com" line and no computer players' keys, version
+// 2 ones hold the computer players' keys as key events; both still play.
+// Version 3 has each battle frame's players' input as lines of its own.
 constexpr const char* kMagic = "PYROKIT DEMO";
-constexpr int kVersion = 2;
-constexpr const char* kFormat = "PYROKIT DEMO 2";  // the first line --record writes
+constexpr int kVersion = 3;
+constexpr const char* kFormat = "PYROKIT DEMO 3";  // the first line --record writes
 
 // ---- the text ----
 
@@ -93,6 +96,7 @@ std::string HeaderText(const Demo& d) {
     for (const Setting& k : kSettings)
         if (std::string_view(k.name) != "GameSpeed") s += k.name + (" " + std::to_string(d.*k.field)) + "\n";
     if (d.version >= 2) s += "com " + (SeatsText(d.com).empty() ? std::string("none") : SeatsText(d.com)) + "\n";
+    if (d.rules.Any()) s += "rules " + RoundRulesText(d.rules) + "\n";
     return s;
 }
 
@@ -107,6 +111,39 @@ std::string InputLine(const DemoInput& in) {
         std::snprintf(buf, sizeof buf, "key %lld %d %s 0x%02X\n", static_cast<long long>(in.frame), in.yield,
                       in.key.down ? "down" : "up", in.key.vk);
     return buf;
+}
+
+// A player's input as its letters, Up Down Left Right Bomb in that order,
+// or "-" for none.
+constexpr char kInputLetters[] = "UDLRB";
+
+std::string InputText(uint8_t keys) {
+    std::string s;
+    for (int i = 0; i < 5; ++i)
+        if ((keys >> i) & 1) s += kInputLetters[i];
+    return s.empty() ? "-" : s;
+}
+
+bool ParseInputText(std::string_view s, uint8_t& out) {
+    if (s == "-") {
+        out = 0;
+        return true;
+    }
+    if (s.empty()) return false;
+    uint8_t keys = 0;
+    for (char c : s) {
+        const char* at = std::char_traits<char>::find(kInputLetters, 5, c);
+        if (at == nullptr) return false;
+        const auto bit = static_cast<uint8_t>(1u << (at - kInputLetters));
+        if ((keys & bit) != 0) return false;
+        keys = static_cast<uint8_t>(keys | bit);
+    }
+    out = keys;
+    return true;
+}
+
+std::string PlayerInputLine(const DemoPlayerInput& in) {
+    return "input " + std::to_string(in.frame) + " " + std::to_string(in.player) + " " + InputText(in.keys) + "\n";
 }
 
 std::string SeedLine(const DemoSeed& s) {
@@ -152,6 +189,8 @@ struct DemoRun {
     size_t nextInput = 0;
     size_t nextSeed = 0;
     size_t nextSum = 0;
+    size_t nextPlayers = 0;
+    std::array<uint8_t, 4> players{};  // recording: the last written; playback: the current
     bool injecting = false;
     std::chrono::steady_clock::time_point started{};
     // both
@@ -188,6 +227,7 @@ void WriteHeader() {
     r.header.com = StartSeats();
     r.header.soundOn = SoundOn != False;
     for (const Setting& k : kSettings) r.header.*k.field = *k.setting;
+    r.header.rules = ProgramRules();
     Put(HeaderText(r.header));
     Put(r.pending);
     r.pending.clear();
@@ -256,8 +296,8 @@ std::optional<uint32_t> NextSeed() {
 
 bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::string& error) {
     Demo d;
-    bool magic = false, ended = false;
-    std::vector<std::string> seen;  // header words so far
+    bool magic = false, ended = false, rules = false;
+    std::vector<std::string> seen;  // header words so far, but the rules line
     std::string_view rest = text, next;
     std::string line;
     int lineNo = 0;
@@ -276,25 +316,37 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
         for (std::string f; fields >> f;) w.push_back(f);
         if (w.empty()) continue;
         if (!magic) {
-            const bool known = w.size() == 3 && (w[2] == "1" || w[2] == std::to_string(kVersion));
+            const bool known = w.size() == 3 && (w[2] == "1" || w[2] == "2" || w[2] == std::to_string(kVersion));
             if (line.find_first_not_of(" \t") != 0 || !known || w[0] + " " + w[1] != kMagic)
                 return fail(std::string("not a demo: the first line must be \"") + kMagic + " " +
-                            std::to_string(kVersion) + "\" (or " + kMagic + " 1)");
-            d.version = w[2] == "1" ? 1 : kVersion;
+                            std::to_string(kVersion) + "\" (or " + kMagic + " 1 or 2)");
+            d.version = w[2][0] - '0';
             magic = true;
             continue;
         }
         if (ended) return fail("\"" + w[0] + "\" after the end line");
         const std::string& word = w[0];
-        const bool isEvent =
-            word == "key" || word == "close" || word == "reseed" || word == "sum" || word == "end" || word == "stop";
+        const bool isEvent = word == "key" || word == "close" || word == "reseed" || word == "sum" || word == "end" ||
+                             word == "stop" || (word == "input" && d.version >= 3);
         if (!isEvent) {
-            if (!d.input.empty() || !d.seeds.empty())
+            if (word == "input")
+                return fail("players' input lines begin with version 3; this demo is version " +
+                            std::to_string(d.version));
+            if (!d.input.empty() || !d.seeds.empty() || !d.players.empty())
                 return fail("\"" + word + "\" is not an input, a re-seed, a checksum or the end line");
-            if (std::find(seen.begin(), seen.end(), word) != seen.end()) return fail(word + " is given twice");
+            if (std::find(seen.begin(), seen.end(), word) != seen.end() || (word == "rules" && rules))
+                return fail(word + " is given twice");
             if (w.size() != 2) return fail("expected \"" + word + " VALUE\"");
             const std::string& v = w[1];
             int64_t n = 0;
+            if (word == "rules") {
+                std::string why;
+                const std::optional<RoundRules> chosen = ParseRoundRules(v, why);
+                if (!chosen) return fail("rules: " + why);
+                d.rules = *chosen;
+                rules = true;
+                continue;
+            }
             if (word == "clock") {
                 if (!ParseClock(v, d.clock))
                     return fail("\"" + v + "\" is not seconds since midnight (0 to 86399.999)");
@@ -345,6 +397,9 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             for (const DemoSum& e : d.sums)
                 if (e.frame > frame)
                     return fail("the end comes before the checksum of frame " + std::to_string(e.frame));
+            for (const DemoPlayerInput& e : d.players)
+                if (e.frame > frame)
+                    return fail("the end comes before the players' input of frame " + std::to_string(e.frame));
             d.last = frame;
             d.endsAtFlip = word == "end";
             ended = true;
@@ -358,6 +413,23 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
                 return fail("expected \"reseed FRAME VALUE\" with a value from 0 to 16777215");
             if (!d.seeds.empty() && frame < d.seeds.back().frame) return fail("re-seeds out of frame order");
             d.seeds.push_back({frame, static_cast<uint32_t>(v)});
+            continue;
+        }
+        if (word == "input") {
+            int64_t player = 0;
+            DemoPlayerInput e;
+            if (w.size() != 4 || !ParseWhole(w[2], 1, 4, player) || !ParseInputText(w[3], e.keys))
+                return fail(
+                    "expected \"input FRAME PLAYER KEYS\" with a player from 1 to 4 and KEYS of U D L R B "
+                    "(each once) or -");
+            e.frame = frame;
+            e.player = static_cast<uint8_t>(player);
+            if (!d.players.empty()) {
+                const DemoPlayerInput& b = d.players.back();
+                if (frame < b.frame || (frame == b.frame && e.player <= b.player))
+                    return fail("players' input out of frame and player order");
+            }
+            d.players.push_back(e);
             continue;
         }
         if (word == "sum") {
@@ -388,10 +460,10 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
             e.key = {w[3] == "down", *vk, 0};
             if (w.size() == 6) {
                 const bool pad = w[5].compare(0, 3, "pad") == 0;
-                const bool com = d.version >= 2 && w[5].compare(0, 3, "com") == 0;
+                const bool com = d.version == 2 && w[5].compare(0, 3, "com") == 0;
                 if (w[5].size() != 4 || !(pad || com) || w[5][3] < '1' || w[5][3] > '4')
                     return fail("\"" + w[5] + "\" is not a pad slot (pad1 to pad4)" +
-                                (d.version >= 2 ? " or a computer player (com1 to com4)" : ""));
+                                (d.version == 2 ? " or a computer player (com1 to com4)" : ""));
                 e.key.source = static_cast<uint8_t>(w[5][3] - '0' + (com ? 4 : 0));
             }
         }
@@ -413,15 +485,20 @@ bool ParseDemo(std::string_view text, const std::string& name, Demo& out, std::s
 
 std::string DemoText(const Demo& d) {
     std::string s = HeaderText(d);
-    size_t i = 0, k = 0, c = 0;
+    size_t i = 0, k = 0, c = 0, n = 0;
     // A checksum is taken after its frame's flip: after the frame's input
-    // and re-seeds, before the next frame's.
-    while (i < d.input.size() || k < d.seeds.size() || c < d.sums.size()) {
+    // and re-seeds, before the next frame's. Of a frame the key events come
+    // first, then the players' input, then the re-seeds.
+    while (i < d.input.size() || k < d.seeds.size() || c < d.sums.size() || n < d.players.size()) {
         const int64_t sumFrame = c < d.sums.size() ? d.sums[c].frame : INT64_MAX;
-        const bool input = i < d.input.size() && d.input[i].frame <= sumFrame &&
-                           (k >= d.seeds.size() || d.input[i].frame <= d.seeds[k].frame);
-        const bool seed = !input && k < d.seeds.size() && d.seeds[k].frame <= sumFrame;
+        const int64_t seedFrame = k < d.seeds.size() ? d.seeds[k].frame : INT64_MAX;
+        const int64_t playersFrame = n < d.players.size() ? d.players[n].frame : INT64_MAX;
+        const bool input = i < d.input.size() && d.input[i].frame <= sumFrame && d.input[i].frame <= seedFrame &&
+                           d.input[i].frame <= playersFrame;
+        const bool players = !input && n < d.players.size() && playersFrame <= sumFrame && playersFrame <= seedFrame;
+        const bool seed = !input && !players && k < d.seeds.size() && seedFrame <= sumFrame;
         if (input) s += InputLine(d.input[i++]);
+        else if (players) s += PlayerInputLine(d.players[n++]);
         else if (seed) s += SeedLine(d.seeds[k++]);
         else s += SumLine(d.sums[c++]);
     }
@@ -525,13 +602,28 @@ void ForEachKeyLaterThisFrame(const std::function<void(int32_t, const plat::KeyE
     }
 }
 
-void RecordKeyEvent(const plat::KeyEvent& key) {
-    if (!Recording() || dr().playing) return;
-    DemoInput in;
-    in.frame = CurrentFrame();
-    in.yield = dr().yields;
-    in.key = key;
-    Write(InputLine(in));
+bool PlayingPlayerInputs() { return dr().playing && dr().demo.version >= 3; }
+
+std::array<uint8_t, 4> DemoPlayerInputs() {
+    DemoRun& r = dr();
+    const int64_t frame = CurrentFrame();
+    for (; r.nextPlayers < r.demo.players.size() && r.demo.players[r.nextPlayers].frame <= frame; ++r.nextPlayers) {
+        const DemoPlayerInput& e = r.demo.players[r.nextPlayers];
+        if (e.frame < frame)
+            Diverged("the players' input of frame " + std::to_string(e.frame) + ", a frame the battle did not read");
+        r.players[e.player - 1] = e.keys;
+    }
+    return r.players;
+}
+
+void RecordPlayerInputs(const std::array<uint8_t, 4>& players) {
+    DemoRun& r = dr();
+    if (!Recording() || r.playing) return;
+    for (int p = 1; p <= 4; ++p) {
+        if (players[p - 1] == r.players[p - 1]) continue;
+        r.players[p - 1] = players[p - 1];
+        Write(PlayerInputLine({CurrentFrame(), static_cast<uint8_t>(p), players[p - 1]}));
+    }
 }
 
 Seats StartSeats() {
@@ -558,6 +650,7 @@ void DemoBeforeFirstScreen() {
         const Demo& d = r.demo;
         SoundOn = d.soundOn ? True : False;
         for (const Setting& k : kSettings) *k.setting = d.*k.field;
+        SetProgramRules(d.rules);
         r.started = std::chrono::steady_clock::now();
     }
     WriteHeader();
@@ -574,7 +667,8 @@ bool DemoAfterFlip(int64_t flips) {
     r.out.Flush();
     if (!r.playing || flips < r.demo.last) return false;
     if (!r.demo.endsAtFlip) Diverged("flip " + std::to_string(flips) + ", which the recording did not reach");
-    if (r.nextInput < r.demo.input.size() || r.nextSeed < r.demo.seeds.size() || r.nextSum < r.demo.sums.size())
+    if (r.nextInput < r.demo.input.size() || r.nextSeed < r.demo.seeds.size() || r.nextSum < r.demo.sums.size() ||
+        r.nextPlayers < r.demo.players.size())
         Diverged("the recording has input, re-seeds or checksums left after its last flip " + std::to_string(flips));
     return true;
 }

@@ -4,6 +4,7 @@
 // the same way again (docs/automation.md describes the format).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/settings/borrowed.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/seats.h"
 #include "app/start/options.h"
 #include "platform/window.h"
@@ -36,6 +38,14 @@ struct DemoSum {
     uint64_t sum = 0;
 };
 
+// Version 3 on: a player's input in a battle frame, from that frame until
+// the next line of the same player (every player starts idle).
+struct DemoPlayerInput {
+    int64_t frame = 1;
+    uint8_t player = 1;  // 1-4
+    uint8_t keys = 0;    // the round's input bits: up 1, down 2, left 4, right 8, bomb 16
+};
+
 struct Demo {
     double clock = 0;  // seconds since midnight when the run started
     int height = 480;  // 480 or 400
@@ -49,11 +59,17 @@ struct Demo {
     uint8_t kickMode = 1;
     // Version 2 on: the slots the game played at the start (the "com" line;
     // a version 1 demo has none, every slot a person's).
-    int version = 2;
+    int version = 3;
     Seats com{};
+    // The rules chosen besides the round's own: a "rules" line, written only
+    // when one is on (an older demo, or one without them, has none).
+    RoundRules rules{};
     std::vector<DemoInput> input;  // in the order they came in
-    std::vector<DemoSeed> seeds;   // in the order they were taken
-    std::vector<DemoSum> sums;     // in frame order; older demos have none
+    // Version 3: each battle frame's players' input, where it changed; the
+    // battle takes its players' keys from these alone.
+    std::vector<DemoPlayerInput> players;  // by frame, then player
+    std::vector<DemoSeed> seeds;           // in the order they were taken
+    std::vector<DemoSum> sums;             // in frame order; older demos have none
     // How the recorded run ended: right after flip `last` (the end of a
     // --frames run), or else during frame `last` (a quit, a closed window,
     // a failure).
@@ -82,11 +98,15 @@ bool StopDemo(bool endedAtFlip, int64_t flips);
 // put in, with the yield that puts each in (a recording of the old kind read
 // each player's keys after a yield of its own).
 void ForEachKeyLaterThisFrame(const std::function<void(int32_t yield, const plat::KeyEvent&)>& visit);
-// A key event that never goes through the window system, written into a
-// recording as the input hook writes a queued one (in the current frame, at
-// the current yield): a computer player's keys, which it gives its player
-// directly. Nothing happens outside a recording.
-void RecordKeyEvent(const plat::KeyEvent& key);
+// A playback of a version 3 demo: the battle's players' input comes from
+// the demo, not from the key table.
+bool PlayingPlayerInputs();
+// In such a playback: each player's input bits for the current frame, as
+// the demo's lines up to it have set them.
+std::array<uint8_t, 4> DemoPlayerInputs();
+// A battle frame's players' input as the battle used it: a recording writes
+// the players whose input changed since the last frame it was given.
+void RecordPlayerInputs(const std::array<uint8_t, 4>& players);
 // The slots the game plays at the start of the run: a playback's from its
 // demo, else --com's, else pyrokit.ini's.
 Seats StartSeats();

@@ -109,6 +109,27 @@ std::span<const OwnSettingKey> OwnSettingKeys() {
                 {"display", "integer_scale",
                  [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.integerScale); },
                  [](const OwnSettings& s) { return std::string(s.integerScale ? "on" : "off"); }},
+                {"rules", "open_corners",
+                 [](std::string_view v, OwnSettings& s) { return ReadSwitch(v, s.rules.openCorners); },
+                 [](const OwnSettings& s) { return std::string(s.rules.openCorners ? "on" : "off"); }},
+                {"rules", "sudden_death",
+                 [](std::string_view v, OwnSettings& s) {
+                     // off, or the minutes 1 to 10, digits only.
+                     bool on = true;
+                     if (ReadSwitch(v, on) && !on) {
+                         s.rules.suddenDeath = 0;
+                         return true;
+                     }
+                     if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string_view::npos)
+                         return false;
+                     const int n = std::stoi(std::string(v));
+                     if (n < 1 || n > kSuddenDeathMinutesMax) return false;
+                     s.rules.suddenDeath = static_cast<uint8_t>(n);
+                     return true;
+                 },
+                 [](const OwnSettings& s) {
+                     return s.rules.suddenDeath == 0 ? std::string("off") : std::to_string(s.rules.suddenDeath);
+                 }},
             });
         return k;
     }();

@@ -1,7 +1,7 @@
 // pyrokit.ini: the game's own settings file, beside Pyrokit.cfg and under
 // the same folder rules. Pyrokit.cfg keeps its three lines; everything the
 // game has gained since lives here, in sections such as [keys], [players],
-// [sound] and [display] (docs/settings.md lists every key).
+// [sound], [display] and [rules] (docs/settings.md lists every key).
 //
 // The file is read once at start-up. It is written only when the player
 // changes one of its values inside the game, never during a playback.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/settings/key_bindings.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/seats.h"
 
 constexpr const char* kOwnSettingsFileName = "pyrokit.ini";
@@ -29,6 +30,7 @@ struct OwnSettings {
     bool integerScale = false;               // [display] integer_scale: whole multiples of the screen only
     int32_t volume = 50;                     // [sound] volume: the emulated speaker's, 0-100
     int32_t audioBuffer = 0;                 // [sound] audio_buffer: samples a block, 0 (auto) chosen by the game
+    RoundRules rules{};                      // [rules] open_corners, sudden_death: both off
     bool operator==(const OwnSettings&) const = default;
 };
 

@@ -22,7 +22,7 @@ std::optional<Seats> ParseSeats(const std::string& text, std::string& error) {
             return std::nullopt;
         }
         if (!whole(levelText, level) || level < 1 || level > kComLevels) {
-            error = "\"" + item + "\": the level must be 1, 2 or 3";
+            error = "\"" + item + "\": the level must be 1, 2, 3 or 4";
             return std::nullopt;
         }
         if (out[slot - 1] != 0) {

@@ -8,6 +8,8 @@ uint8_t ItemRate = 0;
 uint8_t StartStrength = 0;
 uint8_t HardWallPattern = 0;
 uint8_t KickMode = 0;
+VBool OpenCorners = False;
+uint8_t SuddenDeath = 0;
 
 int32_t Wins[4] = {};
 VBool RoundWinner[4] = {};
@@ -26,6 +28,8 @@ void ResetProgramState() {
     GameSpeed = 0;
     SoundOn = False;
     WallRate = ItemRate = StartStrength = HardWallPattern = KickMode = 0;
+    OpenCorners = False;
+    SuddenDeath = 0;
     for (int i = 0; i < 4; ++i) {
         Wins[i] = 0;
         RoundWinner[i] = False;

@@ -16,6 +16,9 @@ extern uint8_t ItemRate;         // chance out of 101 that a burnt wall leaves a
 extern uint8_t StartStrength;    // 0-4
 extern uint8_t HardWallPattern;  // 0-8
 extern uint8_t KickMode;         // 0-2
+// The rules chosen besides the round's own (pyrokit.ini [rules]).
+extern VBool OpenCorners;    // no unbreakable block shuts a start in
+extern uint8_t SuddenDeath;  // minutes before the arena closes in: 0 never, 1-10
 
 // The match tally.
 extern int32_t Wins[4];

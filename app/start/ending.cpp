@@ -31,6 +31,11 @@ void QuitGame() {
     plat::EndProgram(0);
 }
 
+void QuitWithStatus(int status) {
+    LeaveGame();
+    plat::EndProgram(status);
+}
+
 void QuitOnSignal(int signal) {
     LeaveGame();
     TraceEvent(std::string("signal ") + plat::StopSignalName(signal));

@@ -23,3 +23,6 @@ void Quietly(F f) {
 // steps as QuitGame (silence first, the ports given back, the display
 // restored), nothing saved, and the exit status 128 + `signal`.
 [[noreturn]] void QuitOnSignal(int signal);
+// The same steps, nothing saved, with `status`: a session that could not
+// be made (1) or a run the automation could not start (2).
+[[noreturn]] void QuitWithStatus(int status);

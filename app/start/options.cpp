@@ -74,6 +74,53 @@ bool ParseFrameFile(const std::string& s, FrameFile& out) {
     return true;
 }
 
+}  // namespace
+
+bool SplitJoinAddress(const std::string& text, std::string& host, std::optional<uint16_t>& port, std::string& why) {
+    host.clear();
+    port.reset();
+    std::string portText;
+    bool hasPort = false;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos) return why = "\"" + text + "\" opens a bracket it does not close", false;
+        host = text.substr(1, close - 1);
+        if (host.find(':') == std::string::npos) return why = "\"" + text + "\": brackets hold an IPv6 address", false;
+        const std::string rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':') return why = "\"" + text + "\": after the brackets only :PORT may follow", false;
+            portText = rest.substr(1);
+            hasPort = true;
+        }
+    } else if (const size_t colon = text.find(':');
+               colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+        hasPort = true;
+    } else {
+        host = text;  // a name, an IPv4 address, or an IPv6 address without a port
+    }
+    if (host.empty()) return why = "the host name is empty", false;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '[' || c == ']' || c == '/')
+            return why = "\"" + text + "\" is no host name or address", false;
+    if (hasPort) {
+        int64_t n = 0;
+        if (!ParseInt(portText, 1, 65535, n))
+            return why = "\"" + portText + "\" after the address is not a port number from 1 to 65535", false;
+        port = static_cast<uint16_t>(n);
+    }
+    why.clear();
+    return true;
+}
+
+std::string HostPortText(const std::string& host, uint16_t port) {
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+namespace {
+
 // One row per option: what the parser accepts and what --help and the man
 // page say about it, so the three can never tell different stories. A new
 // option is one more row here and one more branch in Apply.
@@ -119,11 +166,18 @@ const OptionRow kOptions[] = {
     {"--playdemo", "FILE", "Demos", "play a demo back (in a window, or with --headless)"},
     {"--timedemo", "FILE", "Demos", "play a demo back headless as fast as it goes and print the frames per second"},
     {"--com", "N[:LEVEL],...", "Players",
-     "the game plays players N (1-4) as computer players of strength LEVEL (1-3, 2 when not given), for this "
+     "the game plays players N (1-4) as computer players of strength LEVEL (1-4, 2 when not given), for this "
      "run only, e.g. --com 2,3:1,4:3"},
+    {"--rules", "LIST", "Players",
+     "the rules chosen besides the round's own, for this run only: open_corners, sudden_death:MINUTES (1-10), "
+     "both comma-separated, or none, e.g. --rules open_corners,sudden_death:3"},
 #ifdef PYROKIT_NET
-    {"--host", nullptr, "Network play", "host a session on this machine (docs/netplay.md)"},
-    {"--join", "HOST", "Network play", "join the session hosted on HOST"},
+    {"--host", nullptr, "Network play",
+     "host a session on this machine, on IPv4 and IPv6; its window shows the session screen until every machine "
+     "is in (docs/netplay.md)"},
+    {"--join", "HOST", "Network play",
+     "join the session hosted on HOST: a name or an IPv4 or IPv6 address, with :PORT after it if need be "
+     "(192.0.2.10:7791, [2001:db8::1]:7791, ::1)"},
     {"--port", "N", "Network play", "the UDP port of the session (default 7791)"},
     {"--players", "LIST", "Network play", "the players this machine plays, e.g. 2,4 (default: the first free one)"},
     {"--machines", "N", "Network play", "the host starts when N machines (2-4, itself included) are in (default 2)"},
@@ -131,6 +185,8 @@ const OptionRow kOptions[] = {
      "frames from a key to its effect on every machine, 1-8 (default: 2, grown as the round trip needs)"},
     {"--code", "CODE", "Network play",
      "the join code: set by the host (default: one it makes and prints), given by a joining machine"},
+    {"--session-screenshot", "M:FILE", "Network play",
+     "writes the session screen as an RGB PNG when M machines (1-4, the host included) are in; repeatable"},
 #endif
 };
 
@@ -207,6 +263,10 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
         std::string why;
         o.com = ParseSeats(value, why);
         if (!o.com || value.empty()) return name + ": " + (value.empty() ? "no player given" : why);
+    } else if (name == "--rules") {
+        std::string why;
+        o.rules = ParseRoundRules(value, why);
+        if (!o.rules) return name + ": " + why;
     } else if (name == "--trace") {
         if (value.empty()) return name + ": the file name is empty";
         o.traceFile = value;
@@ -239,8 +299,12 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--host") {
         o.net.host = true;
     } else if (name == "--join") {
-        if (value.empty()) return name + ": the host name is empty";
-        o.net.join = value;
+        std::string why;
+        if (!SplitJoinAddress(value, o.net.join, o.net.joinPort, why)) return name + ": " + why;
+    } else if (name == "--session-screenshot") {
+        FrameFile f;
+        if (!ParseFrameFile(value, f) || f.frame > 4) return bad("M:FILE with a number of machines M from 1 to 4");
+        o.sessionShots.push_back(f);
     } else if (name == "--port") {
         if (!ParseInt(value, 1, 65535, n)) return bad("a port number from 1 to 65535");
         o.net.port = uint16_t(n);
@@ -283,6 +347,7 @@ std::string CheckDemoOptions(const RunOptions& o) {
                         : o.display.clockStart >= 0 ? "--clock"
                         : !o.recordFile.empty()     ? "--record"
                         : o.com.has_value()         ? "--com"
+                        : o.rules.has_value()       ? "--rules"
                                                     : nullptr;
     if (clash == nullptr) return {};
     return std::string(clash) + " cannot be combined with " + (o.timeDemo ? "--timedemo" : "--playdemo") +
@@ -297,8 +362,10 @@ std::string CheckNetOptions(const RunOptions& o) {
     if (n.host && !n.join.empty()) return "--host and --join cannot be combined";
     if (!n.Active()) {
         const bool other = n.port != kDefaultNetPort || !n.players.empty() || n.machines != 2 ||
-                           n.inputDelay.has_value() || !n.code.empty();
-        return other ? "--port, --players, --machines, --input-delay and --code need --host or --join" : "";
+                           n.inputDelay.has_value() || !n.code.empty() || !o.sessionShots.empty();
+        return other ? "--port, --players, --machines, --input-delay, --code and --session-screenshot need --host or "
+                       "--join"
+                     : "";
     }
     if (!o.demoFile.empty())
         return std::string(o.timeDemo ? "--timedemo" : "--playdemo") + " cannot be combined with a session";
@@ -307,9 +374,13 @@ std::string CheckNetOptions(const RunOptions& o) {
                             : !o.screen.empty()        ? "--screen"
                             : n.machines != 2          ? "--machines"
                             : n.inputDelay.has_value() ? "--input-delay"
+                            : o.rules.has_value()      ? "--rules"
                                                        : nullptr;
         if (clash != nullptr) return std::string(clash) + " is the host's to choose, not a joining machine's";
         if (n.code.empty()) return "--join needs the session's --code";
+        if (n.joinPort && n.port != kDefaultNetPort && n.port != *n.joinPort)
+            return "--port " + std::to_string(n.port) + " and the port of --join " + HostPortText(n.join, *n.joinPort) +
+                   " differ";
     }
     if (n.host && n.players.size() > 4 - static_cast<size_t>(n.machines - 1))
         return "--players: the host would leave too few players for " + std::to_string(n.machines) + " machines";

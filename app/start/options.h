@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/media/portio.h"
+#include "app/settings/round_rules.h"
 #include "app/settings/seats.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -24,7 +25,8 @@ struct FrameFile {
 constexpr uint16_t kDefaultNetPort = 7791;
 struct NetOptions {
     bool host = false;
-    std::string join;  // the host to join; empty: not joining
+    std::string join;                  // the host to join (a name or an address, without brackets); empty: not joining
+    std::optional<uint16_t> joinPort;  // the port given with it ("[::1]:7792", "host:7792")
     uint16_t port = kDefaultNetPort;
     std::vector<uint8_t> players;   // slots asked for, 1 to 4; empty: the first free one
     int machines = 2;               // the host waits for this many, itself included
@@ -52,7 +54,10 @@ struct RunOptions {
     std::string demoFile;                // --playdemo, --timedemo: the demo played
     bool timeDemo = false;               // --timedemo: headless, as fast as it goes
     std::optional<Seats> com;            // --com: the slots the game plays, for this run
+    std::optional<RoundRules> rules;     // --rules: the chosen rules, for this run
     NetOptions net;
+    // --session-screenshot M:FILE: the session screen once M machines are in.
+    std::vector<FrameFile> sessionShots;
 };
 
 // What the parse asks the program to do.
@@ -67,6 +72,14 @@ struct ParsedCommandLine {
 // An audio buffer as --audio-buffer and [sound] audio_buffer take it:
 // "auto" (0) or 64 to 8192 samples.
 bool ParseAudioBuffer(const std::string& text, int32_t& samples);
+
+// A --join address: a host name, an IPv4 address, an IPv6 address bare or
+// in brackets, each with ":PORT" after it where it can be told apart
+// ("host:7792", "127.0.0.1:7792", "[::1]:7792"; a bare "::1" has no port).
+// False with `why` when it is empty or malformed.
+bool SplitJoinAddress(const std::string& text, std::string& host, std::optional<uint16_t>& port, std::string& why);
+// "host:7791", and an IPv6 address in brackets: "[::1]:7791".
+std::string HostPortText(const std::string& host, uint16_t port);
 
 // `args` are the program's arguments without the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -11,6 +11,7 @@
 #include "app/record/demo.h"
 #include "app/settings/key_bindings.h"
 #include "app/settings/own_settings.h"
+#include "app/settings/round_rules.h"
 #include "app/start/config.h"
 #include "app/start/icon.h"
 #ifdef PYROKIT_NET
@@ -182,6 +183,7 @@ void Main(const std::vector<std::string>& args, plat::Screen& first) {
         // The round options first: a network session's host sends them with
         // the display height, and a joining machine takes the host's.
         SetStartRoundOptions();
+        SetProgramRules(run.rules.value_or(Own().rules));
         bool shortScreen = DemoShortScreen(ShortScreenRequested(args));
 #ifdef PYROKIT_NET
         shortScreen = SessionShortScreen(shortScreen);

@@ -1,17 +1,21 @@
-// pyrokit_tournament MATCH FIRST COUNT [SEED]: plays rounds FIRST to
+// pyrokit_tournament MATCH FIRST COUNT [SEED [RULES]]: plays rounds FIRST to
 // FIRST + COUNT - 1 of a match of computer players headless, without
 // drawing, and prints one line per round for tools/tournament to add up.
 //
 // Matches: "2v1" (one player of strength 2 against three of strength 1),
-// "3v2", "3v0" (strength 3 against three idle players), "all" (strengths
-// 1, 2, 3 and 3), "4x1" to "4x3" (four players of one strength). The lone
-// player's seat turns with the round number.
+// "3v2", "4v3", "3v0" (strength 3 against three idle players), "all"
+// (strengths 1, 2, 3 and 3), "4x1" to "4x4" (four players of one strength).
+// The lone player's seat turns with the round number. Strength 4 looks
+// ahead as in the game, on the rounds' own thread (the matches run side by
+// side, a round to a core), so what it does is what it does in the game.
 // Every round starts from start-up's round options at GameSpeed 12, from
 // its own seed, and is given up after 5 minutes of game time with two
-// players or more still standing.
+// players or more still standing. RULES are --rules' (open_corners,
+// sudden_death:N, none); with sudden death a round is given up only after
+// N + 2 minutes, so that the rule's own end shows.
 //
 // A line: "round R seat S winner W level L capped C sealed X frames F deaths
-// D1 D2 D3 escapable E1 E2 E3": W is the winning seat (0 a draw or no end)
+// D1 D2 D3 D4 escapable E1 E2 E3 E4": W is the winning seat (0 a draw or no end)
 // and L its strength (0 idle), S the lone player's seat (0 in "all"), X 1 when
 // a player starts walled in by unbreakable blocks (or an idle one on a
 // block), Dn the deaths of
@@ -23,13 +27,16 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/settings/round_rules.h"
 #include "com/com_view.h"
 #include "com/danger.h"
 #include "com/decide.h"
 #include "com/escape.h"
+#include "com/search.h"
 #include "round/rule_words.h"
 #include "seeded_round.h"
 
@@ -42,12 +49,13 @@ std::array<int, 4> LevelsOf(const std::string& match, int round) {
     int lone = 0, rest = 0;
     if (match == "2v1") lone = 2, rest = 1;
     else if (match == "3v2") lone = 3, rest = 2;
+    else if (match == "4v3") lone = 4, rest = 3;
     else if (match == "3v0") lone = 3, rest = 0;
     else if (match == "all") {
         constexpr int kAll[4] = {1, 2, 3, 3};
         for (int k = 0; k < 4; ++k) levels[(k + round) % 4] = kAll[k];
         return levels;
-    } else if (match.size() == 3 && match[0] == '4' && match[1] == 'x' && match[2] >= '1' && match[2] <= '3') {
+    } else if (match.size() == 3 && match[0] == '4' && match[1] == 'x' && match[2] >= '1' && match[2] <= '4') {
         levels.fill(match[2] - '0');
         return levels;
     } else {
@@ -97,18 +105,36 @@ bool Number(const char* s, long long& out) {
 
 int main(int argc, char** argv) {
     long long first = 0, count = 0, seed = 1;
-    if (argc < 4 || argc > 5 || !Number(argv[2], first) || !Number(argv[3], count) ||
-        (argc == 5 && !Number(argv[4], seed)) || LevelsOf(argv[1], 0)[0] < 0) {
-        std::fprintf(stderr, "usage: pyrokit_tournament 2v1|3v2|3v0|all|4x1|4x2|4x3 FIRST COUNT [SEED]\n");
+    std::string why;
+    const std::optional<RoundRules> rules = ParseRoundRules(argc == 6 ? argv[5] : "none", why);
+    if (argc < 4 || argc > 6 || !Number(argv[2], first) || !Number(argv[3], count) ||
+        (argc >= 5 && !Number(argv[4], seed)) || LevelsOf(argv[1], 0)[0] < 0 || !rules) {
+        if (!rules) std::fprintf(stderr, "pyrokit_tournament: rules: %s\n", why.c_str());
+        std::fprintf(stderr,
+                     "usage: pyrokit_tournament 2v1|3v2|4v3|3v0|all|4x1|4x2|4x3|4x4 FIRST COUNT [SEED [RULES]]\n");
         return 2;
     }
+    const int capFrames = std::max(kCapFrames, rules->suddenDeath == 0 ? 0 : (rules->suddenDeath + 2) * 60 * 60);
     const std::string match = argv[1];
+    plat::WorkerPool lookAhead(0);  // strength 4's look ahead, run when its chance comes
     for (long long round = first; round < first + count; ++round) {
         const std::array<int, 4> levels = LevelsOf(match, static_cast<int>(round));
-        RoundState s = SeededRound(static_cast<uint32_t>(seed * 1000003 + round));
+        RoundState s = SeededRound(static_cast<uint32_t>(seed * 1000003 + round), *rules);
         const bool sealed = SealedStart(s, levels);
+        // A round with a sealed start is left out of the figures: where
+        // strength 4 plays, whose look ahead makes a round of 5 minutes
+        // cost a minute of a core, it is not played at all.
+        if (sealed && std::find(levels.begin(), levels.end(), com::kSearchLevel) != levels.end()) {
+            std::printf(
+                "round %lld seat %d winner 0 level 0 capped 0 sealed 1 frames 0 deaths 0 0 0 0 "
+                "escapable 0 0 0 0 alive 4 walls 0\n",
+                round, match[1] == 'x' ? 0 : static_cast<int>(round % 4) + 1);
+            continue;
+        }
 
         std::array<int, 4> deaths{}, escapable{};
+        std::array<com::Searcher, 4> searchers;
+        std::array<uint8_t, 4> held{};
         std::array<bool, 4> threatened{}, couldEscape{};
         int frame = 0;
         FrameOutcome outcome = FrameOutcome::Continue;
@@ -125,12 +151,18 @@ int main(int argc, char** argv) {
         // it is played on through the hold that follows a death, and the
         // rain it may wait for, up to twice the hold.
         const int pastCap = 2 * kDeathHoldSteps * s.GameSpeed;
-        auto playOn = [&] { return frame < kCapFrames || (frame < kCapFrames + pastCap && standing() <= 1); };
+        auto playOn = [&] { return frame < capFrames || (frame < capFrames + pastCap && standing() <= 1); };
         for (; playOn() && outcome == FrameOutcome::Continue; ++frame) {
             com::FillComView(s, v);
             std::array<PlayerInput, 4> inputs{};
-            for (int p = 1; p <= 4; ++p)
-                if (levels[p - 1] > 0) inputs[p - 1].bits = com::Decide(v, p, levels[p - 1]);
+            for (int p = 1; p <= 4; ++p) {
+                if (levels[p - 1] == com::kSearchLevel) {
+                    if (const auto keys = searchers[p - 1].Frame(s, v, p, held[p - 1], lookAhead)) held[p - 1] = *keys;
+                    inputs[p - 1].bits = held[p - 1];
+                } else if (levels[p - 1] > 0) {
+                    inputs[p - 1].bits = com::Decide(v, p, levels[p - 1]);
+                }
+            }
 
             // The escape check: when a blast first threatens a computer
             // player, is there a way out?
@@ -170,17 +202,17 @@ int main(int argc, char** argv) {
         if (outcome == FrameOutcome::RoundOver)
             for (int p = 1; p <= 4; ++p)
                 if (s.RoundWinner[p - 1] != False) winner = p;
-        const int lone = match == "all" || match[0] == '4' ? 0 : static_cast<int>(round % 4) + 1;
+        const int lone = match == "all" || match[1] == 'x' ? 0 : static_cast<int>(round % 4) + 1;
         const int alive = standing();
         int walls = 0;
         for (int y = 0; y < kMapHeight; ++y)
             for (int x = 0; x < kMapWidth; ++x) walls += s.Terrain(x, y) == kBreakable;
         std::printf(
-            "round %lld seat %d winner %d level %d capped %d sealed %d frames %d deaths %d %d %d "
-            "escapable %d %d %d alive %d walls %d\n",
+            "round %lld seat %d winner %d level %d capped %d sealed %d frames %d deaths %d %d %d %d "
+            "escapable %d %d %d %d alive %d walls %d\n",
             round, lone, winner, winner > 0 ? levels[winner - 1] : 0, outcome == FrameOutcome::Continue ? 1 : 0,
-            sealed ? 1 : 0, frame, deaths[0], deaths[1], deaths[2], escapable[0], escapable[1], escapable[2], alive,
-            walls);
+            sealed ? 1 : 0, frame, deaths[0], deaths[1], deaths[2], deaths[3], escapable[0], escapable[1], escapable[2],
+            escapable[3], alive, walls);
         std::fflush(stdout);
     }
     return 0;

@@ -28,6 +28,7 @@ public:
         double t = start_ + static_cast<double>(flips_) / 60.0;
         return std::fmod(t, 86400.0);
     }
+    void RestartClock() override { flips_ = 0; }
 
 private:
     double start_;

@@ -1,10 +1,16 @@
 // The ENet side of platform/net.h.
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/net.h"
+#include "platform/net/ipv6_bridge.h"
 #include "platform/types.h"
 
 namespace plat::net {
@@ -29,7 +35,11 @@ public:
             if (p.state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&p, 0);
         }
         enet_host_destroy(host_);
+        bridge_.reset();  // after ENet: its last datagrams cross first
     }
+
+    // IPv6 peers come to ENet over the bridge; it goes after ENet.
+    void SetBridge(std::unique_ptr<detail::Ipv6Bridge> bridge) { bridge_ = std::move(bridge); }
 
     bool Service(Event& out, int timeoutMs) override {
         out = Event{};
@@ -83,6 +93,10 @@ public:
     std::string PeerAddress(int peer) const override {
         const ENetPeer* p = Peer(peer);
         if (p == nullptr) return "?";
+        if (bridge_ && p->address.host == htonl(INADDR_LOOPBACK)) {
+            const std::string behind = bridge_->PeerBehind(p->address.port);
+            if (!behind.empty()) return behind;
+        }
         char ip[64] = "?";
         enet_address_get_host_ip(&p->address, ip, sizeof ip);
         return std::string(ip) + ":" + std::to_string(p->address.port);
@@ -105,6 +119,7 @@ private:
     }
 
     ENetHost* host_;
+    std::unique_ptr<detail::Ipv6Bridge> bridge_;
 };
 
 }  // namespace
@@ -124,23 +139,67 @@ std::unique_ptr<Endpoint> Listen(uint16_t port, int maxPeers, size_t maxPacketBy
     if (host == nullptr)
         throw Error(err::Generic, "UDP port " + std::to_string(port) + " cannot be listened on (in use?)");
     LimitPackets(host, maxPacketBytes);
-    return std::make_unique<EnetEndpoint>(host);
+    auto ep = std::make_unique<EnetEndpoint>(host);
+    // IPv6 beside it, on the same port number.
+    std::string note;
+    ep->SetBridge(detail::Ipv6Bridge::Listen(port, port, note));
+    if (!note.empty()) std::fprintf(stderr, "pyrokit: %s\n", note.c_str());
+    return ep;
 }
 
 std::unique_ptr<Endpoint> Connect(const std::string& hostName, uint16_t port, size_t maxPacketBytes) {
     StartEnet();
-    ENetAddress address{};
-    if (enet_address_set_host(&address, hostName.c_str()) != 0)
+    // The system's first answer for the name, IPv4 or IPv6, as its own
+    // order of preference has it; an address stands for itself.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
         throw Error(err::Generic, "the host name \"" + hostName + "\" cannot be resolved");
-    address.port = port;
-    ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
-    if (host == nullptr) throw Error(err::Generic, "no UDP socket for connecting (enet_host_create)");
+    sockaddr_storage target{};
+    std::memcpy(&target, found->ai_addr, std::min<size_t>(found->ai_addrlen, sizeof target));
+    ::freeaddrinfo(found);
+
+    ENetAddress address{};
+    std::unique_ptr<detail::Ipv6Bridge> bridge;
+    ENetHost* host = nullptr;
+    if (target.ss_family == AF_INET6) {
+        // ENet on loopback, the bridge between it and the host's IPv6 address.
+        auto& to = reinterpret_cast<sockaddr_in6&>(target);
+        to.sin6_port = htons(port);
+        ENetAddress self{};
+        self.host = htonl(INADDR_LOOPBACK);
+        self.port = 0;
+        host = enet_host_create(&self, 1, kChannels, 0, 0);
+        if (host == nullptr) throw Error(err::Generic, "no UDP socket for connecting (enet_host_create)");
+        ENetAddress bound{};
+        if (enet_socket_get_address(host->socket, &bound) != 0) {
+            enet_host_destroy(host);
+            throw Error(err::Generic, "no UDP socket for connecting (enet_socket_get_address)");
+        }
+        try {
+            bridge = detail::Ipv6Bridge::Connect(to, bound.port);
+        } catch (...) {
+            enet_host_destroy(host);
+            throw;
+        }
+        address.host = htonl(INADDR_LOOPBACK);
+        address.port = bridge->LocalPort();
+    } else {
+        address.host = reinterpret_cast<const sockaddr_in&>(target).sin_addr.s_addr;
+        address.port = port;
+        host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+        if (host == nullptr) throw Error(err::Generic, "no UDP socket for connecting (enet_host_create)");
+    }
     LimitPackets(host, maxPacketBytes);
     if (enet_host_connect(host, &address, kChannels, 0) == nullptr) {
         enet_host_destroy(host);
         throw Error(err::Generic, "cannot connect to " + hostName + ":" + std::to_string(port));
     }
-    return std::make_unique<EnetEndpoint>(host);
+    auto ep = std::make_unique<EnetEndpoint>(host);
+    ep->SetBridge(std::move(bridge));
+    return ep;
 }
 
 }  // namespace plat::net

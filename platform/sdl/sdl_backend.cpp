@@ -274,6 +274,9 @@ private:
         if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
         if (!on) {
+            // SDL keeps a smallest size asked for while the window was full
+            // screen to itself: the window manager is told it only now.
+            SDL_SetWindowMinimumSize(window_, width_, height_);
             // Back to the window the player had (or the chosen scale), not
             // to the desktop-sized one a full-screen start was made with.
             SDL_SetWindowSize(window_, windowedW_, windowedH_);
