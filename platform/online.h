@@ -22,7 +22,9 @@ struct RoomOptions {
     std::string room;                              // the room's code (plat::room)
     std::string stun;                              // stun://HOST:PORT, or none
     // turn://USER:PASSWORD@HOST:PORT (user and password percent-encoded),
-    // or none. Short-lived credentials: nothing here is ever saved.
+    // or none. Short-lived credentials: nothing here is ever saved. The
+    // host gives its own to the machines that join (in its presence in the
+    // room); a joining machine with none of its own takes the host's.
     std::string turn;
     bool relayOnly = false;  // ICE takes only relayed candidates (through TURN)
     // ICE gathers 127.0.0.1 alone, so machines on one computer meet (no

@@ -163,6 +163,9 @@ void Client::OnMessage(const mosquitto_message* m) {
 }
 
 void Client::Publish(const std::string& topic, const std::string& payload, bool retain) {
+    // Any thread may publish (webrtcbin's gives the ICE candidates), also
+    // while another leaves: the client is not freed under a publish.
+    std::lock_guard<std::mutex> g(publishLock_);
     if (mosq_ == nullptr || closed_) return;
     mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
 }
@@ -174,22 +177,33 @@ void Client::SendTo(const std::string& player, const std::string& payload) {
 }
 
 void Client::Leave() {
-    if (mosq_ == nullptr) return;
-    if (!closed_) {
-        // The cleared presence goes out before the disconnect, in order.
-        Publish(Topic(code_, "players/" + id_), "", true);
-        closed_ = true;
-        mosquitto_disconnect(mosq_);
+    {
+        std::unique_lock<std::mutex> g(publishLock_);
+        if (mosq_ == nullptr) return;
+        if (!closed_) {
+            // The cleared presence goes out before the disconnect, in order.
+            g.unlock();
+            Publish(Topic(code_, "players/" + id_), "", true);
+            g.lock();
+            closed_ = true;
+            mosquitto_disconnect(mosq_);
+        }
     }
+    // Nothing publishes once closed_ is set, so the client is ours alone.
     mosquitto_loop_stop(mosq_, false);
+    std::lock_guard<std::mutex> g(publishLock_);
     mosquitto_destroy(mosq_);
     mosq_ = nullptr;
 }
 
 void Client::Vanish() {
-    if (mosq_ == nullptr) return;
-    closed_ = true;
+    {
+        std::lock_guard<std::mutex> g(publishLock_);
+        if (mosq_ == nullptr) return;
+        closed_ = true;
+    }
     mosquitto_loop_stop(mosq_, true);
+    std::lock_guard<std::mutex> g(publishLock_);
     mosquitto_destroy(mosq_);  // closes the socket without a word
     mosq_ = nullptr;
 }

@@ -62,6 +62,7 @@ private:
     std::condition_variable changed_;
     int connectResult_ = -1;  // CONNACK's code, -1 before it
     int subscribed_ = 0;
+    std::mutex publishLock_;  // mosq_ and closed_ against a publish from another thread
     bool closed_ = false;
     std::atomic<bool> dropped_{false};  // the connection was lost after it was made
 };

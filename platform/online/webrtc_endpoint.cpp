@@ -119,21 +119,26 @@ public:
         }
         FlatJson presence;
         presence.Set("role", std::string(hosting ? "host" : "guest"));
+        // The room's creator hands its TURN server's short-lived
+        // credentials to the machines that join.
+        if (hosting && !o.turn.empty()) presence.Set("turn", o.turn);
         room_->Announce(presence.Write());
         Post([this] { StartClock(); });
     }
 
     ~Online() override {
-        if (room_) room_->Leave();
         // The pipelines stop on the loop's thread, so that nothing of a
         // peer changes while they do; the loop keeps running for them.
+        // Only then does the machine leave the room: until its webrtcbins
+        // have stopped they may still hand over candidates to send.
+        stopping_ = true;
         std::promise<void> done;
         Post([this, &done] {
-            stopping_ = true;
             for (auto& l : links_) Close(*l, false);
             done.set_value();
         });
         done.get_future().wait();
+        if (room_) room_->Leave();
         StopLoop();
         for (auto& l : links_) Free(*l);
         for (auto& l : retired_) Free(*l);
@@ -229,7 +234,11 @@ public:
 
     // ---- on the loop's thread from here on ----
 
+    // From any thread. Once the loop has stopped, what comes (a late
+    // callback of GStreamer's) is dropped.
     void Post(std::function<void()> f) {
+        std::lock_guard<std::mutex> g(postLock_);
+        if (ctx_ == nullptr) return;
         GSource* s = g_idle_source_new();
         g_source_set_callback(
             s,
@@ -260,7 +269,11 @@ public:
             }
             const std::optional<FlatJson> p = FlatJson::Read(m.payload, nullptr);
             if (!p) return;
-            if (!hosting_ && p->Text("role") == "host" && links_.empty()) Offer(m.player);
+            if (!hosting_ && p->Text("role") == "host" && links_.empty()) {
+                if (const std::optional<std::string> turn = p->Text("turn"); turn && options_.turn.empty())
+                    hostsTurn_ = *turn;
+                Offer(m.player);
+            }
             return;
         }
         const std::optional<FlatJson> p = FlatJson::Read(m.payload, nullptr);
@@ -308,7 +321,8 @@ public:
         gst_bin_add(GST_BIN(link->pipe), link->webrtc);
         g_object_set(link->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
         if (!options_.stun.empty()) g_object_set(link->webrtc, "stun-server", options_.stun.c_str(), nullptr);
-        if (!options_.turn.empty()) g_object_set(link->webrtc, "turn-server", options_.turn.c_str(), nullptr);
+        const std::string& turn = options_.turn.empty() ? hostsTurn_ : options_.turn;
+        if (!turn.empty()) g_object_set(link->webrtc, "turn-server", turn.c_str(), nullptr);
         if (options_.relayOnly)
             g_object_set(link->webrtc, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
         if (options_.loopback) {
@@ -644,11 +658,51 @@ public:
         for (int i = 0; i < kChannels; ++i)
             if (l.channel[i] != nullptr) g_signal_handlers_disconnect_by_data(l.channel[i], &l.tags[i]);
         g_signal_handlers_disconnect_by_data(l.webrtc, &l);
+        Quieten(l);
         if (l.pipe != nullptr) gst_element_set_state(l.pipe, GST_STATE_NULL);
         if (l.busWatch != 0) {
             if (GSource* s = g_main_context_find_source_by_id(ctx_, l.busWatch)) g_source_destroy(s);
             l.busWatch = 0;
         }
+    }
+
+    // Before a peer's pipeline stops. GStreamer 1.22's sctpdec takes its
+    // source pads away as it leaves PAUSED, while what still comes in from
+    // the other machine (a packet on a channel, its closing of one) makes a
+    // pad again or takes one away on another thread; a pad's task then runs
+    // on without its element and crashes on it (seen in the tests' cores:
+    // the task's loop locking a null sctpdec while the loop's thread stops
+    // the task). So nothing more goes into the decoder: the pipeline stops
+    // with the decoder's pads its own alone.
+    static void Quieten(Link& l) {
+        GstElement* dec = nullptr;
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(l.webrtc));
+        GValue item = G_VALUE_INIT;
+        bool more = true;
+        while (more && dec == nullptr) {
+            switch (gst_iterator_next(it, &item)) {
+                case GST_ITERATOR_OK: {
+                    GstElement* e = GST_ELEMENT(g_value_get_object(&item));
+                    GstElementFactory* f = gst_element_get_factory(e);
+                    if (f != nullptr && g_strcmp0(GST_OBJECT_NAME(f), "sctpdec") == 0)
+                        dec = GST_ELEMENT(gst_object_ref(e));
+                    g_value_reset(&item);
+                    break;
+                }
+                case GST_ITERATOR_RESYNC: gst_iterator_resync(it); break;
+                default: more = false; break;
+            }
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        if (dec == nullptr) return;  // no association yet
+        if (GstPad* sink = gst_element_get_static_pad(dec, "sink")) {
+            gst_pad_add_probe(
+                sink, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+            gst_object_unref(sink);
+        }
+        gst_object_unref(dec);
     }
 
     // After the loop has stopped: nothing can name the link any more.
@@ -672,8 +726,12 @@ public:
         g_main_loop_unref(loop_);
         loop_ = nullptr;
         // What is still queued on the context (its callbacks' data) goes with it.
-        g_main_context_unref(ctx_);
-        ctx_ = nullptr;
+        GMainContext* ctx = nullptr;
+        {
+            std::lock_guard<std::mutex> g(postLock_);
+            std::swap(ctx, ctx_);
+        }
+        g_main_context_unref(ctx);
     }
 
     Link* LinkOf(int peer) {
@@ -686,6 +744,7 @@ public:
     int maxPeers_;
     size_t maxPacket_;
     std::string me_;
+    std::mutex postLock_;  // ctx_ against a Post from another thread as the loop stops
     GMainContext* ctx_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::thread loopThread_;
@@ -695,6 +754,7 @@ public:
     std::vector<room::RoomMessage> roomEarly_;
     std::atomic<bool> stopping_{false};
     bool offered_ = false;
+    std::string hostsTurn_;  // a joining machine's: the TURN server the host's presence gave
 
     mutable std::mutex lock_;  // what the session's thread reads: events, links, totals
     std::condition_variable changed_;
