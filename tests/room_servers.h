@@ -113,6 +113,7 @@ public:
         return Run("cat " + dir_ + "/" + name, &status);
     }
     const std::string& Why() const { return why_; }
+    const std::string& Dir() const { return dir_; }
 
     bool up = false;
     bool skipped = false;

@@ -32,7 +32,14 @@ struct NetOptions {
     int machines = 2;               // the host waits for this many, itself included
     std::optional<int> inputDelay;  // fixed; empty: 2, grown as the round trip needs
     std::string code;               // the join code; empty: the host makes one
-    bool Active() const { return host || !join.empty(); }
+    // --room: through a room on a broker (WebRTC data channels), not ENet
+    // on UDP; `host` with no code (a new room), or joining room `code`.
+    bool room = false;
+    std::string broker;         // --broker; empty: [net] broker of pyrokit.ini
+    bool iceLoopback = false;   // --ice loopback: ICE on 127.0.0.1 alone
+    bool iceRelayOnly = false;  // --ice relay: ICE through TURN alone
+    bool Active() const { return host || !join.empty() || room; }
+    bool Joining() const { return !join.empty() || (room && !host); }
 };
 
 struct RunOptions {
