@@ -667,13 +667,15 @@ public:
     }
 
     // Before a peer's pipeline stops. GStreamer 1.22's sctpdec takes its
-    // source pads away as it leaves PAUSED, while what still comes in from
-    // the other machine (a packet on a channel, its closing of one) makes a
-    // pad again or takes one away on another thread; a pad's task then runs
-    // on without its element and crashes on it (seen in the tests' cores:
-    // the task's loop locking a null sctpdec while the loop's thread stops
-    // the task). So nothing more goes into the decoder: the pipeline stops
-    // with the decoder's pads its own alone.
+    // source pads away as it leaves PAUSED; webrtcbin answers a pad taken
+    // away by resetting that stream, and the reset makes the pad again on
+    // another thread, where its task starts and then runs on without its
+    // element and crashes on it (seen in the tests' cores: the task's loop
+    // locking a null sctpdec while the loop's thread stops the decoder's
+    // tasks). So the channels close first, the other machine answering
+    // each, which takes the decoder's pads away while it plays; the
+    // pipeline stops once none is left, or after a second when the other
+    // machine is no longer there to answer.
     static void Quieten(Link& l) {
         GstElement* dec = nullptr;
         GstIterator* it = gst_bin_iterate_recurse(GST_BIN(l.webrtc));
@@ -696,11 +698,14 @@ public:
         g_value_unset(&item);
         gst_iterator_free(it);
         if (dec == nullptr) return;  // no association yet
-        if (GstPad* sink = gst_element_get_static_pad(dec, "sink")) {
-            gst_pad_add_probe(
-                sink, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
-            gst_object_unref(sink);
+        for (GstWebRTCDataChannel* ch : l.channel)
+            if (ch != nullptr) gst_webrtc_data_channel_close(ch);
+        for (int waited = 0; waited < 200; ++waited) {
+            GST_OBJECT_LOCK(dec);
+            const guint16 pads = dec->numsrcpads;
+            GST_OBJECT_UNLOCK(dec);
+            if (pads == 0) break;
+            g_usleep(5000);
         }
         gst_object_unref(dec);
     }
