@@ -402,6 +402,7 @@ std::string CheckDemoOptions(const RunOptions& o) {
 // the delay) a joining machine cannot set.
 std::string CheckNetOptions(const RunOptions& o) {
     const NetOptions& n = o.net;
+    if (n.room && !n.join.empty()) return "--join and --room cannot be combined";
     if (n.host && !n.join.empty()) return "--host and --join cannot be combined";
     if (!n.Active()) {
         const bool other = n.port != kDefaultNetPort || !n.players.empty() || n.machines != 2 ||
@@ -413,7 +414,6 @@ std::string CheckNetOptions(const RunOptions& o) {
     if (!n.room && (!n.broker.empty() || n.iceLoopback || n.iceRelayOnly)) return "--broker and --ice need --room";
     if (n.room) {
         // The room's code is the session's join code; UDP's port is ENet's.
-        if (!n.join.empty()) return "--join and --room cannot be combined";
         if (n.host && !n.code.empty())
             return "--room CODE joins a room; --host, --code and --room CODE cannot be combined";
         if (n.port != kDefaultNetPort) return "--port is for play over UDP, not through a room";
