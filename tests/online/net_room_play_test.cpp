@@ -112,7 +112,7 @@ TEST_P(RoomPlay, BothMachinesEndTheRoundAlike) {
         if (!credentials.empty()) ::setenv("PYROKIT_TURN_CREDENTIALS", credentials.c_str(), 1);
     });
     std::string code;
-    for (int i = 0; i < 2000 && code.empty(); ++i) {
+    for (int i = 0; i < 6000 && code.empty(); ++i) {  // 30 s: a loaded machine starts slowly
         const std::string out = host.Out();
         const size_t at = out.find("hosting room ");
         if (at != std::string::npos && out.find(' ', at + 13) != std::string::npos)
