@@ -20,7 +20,7 @@ add_link_options(-fexceptions -msimd128 -mbulk-memory)
 
 # The same layers as on a desktop; in platform/ the web's own files stand
 # in for the desktop's window, its fontconfig, its pictures folder and its
-# privileges.
+# privileges; the page's rooms are JavaScript.
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp
@@ -31,7 +31,10 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES
   ${CMAKE_SOURCE_DIR}/platform/font_fontconfig.cpp
   ${CMAKE_SOURCE_DIR}/platform/pictures_folder.cpp
   ${CMAKE_SOURCE_DIR}/platform/privileges.cpp
-  ${CMAKE_SOURCE_DIR}/platform/libraries.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/libraries.cpp
+  # Rooms are the page's JavaScript (web/online.js).
+  ${CMAKE_SOURCE_DIR}/platform/room_code.cpp
+  ${CMAKE_SOURCE_DIR}/platform/flat_json.cpp)
 add_library(pyro_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_include_directories(pyro_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(pyro_platform SYSTEM PRIVATE

@@ -162,7 +162,11 @@ SessionPage MakeSessionPage(const SessionLobby& l) {
     SessionPage page;
     page.heading = l.hosting ? "HOSTING A NETWORK SESSION" : "JOINING A NETWORK SESSION";
     const std::string port = std::to_string(l.port);
-    if (l.hosting) {
+    if (!l.broker.empty()) {
+        // Through a room: the code is all the other machines need.
+        page.where.push_back("THROUGH A ROOM ON");
+        page.where.push_back(Capitals(l.broker));
+    } else if (l.hosting) {
         for (const std::string& a : l.addresses) page.where.push_back(Capitals(a));
         if (page.where.empty()) page.where.push_back("THIS MACHINE");
         page.where.resize(std::min<size_t>(page.where.size(), 3));

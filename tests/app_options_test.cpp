@@ -139,6 +139,24 @@ TEST(Options, ValidCommandLines) {
              EXPECT_EQ(r.options.net.players, std::vector<uint8_t>{3});
          }},
 #endif
+#ifdef PYROKIT_WEBRTC
+        // --room's code is optional: the next word when it is no option
+        // and not the game's own /R.
+        {{"--room", "--machines", "3", "/R"},
+         [](auto& r) {
+             EXPECT_TRUE(r.options.net.room);
+             EXPECT_TRUE(r.options.net.host);
+             EXPECT_TRUE(r.options.net.code.empty());
+             EXPECT_EQ(r.rest, std::vector<std::string>{"/R"});
+         }},
+        {{"--room", "hxrtpz", "--broker", "mqtts://rooms.example.org:8883", "--ice", "loopback,relay"},
+         [](auto& r) {
+             EXPECT_TRUE(r.options.net.Joining());
+             EXPECT_EQ(r.options.net.code, "HXRTPZ");
+             EXPECT_EQ(r.options.net.broker, "mqtts://rooms.example.org:8883");
+             EXPECT_TRUE(r.options.net.iceLoopback && r.options.net.iceRelayOnly);
+         }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -223,6 +241,16 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--join", "h", "--code", "c0d3c0d3", "--screen", "menu"}, "--screen is the host's to choose"},
         {{"--join", "h", "--code", "c0d3c0d3", "--input-delay", "3"}, "--input-delay is the host's"},
         {{"--host", "--playdemo", "d.txt"}, "--playdemo cannot be combined with a session"},
+#endif
+#ifdef PYROKIT_WEBRTC
+        {{"--room", "HX0TPZ"}, "--room: \"HX0TPZ\": "},
+        {{"--room", "--port", "9000"}, "--port is for play over UDP"},
+        {{"--room", "--join", "h"}, "--join and --room cannot be combined"},
+        {{"--room", "--code", "abcdefgh"}, "--host, --code and --room CODE cannot be combined"},
+        {{"--room", "HXRTPZ", "--seed", "3"}, "--seed is the host's to choose"},
+        {{"--host", "--broker", "mqtt://h:1"}, "--broker and --ice need --room"},
+        {{"--room", "--broker", "http://h:1"}, "--broker: \"http://h:1\" is not mqtt://HOST:PORT"},
+        {{"--room", "--ice", "stun"}, "--ice: \"stun\" is not loopback, relay or both"},
 #endif
     };
     for (const Case& c : cases) {

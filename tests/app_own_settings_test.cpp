@@ -107,9 +107,36 @@ TEST(OwnSettingsFile, TheRulesTakeASwitchAndOneToTenMinutes) {
     }
 }
 
+TEST(OwnSettingsFile, TheNetKeysTakeServersWithoutCredentials) {
+    struct Case {
+        const char* text;
+        NetSettings net;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"", {}, 0},
+        {"[net]\nbroker = mqtts://rooms.example.org:8883\nstun = stun://127.0.0.1:7794\nturn = turn://[::1]:3478\n",
+         {"mqtts://rooms.example.org:8883", "stun://127.0.0.1:7794", "turn://[::1]:3478"},
+         0},
+        {"[net]\nstun = stun://h:1\nstun = none\n", {}, 0},
+        // A password in the file, a path, no port, another scheme: refused.
+        {"[net]\nturn = turn://user:pass@h:3478\nbroker = mqtt://h:1/x\nstun = stun://h\n", {}, 3},
+        {"[net]\nbroker = none\nturn = stun://h:1\nbroker = mqtt://h:65536\n", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OwnSettings s;
+        std::vector<std::string> warnings;
+        ParseOwnSettings(c.text, "ini", OwnSettingKeys(), s, warnings);
+        EXPECT_EQ(s.net, c.net);
+        EXPECT_EQ(warnings.size(), c.warnings);
+    }
+}
+
 TEST(OwnSettingsFile, WhatTheGameWritesReadsBackTheSame) {
     for (bool on : {false, true}) {
         OwnSettings s;
+        if (on) s.net = {"mqtt://10.0.0.1:1883", "stun://10.0.0.1:3478", "turn://10.0.0.1:3478"};
         s.rules = {on, static_cast<uint8_t>(on ? 7 : 0)};
         s.integerScale = on;
         s.volume = on ? 7 : 100;

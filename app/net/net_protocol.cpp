@@ -8,6 +8,7 @@
 
 #include "app/net/netwait.h"
 #include "app/net/session_state.h"
+#include "app/net/transport.h"
 #include "app/record/demo.h"
 #include "app/settings/player_keys.h"
 #include "app/start/config.h"
@@ -469,7 +470,7 @@ uint16_t JoinPort() {
 }
 
 // "host:port", "[v6 address]:port".
-std::string JoinTarget() { return HostPortText(ss().options.join, JoinPort()); }
+std::string JoinTarget() { return JoiningText(ss().options, JoinPort()); }
 
 // The machines in so far, the host first, as the lobby packet and the
 // session screen show them.

@@ -23,6 +23,7 @@
 #include "app/net/netpacket.h"
 #include "app/net/netwait.h"
 #include "app/net/session_state.h"
+#include "app/net/transport.h"
 #include "app/record/automation.h"
 #include "app/record/demo.h"
 #include "app/record/trace.h"
@@ -311,27 +312,20 @@ bool OpenSession(std::string& error) {
     }
     s.fixedDelay = run.net.inputDelay.has_value();
     if (!s.hosting && run.com) s.askedCom = SeatsText(*run.com).empty() ? "none" : SeatsText(*run.com);
-    s.hostAt = run.net.join + ":" + std::to_string(run.net.port);
+    s.hostAt = JoiningText(run.net, run.net.port);
     s.delay = run.net.inputDelay.value_or(kStartDelay);
     try {
         if (s.hosting) {
-            s.ep = plat::net::Listen(run.net.port, netpkt::kMaxMachines - 1 + kSparePeers, netpkt::kMaxPacketBytes);
             s.code = run.net.code;
-            if (s.code.empty()) {
-                // Eight letters and digits that do not look alike.
-                static const char kLetters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-                std::random_device rd;
-                for (int i = 0; i < 8; ++i) s.code += kLetters[rd() % (sizeof kLetters - 1)];
-            }
+            s.ep = OpenHostEndpoint(run.net, netpkt::kMaxMachines - 1 + kSparePeers, netpkt::kMaxPacketBytes, s.code);
             for (uint8_t slot : run.net.players) s.m[0].slots = static_cast<uint8_t>(s.m[0].slots | (1 << (slot - 1)));
             if (s.m[0].slots == 0) s.m[0].slots = 1;
-            std::printf("pyrokit: hosting on UDP port %u, join code %s; waiting for %d more machine%s\n",
-                        static_cast<unsigned>(run.net.port), s.code.c_str(), run.net.machines - 1,
-                        run.net.machines > 2 ? "s" : "");
+            std::printf("pyrokit: hosting %s; waiting for %d more machine%s\n", HostingText(run.net, s.code).c_str(),
+                        run.net.machines - 1, run.net.machines > 2 ? "s" : "");
             std::fflush(stdout);
             s.ownAddresses = plat::net::LocalAddresses();
         } else {
-            s.ep = plat::net::Connect(run.net.join, JoinPort(), netpkt::kMaxPacketBytes);
+            s.ep = OpenJoinEndpoint(run.net, JoinPort(), netpkt::kMaxPacketBytes);
             s.asked = Clock::now();
         }
     } catch (const plat::Error& e) {
@@ -347,6 +341,7 @@ SessionLobby SessionLobbyStep(int waitMs) {
     l.hosting = s.hosting;
     l.code = s.hosting ? s.code : s.options.code;
     l.port = s.hosting ? s.options.port : JoinPort();
+    l.broker = RoomBroker(s.options);
     if (!s.ep) {
         l.phase = SessionLobby::Phase::Failed;
         l.error = "no session has been opened";

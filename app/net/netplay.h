@@ -34,6 +34,7 @@ struct SessionLobby {
     std::string host;                    // a joining machine's: the host's name or address, as given
     std::vector<std::string> addresses;  // the host's: this machine's own addresses, to be reached at
     uint16_t port = 0;                   // the session's UDP port
+    std::string broker;                  // through a room: the room's broker; empty over UDP
     std::string code;
     bool connected = false;         // a joining machine's: the host has answered
     int wanted = 0;                 // the machines the host waits for, itself included (0: not known yet)

@@ -59,6 +59,31 @@ bool ReadSwitch(std::string_view value, bool& out) {
     return true;
 }
 
+// A server of [net]: SCHEME://HOST:PORT (also the scheme with an "s",
+// over TLS), a port from 1 to 65535, no user or password in it; "none"
+// where `none` is taken.
+namespace {
+bool ReadServer(std::string_view v, const std::string& scheme, std::string& out, bool none) {
+    if (none && v == "none") {
+        out.clear();
+        return true;
+    }
+    const std::string text(v);
+    size_t at = 0;
+    if (text.rfind(scheme + "://", 0) == 0) at = scheme.size() + 3;
+    else if (text.rfind(scheme + "s://", 0) == 0) at = scheme.size() + 4;
+    else return false;
+    const size_t colon = text.rfind(':');
+    if (colon <= at || text.find_first_of("@/?# ", at) != std::string::npos) return false;
+    const std::string port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int n = std::stoi(port);
+    if (n < 1 || n > 65535) return false;
+    out = text;
+    return true;
+}
+}  // namespace
+
 std::span<const OwnSettingKey> OwnSettingKeys() {
     static const std::vector<OwnSettingKey> keys = [] {
         std::vector<OwnSettingKey> k;
@@ -130,6 +155,15 @@ std::span<const OwnSettingKey> OwnSettingKeys() {
                  [](const OwnSettings& s) {
                      return s.rules.suddenDeath == 0 ? std::string("off") : std::to_string(s.rules.suddenDeath);
                  }},
+                {"net", "broker",
+                 [](std::string_view v, OwnSettings& s) { return ReadServer(v, "mqtt", s.net.broker, false); },
+                 [](const OwnSettings& s) { return s.net.broker; }},
+                {"net", "stun",
+                 [](std::string_view v, OwnSettings& s) { return ReadServer(v, "stun", s.net.stun, true); },
+                 [](const OwnSettings& s) { return s.net.stun.empty() ? std::string("none") : s.net.stun; }},
+                {"net", "turn",
+                 [](std::string_view v, OwnSettings& s) { return ReadServer(v, "turn", s.net.turn, true); },
+                 [](const OwnSettings& s) { return s.net.turn.empty() ? std::string("none") : s.net.turn; }},
             });
         return k;
     }();

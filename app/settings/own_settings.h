@@ -1,7 +1,7 @@
 // pyrokit.ini: the game's own settings file, beside Pyrokit.cfg and under
 // the same folder rules. Pyrokit.cfg keeps its three lines; everything the
 // game has gained since lives here, in sections such as [keys], [players],
-// [sound], [display] and [rules] (docs/settings.md lists every key).
+// [sound], [display], [rules] and [net] (docs/settings.md lists every key).
 //
 // The file is read once at start-up. It is written only when the player
 // changes one of its values inside the game, never during a playback.
@@ -23,6 +23,16 @@
 
 constexpr const char* kOwnSettingsFileName = "pyrokit.ini";
 
+// [net]: where play through rooms meets (docs/netplay.md). No password
+// is kept here: a TURN server's credentials are short-lived and come with
+// the room.
+struct NetSettings {
+    std::string broker = "mqtt://127.0.0.1:7792";  // broker: mqtt://HOST:PORT or mqtts://HOST:PORT
+    std::string stun;                              // stun: stun://HOST:PORT, or empty ("none")
+    std::string turn;                              // turn: turn://HOST:PORT, or empty ("none")
+    bool operator==(const NetSettings&) const = default;
+};
+
 // Every value of the file, with the value a missing key gives.
 struct OwnSettings {
     KeyBindings keys = kDefaultKeyBindings;  // [keys] p1_up ... p4_bomb: each player's five keys
@@ -31,6 +41,7 @@ struct OwnSettings {
     int32_t volume = 50;                     // [sound] volume: the emulated speaker's, 0-100
     int32_t audioBuffer = 0;                 // [sound] audio_buffer: samples a block, 0 (auto) chosen by the game
     RoundRules rules{};                      // [rules] open_corners, sudden_death: both off
+    NetSettings net{};                       // [net] broker, stun, turn
     bool operator==(const OwnSettings&) const = default;
 };
 

@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#ifdef PYROKIT_WEBRTC
+#include "platform/room_code.h"
+#endif
+
 #ifndef PYROKIT_VERSION
 #define PYROKIT_VERSION "0"
 #endif
@@ -194,6 +198,17 @@ const OptionRow kOptions[] = {
     {"--session-screenshot", "M:FILE", "Network play",
      "writes the session screen as an RGB PNG when M machines (1-4, the host included) are in; repeatable"},
 #endif
+#ifdef PYROKIT_WEBRTC
+    {"--room", "[CODE]", "Network play",
+     "play through a room on a broker instead of UDP: without CODE, host a new room and print its code; with it, "
+     "join that room (docs/netplay.md)"},
+    {"--broker", "URL", "Network play",
+     "the room's broker, mqtt://HOST:PORT or mqtts://HOST:PORT (default: [net] broker of pyrokit.ini, "
+     "mqtt://127.0.0.1:7792)"},
+    {"--ice", "LIST", "Network play",
+     "how a room's machines find a path: loopback (127.0.0.1 alone, machines on one computer), relay (through "
+     "TURN alone), or both, comma-separated"},
+#endif
 };
 
 // The order of the groups in --help and the man page; the general options
@@ -339,6 +354,34 @@ std::string Apply(ParsedCommandLine& r, const std::string& name, const std::stri
     } else if (name == "--rollback") {
         if (!ParseInt(value, 0, 30, n)) return bad("a whole number from 0 to 30");
         o.net.rollback = int(n);
+#ifdef PYROKIT_WEBRTC
+    } else if (name == "--room") {
+        o.net.room = true;
+        if (value.empty()) {
+            o.net.host = true;
+        } else {
+            std::string why;
+            const std::optional<std::string> code = plat::room::ParseRoomCode(value, &why);
+            if (!code) return name + ": \"" + value + "\": " + why;
+            o.net.code = *code;
+        }
+    } else if (name == "--broker") {
+        if (value.rfind("mqtt://", 0) != 0 && value.rfind("mqtts://", 0) != 0)
+            return bad("mqtt://HOST:PORT or mqtts://HOST:PORT");
+        o.net.broker = value;
+    } else if (name == "--ice") {
+        o.net.iceLoopback = o.net.iceRelayOnly = false;
+        size_t at = 0;
+        for (;;) {
+            const size_t comma = value.find(',', at);
+            const std::string part = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (part == "loopback") o.net.iceLoopback = true;
+            else if (part == "relay") o.net.iceRelayOnly = true;
+            else return bad("loopback, relay or both, comma-separated");
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+#endif
     } else if (name == "--code") {
         // Shorter codes are guessed in moments, however slowly wrong ones are answered.
         if (value.size() < 6 || value.size() > 32) return name + ": the code must have 6 to 32 characters";
@@ -371,6 +414,7 @@ std::string CheckDemoOptions(const RunOptions& o) {
 // the delay) a joining machine cannot set.
 std::string CheckNetOptions(const RunOptions& o) {
     const NetOptions& n = o.net;
+    if (n.room && !n.join.empty()) return "--join and --room cannot be combined";
     if (n.host && !n.join.empty()) return "--host and --join cannot be combined";
     if (!n.Active()) {
         const bool other = n.port != kDefaultNetPort || !n.players.empty() || n.machines != 2 ||
@@ -383,9 +427,16 @@ std::string CheckNetOptions(const RunOptions& o) {
         return "--input-delay: a whole number from 1 to 8 with --rollback 0";
     if (n.inputDelay && n.rollback > 0 && *n.inputDelay > 4)
         return "--input-delay: a whole number from 0 to 4 with a rollback (--rollback 0 for a longer lockstep delay)";
+    if (!n.room && (!n.broker.empty() || n.iceLoopback || n.iceRelayOnly)) return "--broker and --ice need --room";
+    if (n.room) {
+        // The room's code is the session's join code; UDP's port is ENet's.
+        if (n.host && !n.code.empty())
+            return "--room CODE joins a room; --host, --code and --room CODE cannot be combined";
+        if (n.port != kDefaultNetPort) return "--port is for play over UDP, not through a room";
+    }
     if (!o.demoFile.empty())
         return std::string(o.timeDemo ? "--timedemo" : "--playdemo") + " cannot be combined with a session";
-    if (!n.join.empty()) {
+    if (n.Joining()) {
         const char* clash = o.seed.has_value()         ? "--seed"
                             : !o.screen.empty()        ? "--screen"
                             : n.machines != 2          ? "--machines"
@@ -394,7 +445,7 @@ std::string CheckNetOptions(const RunOptions& o) {
                             : o.rules.has_value()      ? "--rules"
                                                        : nullptr;
         if (clash != nullptr) return std::string(clash) + " is the host's to choose, not a joining machine's";
-        if (n.code.empty()) return "--join needs the session's --code";
+        if (n.code.empty()) return "--join needs the session's --code";  // a room's code is always there
         if (n.joinPort && n.port != kDefaultNetPort && n.port != *n.joinPort)
             return "--port " + std::to_string(n.port) + " and the port of --join " + HostPortText(n.join, *n.joinPort) +
                    " differ";
@@ -430,6 +481,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (spec == nullptr) return fail("unknown option " + name);
         if (spec->value == nullptr) {
             if (inlineValue) return fail(name + " takes no value");
+        } else if (!inlineValue && spec->value[0] == '[') {
+            // A value it may go without: the next word, unless that is an
+            // option or the game's own "/R".
+            if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-' && args[i + 1][0] != '/')
+                value = args[++i];
         } else if (!inlineValue) {
             if (i + 1 >= args.size()) return fail(name + " needs a value " + spec->value);
             value = args[++i];

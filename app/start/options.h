@@ -35,7 +35,14 @@ struct NetOptions {
     std::optional<int> inputDelay;
     int rollback = 10;  // frames a battle may run ahead of every machine's input (0: lockstep)
     std::string code;   // the join code; empty: the host makes one
-    bool Active() const { return host || !join.empty(); }
+    // --room: through a room on a broker (WebRTC data channels), not ENet
+    // on UDP; `host` with no code (a new room), or joining room `code`.
+    bool room = false;
+    std::string broker;         // --broker; empty: [net] broker of pyrokit.ini
+    bool iceLoopback = false;   // --ice loopback: ICE on 127.0.0.1 alone
+    bool iceRelayOnly = false;  // --ice relay: ICE through TURN alone
+    bool Active() const { return host || !join.empty() || room; }
+    bool Joining() const { return !join.empty() || (room && !host); }
 };
 
 struct RunOptions {
