@@ -165,7 +165,11 @@ SessionPage MakeSessionPage(const SessionLobby& l) {
     if (!l.broker.empty()) {
         // Through a room: the code is all the other machines need.
         page.where.push_back("THROUGH A ROOM ON");
-        page.where.push_back(Capitals(l.broker));
+        // The font has no slash: "mqtt://host:port" shows as "MQTT HOST:PORT".
+        const size_t scheme = l.broker.find("://");
+        page.where.push_back(scheme == std::string::npos
+                                 ? Capitals(l.broker)
+                                 : Capitals(l.broker.substr(0, scheme) + " " + l.broker.substr(scheme + 3)));
     } else if (l.hosting) {
         for (const std::string& a : l.addresses) page.where.push_back(Capitals(a));
         if (page.where.empty()) page.where.push_back("THIS MACHINE");
