@@ -230,14 +230,9 @@ std::string SettingRefusal(const GameSettingRow& row) {
     return "a round option out of range";
 }
 
-// The machines in before the start: the host and at most three more, none
-// without players, no player twice, never more than the host waits for.
-void ReadLobby(Reader& r, Packet& p) {
-    p.wanted = r.U8();
-    if (r.ok() && (p.wanted < 2 || p.wanted > kMaxMachines))
-        r.Fail("a session of " + std::to_string(p.wanted) + " machines");
-    const size_t n = r.U8();
-    if (r.ok() && (n < 1 || n > p.wanted)) r.Fail(std::to_string(n) + " machines in, of " + std::to_string(p.wanted));
+// The players of `n` machines, one mask each: none empty, none past
+// player 4, no player in two.
+void ReadSlotMasks(Reader& r, size_t n, Packet& p) {
     uint8_t taken = 0;
     for (size_t i = 0; r.ok() && i < n; ++i) {
         const uint8_t m = r.U8();
@@ -247,6 +242,17 @@ void ReadLobby(Reader& r, Packet& p) {
         taken = static_cast<uint8_t>(taken | m);
         p.slotMasks.push_back(m);
     }
+}
+
+// The machines in before the start: the host and at most three more, none
+// without players, no player twice, never more than the host waits for.
+void ReadLobby(Reader& r, Packet& p) {
+    p.wanted = r.U8();
+    if (r.ok() && (p.wanted < 2 || p.wanted > kMaxMachines))
+        r.Fail("a session of " + std::to_string(p.wanted) + " machines");
+    const size_t n = r.U8();
+    if (r.ok() && (n < 1 || n > p.wanted)) r.Fail(std::to_string(n) + " machines in, of " + std::to_string(p.wanted));
+    ReadSlotMasks(r, n, p);
 }
 
 }  // namespace
@@ -299,15 +305,7 @@ bool Decode(const uint8_t* data, size_t size, Packet& out, std::string& why) {
             p.you = r.U8();
             const size_t n = r.U8();
             if (r.ok() && (n < 1 || n > kMaxMachines)) r.Fail("a session of " + std::to_string(n) + " machines");
-            uint8_t taken = 0;
-            for (size_t i = 0; r.ok() && i < n; ++i) {
-                const uint8_t m = r.U8();
-                if (!r.ok()) break;
-                if (m == 0 || (m & ~0x0Fu) != 0) r.Fail("a machine without players, or past player 4");
-                else if ((m & taken) != 0) r.Fail("a player taken by two machines");
-                taken = static_cast<uint8_t>(taken | m);
-                p.slotMasks.push_back(m);
-            }
+            ReadSlotMasks(r, n, p);
             if (r.ok() && p.you >= n) r.Fail("the receiver's machine number is out of range");
             p.delay = r.U8();
             if (r.ok() && (p.delay < 1 || p.delay > kMaxDelay)) r.Fail("input delay out of range");
